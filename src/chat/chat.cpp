@@ -1,0 +1,180 @@
+#include "chat/chat.h"
+
+#include <string>
+
+#include "console/codepage.h"
+#include "effects/thinking.h"
+#include "engine/association.h"
+#include "engine/dispatcher.h"
+#include "engine/input.h"
+#include "engine/utterance.h"
+#include "memory/statement_store.h"
+
+namespace chat {
+
+namespace {
+
+constexpr std::size_t kLongestName = 8;
+constexpr int kReturningAt = 5;  // stored statements for the returning greeting
+constexpr int kStartAnimations = 10;
+constexpr int kRecallOneIn = 7;
+
+void animate(engine::Services& services, const engine::ChatContext& context) {
+  effects::animateThinking(services.console, services.random, services.display,
+                           context.soundMode);
+}
+
+void emptyLines(console::Console& console, int count) {
+  for (int i = 0; i < count; ++i) console.printLine();
+}
+
+}  // namespace
+
+NameCheck checkName(std::string_view answer) {
+  NameCheck check;
+  if (answer.size() > kLongestName) {
+    check.refusal = "NAME TOO LONG!";
+    return check;
+  }
+  std::string name = console::toUpper(answer);
+  // The name is also the statement file's name in the current directory, so
+  // it must be a plain file name there and nothing else.
+  if (name.empty()) {
+    check.refusal = "PLEASE ENTER A NAME!";
+    return check;
+  }
+  if (!memory::isPlainFileName(name)) {
+    check.refusal = "THAT NAME CANNOT BE USED!";
+    return check;
+  }
+  check.accepted = true;
+  check.name = name;
+  return check;
+}
+
+void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
+  console::Console& console = services.console;
+
+  // 1. The screen, and the run's only seeding.
+  console.clearScreen();
+  services.random.reseed(seed);
+  console.setGraphicsScreen();
+  console.setColor(6);
+
+  // 2. The offer of instructions: any answer beginning with Y.
+  console.printText("Would you like instructions (Y/N)");
+  std::string answer = console::toUpper(console.askLine(""));
+  if (!answer.empty() && answer[0] == 'Y') showInstructions(console);
+
+  // 3, 4. The thinking-sounds menu, repeated below itself until 1 or 2.
+  console.clearScreen();
+  console.setColor(6);
+  for (;;) {
+    console.printLine("Thinking sounds:");
+    console.printLine("(1) On");
+    console.printLine("(2) Off");
+    int choice = console.askNumber("");
+    if (choice == 1 || choice == 2) {
+      context.soundMode = choice;
+      break;
+    }
+  }
+
+  // 5. The conversation screen: text in rows 19..25, the animation above.
+  console.clearScreen();
+  console.setGraphicsScreen();
+  console.setColor(6);
+  console.setTextWindow(19, 25);
+  console.moveCursor(23, 1);
+  console.printLine("");
+  context.recentCount = 0;
+
+  // 6. The start-up messages and their thirty animations.
+  const char* const messages[] = {
+      "Initializing Brintle AI - Mode: TALK/THINK:",
+      "Initializing cognitive feedback nodes.",
+      "Activating pattern recognition linked lists.",
+  };
+  for (const char* message : messages) {
+    console.printLine(message);
+    for (int i = 0; i < kStartAnimations; ++i) animate(services, context);
+  }
+  console.printLine("Failsafe test passed! Ready to recieve input.");
+  console.printLine("");
+
+  // 7. The name.
+  NameCheck check;
+  for (;;) {
+    check = checkName(console.askLine("PLEASE ENTER YOUR NAME. <8 DIGITS"));
+    if (check.accepted) break;
+    console.printLine(check.refusal);
+  }
+  emptyLines(console, 2);
+  context.userName = check.name;
+  context.memoryFileName = context.userName;
+  services.store.fileName = context.memoryFileName;
+  console.setColor(6);
+}
+
+void greet(engine::Services& services, engine::ChatContext& context) {
+  console::Console& console = services.console;
+  int stored = memory::countStatements(services.store) - 1;
+  if (stored < kReturningAt) {
+    emptyLines(console, 4);
+    console.printLine("HELLO " + context.userName + ". COULD YOU ENTER A FEW STATEMENTS");
+    console.printLine("ABOUT THE NEW PROBLEM AT HAND? THIS WILL GIVE ME");
+    console.printLine("SOMETHING TO BEGIN WITH.");
+    return;
+  }
+  // The recollection stands above the greeting that names it.
+  engine::RecallResult recalled = engine::recallStatement(services, context);
+  emptyLines(console, 5);
+  console.printLine("HELLO AGAIN, " + context.userName + ".");
+  console.printLine("I HAVE BEEN THINKING OVER OUR LAST DISCUSSION AND");
+  console.printLine("WOULD LIKE TO BUILD ON A STATEMENT YOU MADE EARLIER.");
+  console.printLine("REMEMBER SAYING THAT " + recalled.recalledText + "?");
+  console.printLine("I THINK WE SHOULD CONTINUE ON THIS POINT.");
+}
+
+void conversationCycle(engine::Services& services, engine::ChatContext& context, bool first) {
+  if (!first) {
+    animate(services, context);
+    if (services.random.oneOf(kRecallOneIn) == 1) engine::recallStatement(services, context);
+  }
+  engine::Utterance utterance;
+  if (!engine::acceptInput(services, context, utterance)) return;
+  if (engine::dispatchReply(services, context, utterance) == engine::DispatchOutcome::goodbye) {
+    farewell(services, context);
+  }
+}
+
+void farewell(engine::Services& services, engine::ChatContext& context) {
+  console::Console& console = services.console;
+  emptyLines(console, 3);
+  console.printLine("IT WAS A PLEASURE HELPING YOU, " + context.userName + ".");
+  console.printLine("I LOOK FORWARD TO OUR NEXT CHAT.");
+  memory::closeStatementFile(services.store);
+  console.printLine();
+  console.sleepSeconds(4);
+  closingScreen(console, services.store);
+}
+
+void runProgram(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
+  try {
+    startUp(services, context, seed);
+    greet(services, context);
+    conversationCycle(services, context, true);
+    for (;;) conversationCycle(services, context, false);
+  } catch (const memory::StoreError& failure) {
+    // A failure of the statement file stops the run: its message on the
+    // screen, a moment to read it, and a non-zero exit status.
+    console::Console& console = services.console;
+    memory::closeStatementFile(services.store);
+    if (console.cursorColumn() != 1) console.printLine();
+    console.printLine(failure.what());
+    if (console.device().interactive()) console.sleepSeconds(5);
+    throw EndOfRun{1, failure.what()};
+  }
+}
+
+}  // namespace chat

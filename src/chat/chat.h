@@ -1,0 +1,56 @@
+// The program's spine: the start-up questions, the greeting, the endless
+// conversation cycle and the farewell; and the two full-screen texts that
+// frame a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/context.h"
+
+namespace chat {
+
+// Thrown when the run is over (the closing screen's Q, or a failure of the
+// statement file); unwinds to main, which exits with `exitStatus`.
+struct EndOfRun {
+  int exitStatus = 0;
+  std::string failure;  // the failure's message, when the run stopped on one
+};
+
+// The whole run, from the first question to the closing screen. Never
+// returns: it ends by throwing EndOfRun (or console::QuitRequested when the
+// user quits from the device). `seed` comes from the time of day.
+[[noreturn]] void runProgram(engine::Services& services, engine::ChatContext& context,
+                             std::uint64_t seed);
+
+// Start-up steps 1..7: the questions, the screen, the messages, the name.
+void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed);
+
+// The greeting by the number of statements stored under the name.
+void greet(engine::Services& services, engine::ChatContext& context);
+
+// One pass of the conversation loop; `first` only for the pass right after
+// the greeting.
+void conversationCycle(engine::Services& services, engine::ChatContext& context, bool first);
+
+// The goodbye lines, the closed statement file, the pause, the closing
+// screen; ends the program.
+[[noreturn]] void farewell(engine::Services& services, engine::ChatContext& context);
+
+// The three instruction pages; returns with the screen cleared.
+void showInstructions(console::Console& console);
+
+// The closing screen: waits for Q, then ends the program with status 0.
+[[noreturn]] void closingScreen(console::Console& console, memory::StatementStore& store);
+
+// What a name question answer may be turned into: the upper-case name, or
+// the line that asks again.
+struct NameCheck {
+  bool accepted = false;
+  std::string name;     // upper case, when accepted
+  std::string refusal;  // the line shown before asking again
+};
+NameCheck checkName(std::string_view answer);
+
+}  // namespace chat

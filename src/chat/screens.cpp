@@ -1,0 +1,185 @@
+#include <array>
+#include <string_view>
+
+#include "chat/chat.h"
+#include "memory/statement_store.h"
+
+namespace chat {
+
+namespace {
+
+constexpr int kTextColour = 7;
+constexpr int kHeaderColour = 14;
+
+// The header of the first instruction page: five lines naming the program
+// and its makers.
+constexpr std::array<std::string_view, 5> kInstructionsHeader = {
+    "                                   BRINTLE",
+    "                           The thought organizer",
+    "",
+    "              Made anew by the Brintle project and its developers",
+    "",
+};
+
+constexpr std::array<std::string_view, 18> kPage1 = {
+    "  The Brintle was originally concieved as an AI",
+    "computer-assisted trouble shooting tool for computer",
+    "programming and engineering.",
+    "",
+    "  With new added enhancements, this utility has been greatly",
+    "altered to meet the needs of a wide variety of problems",
+    "far beyond computers and engineering, ranging from business",
+    "applications to teaching to personal problems and more,",
+    "using a super user-friendly, plain english interface.",
+    "",
+    "  The Brintle AI program does not claim to solve",
+    "all problems, but acts rather as a thought organizer and",
+    "suggestion-maker. It's various inputs and outputs and the",
+    "uncanny methods by which it refers to your inputs can",
+    "indeed assist you in reaching new trains of thought that",
+    "otherwise might have eluded you. Brintle takes an objective",
+    "approach by assimilatiing more and more data per session.",
+    "",
+};
+
+constexpr std::array<std::string_view, 15> kPage2 = {
+    "",
+    "  Business administrators, professionals and teachers ",
+    "will find this tool very useful, as will the home computer",
+    "user. It organizes thoughts and ideas much as if you were",
+    "speaking with someone through the media of keyboard",
+    "and screen, through a series of questions and answers",
+    "which you direct.",
+    "",
+    "  You begin a session by entering your name, or a",
+    "psuedonym of the problem at hand. Some examples might",
+    "be DAVE, MYCAR1, WORKPRB2, SALLY5 and the like.",
+    "  This becomes your 'name' for the session, and a separate",
+    "file will be kept for each name, allowing Brintle",
+    "to handle a wide variety of troubles on separate files.",
+    "",
+};
+
+constexpr std::array<std::string_view, 21> kPage3 = {
+    "",
+    "  Brintle is very easy to use. When you begin a session",
+    "simply type in several sentences related to the problem.",
+    "You may enter up to twenty words per input, pressing ENTER",
+    "to get the response. Contractions should be avoided, for",
+    "example use I AM instead of I'M, or YOU ARE in lieu of YOU'RE.",
+    "",
+    "  This helps Brintle keep track of the many paths it stores.",
+    "When beginning a new problem file, it is suggested to enter",
+    "at least five inputs before asking questions to give Brintle",
+    "a base from which to start.",
+    "",
+    "  In subsequent sessions, entering the same file name asked",
+    "at the beginning will resume the exchange on that problem.",
+    "Brintle will not forget your problems!",
+    "",
+    "  As you continue to chat, Brintle becomes smarter and",
+    "smarter, with the suggestions deeper and richer.",
+    "  There's little limit to how much it can learn.",
+    "To end a session, simply type BYE.",
+    "",
+};
+
+// The closing notice: 22 lines; lines 13..17 (an empty line, three lines,
+// an empty line) stand out in yellow.
+constexpr int kNoticeHighlightFirst = 13;
+constexpr int kNoticeHighlightLast = 17;
+constexpr std::array<std::string_view, 22> kClosingNotice = {
+    "",
+    "",
+    "",
+    "                     Thank you for thinking with Brintle.",
+    "",
+    "        Brintle is a thought organizer: it listens to what you say about",
+    "        a problem, turns your own words back to you, and remembers what",
+    "        you told it under each name, so that the next session can build",
+    "        on the last.",
+    "",
+    "        Your statements stay on this computer, one file for each name,",
+    "        in the directory where Brintle was started.",
+    "",
+    "                    Brintle, the thought organizer",
+    "              Made anew by the Brintle project and its developers",
+    "                   Free to use, to share and to improve",
+    "",
+    "        Come back whenever a problem needs thinking over. Type the same",
+    "        name again and Brintle will remember where you left off.",
+    "",
+    "",
+    "",
+};
+
+template <std::size_t N>
+void printRows(console::Console& console, const std::array<std::string_view, N>& rows) {
+  for (std::string_view row : rows) console.printLine(row);
+}
+
+void discardKeys(console::Console& console, int count) {
+  for (int i = 0; i < count; ++i) console.pollKey();
+}
+
+}  // namespace
+
+void showInstructions(console::Console& console) {
+  console.clearScreen();
+  console.setColor(kHeaderColour);
+  printRows(console, kInstructionsHeader);
+  console.setColor(kTextColour);
+  printRows(console, kPage1);
+  console.askLine("     Press enter to continue");
+
+  console.clearScreen();
+  printRows(console, kPage2);
+  console.askLine("     Press enter to continue");
+
+  console.clearScreen();
+  printRows(console, kPage3);
+  // Keys typed while the last page was read do not answer its prompt.
+  discardKeys(console, 55);
+  console.sleepSeconds(2);
+  console.printText("  Press enter to start the Brintle");
+  console.askLine("");
+  console.clearScreen();
+}
+
+void closingScreen(console::Console& console, memory::StatementStore& store) {
+  console.clearScreen();
+  console.setGraphicsScreen();
+  console.setTextWindow(1, 25);
+  console.setColor(kTextColour);
+
+  discardKeys(console, 5);
+  console.sleepSeconds(1);
+  discardKeys(console, 5);
+
+  int line = 1;
+  for (std::string_view row : kClosingNotice) {
+    console.setColor(line >= kNoticeHighlightFirst && line <= kNoticeHighlightLast
+                         ? kHeaderColour
+                         : kTextColour);
+    console.printLine(row);
+    ++line;
+  }
+  console.setColor(kTextColour);
+
+  console.sleepSeconds(3);
+  discardKeys(console, 5);
+  console.sleepSeconds(5);
+  discardKeys(console, 5);
+
+  console.printText("           Tap Q to Quit >>>");
+  for (;;) {
+    console.waitForKey();
+    std::string key = console.pollKey();
+    if (key == "Q" || key == "q") break;
+  }
+  console.clearScreen();
+  memory::closeStatementFile(store);
+  throw EndOfRun{0, {}};
+}
+
+}  // namespace chat

@@ -1,0 +1,34 @@
+// The single-byte character set of every string in the program: the classic
+// PC code page 437. Devices translate to and from UTF-8 at the edge.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The Unicode code point that code page byte `b` shows. Bytes 1..31 and 127
+// are the classic graphic characters (smileys, arrows, the house); byte 0 shows as a blank.
+char32_t unicodeOf(std::uint8_t b);
+
+// The code page byte for a code point, or nothing when the code page cannot
+// hold it. Printable ASCII maps to itself; control characters map to nothing.
+std::optional<std::uint8_t> fromUnicode(char32_t c);
+
+// The upper-case form of a code page byte: a..z, and the accented letters the
+// code page also has a capital for (for example e acute to E acute). Bytes
+// without a capital in the code page come back unchanged.
+std::uint8_t toUpper(std::uint8_t b);
+std::string toUpper(std::string_view text);
+
+// Code page bytes to UTF-8.
+std::string toUtf8(std::string_view codePageText);
+
+// Decodes one UTF-8 sequence from the front of `in` and removes it; gives
+// U+FFFD for a malformed sequence (one byte consumed). Empty input gives
+// nothing.
+std::optional<char32_t> decodeUtf8(std::string_view& in);
+
+}  // namespace console

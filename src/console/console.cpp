@@ -1,0 +1,462 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "console/font.h"
+#include "console/values.h"
+
+namespace console {
+
+namespace {
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
+constexpr std::size_t kLineLimit = 255;
+constexpr std::size_t kKeyBufferLimit = 4096;
+// Tone durations are kept in units of 1/22 tick.
+constexpr double kUnitsPerTick = 22.0;
+constexpr long long kMostUnits = 65535;
+// The beep that refuses a key: short, and clearly not one of the program's
+// own tones.
+constexpr int kBeepHz = 880;
+constexpr double kBeepTicks = 2.0;
+
+std::size_t cellIndex(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1));
+}
+
+}  // namespace
+
+Console::Console(Device& device, Speaker& speaker) : device_(device), speaker_(speaker) {}
+
+// ============================================================================
+// Screen
+// ============================================================================
+
+void Console::markRow(int row) {
+  if (row >= 1 && row <= kTextRows) ++screen_.rowVersion[static_cast<std::size_t>(row - 1)];
+}
+
+void Console::syncCursor() {
+  int row = cursorRow();
+  int column = cursorColumn();
+  if (row != screen_.cursorRow || column != screen_.cursorColumn) {
+    screen_.cursorRow = row;
+    screen_.cursorColumn = column;
+    ++screen_.cursorVersion;
+  }
+}
+
+void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attribute,
+                        bool printed) {
+  Cell& cell = screen_.cells[cellIndex(row, column)];
+  cell.ch = ch;
+  cell.attribute = attribute;
+  cell.lineAttribute = 0;
+  cell.printed = printed;
+  const auto& glyph = kFont8x14[ch];
+  int x0 = (column - 1) * kCellWidth;
+  int y0 = (row - 1) * kCellHeight;
+  for (int y = 0; y < kCellHeight; ++y) {
+    std::uint8_t bits = glyph[static_cast<std::size_t>(y)];
+    std::uint8_t* line = &screen_.pixels[static_cast<std::size_t>((y0 + y) * kScreenWidth + x0)];
+    for (int x = 0; x < kCellWidth; ++x) {
+      line[x] = ((bits >> (7 - x)) & 1) ? attribute : 0;
+    }
+  }
+  markRow(row);
+}
+
+void Console::clearRowCells(int row) {
+  for (int c = 1; c <= kTextColumns; ++c) screen_.cells[cellIndex(row, c)] = Cell{};
+  std::memset(&screen_.pixels[static_cast<std::size_t>((row - 1) * kCellHeight * kScreenWidth)], 0,
+              static_cast<std::size_t>(kCellHeight * kScreenWidth));
+  markRow(row);
+}
+
+std::string Console::currentRowText() const {
+  int last = 0;
+  for (int c = 1; c <= kTextColumns; ++c) {
+    if (screen_.cell(row_, c).printed) last = c;
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(last));
+  for (int c = 1; c <= last; ++c) {
+    const Cell& cell = screen_.cell(row_, c);
+    text += cell.printed ? static_cast<char>(cell.ch) : ' ';
+  }
+  return text;
+}
+
+void Console::leaveRow() {
+  if (rowOpen_) device_.rowFinished(currentRowText());
+  rowOpen_ = false;
+}
+
+void Console::clearScreen() {
+  leaveRow();
+  screen_.pixels.fill(0);
+  screen_.cells.fill(Cell{});
+  for (int r = 1; r <= kTextRows; ++r) markRow(r);
+  row_ = 1;
+  column_ = 1;
+  pendingWrap_ = false;
+  syncCursor();
+}
+
+void Console::setGraphicsScreen() {
+  if (graphicsSet_) return;
+  graphicsSet_ = true;
+  clearScreen();
+  screen_.palette = kDefaultPalette;
+  ++screen_.paletteVersion;
+  windowTop_ = 1;
+  windowBottom_ = kTextRows - 1;
+}
+
+void Console::setTextWindow(int top, int bottom) {
+  top = std::clamp(top, 1, kTextRows);
+  bottom = std::clamp(bottom, top, kTextRows);
+  leaveRow();
+  windowTop_ = top;
+  windowBottom_ = bottom;
+  row_ = top;
+  column_ = 1;
+  pendingWrap_ = false;
+  syncCursor();
+}
+
+void Console::setColor(int attribute) { attribute_ = attribute & 15; }
+
+void Console::scrollWindow() {
+  // Rows top+1..bottom move up one row, pixels and all; nothing outside the
+  // window moves.
+  for (int r = windowTop_; r < windowBottom_; ++r) {
+    for (int c = 1; c <= kTextColumns; ++c) {
+      screen_.cells[cellIndex(r, c)] = screen_.cells[cellIndex(r + 1, c)];
+    }
+    markRow(r);
+  }
+  std::size_t band = static_cast<std::size_t>(kCellHeight * kScreenWidth);
+  if (windowBottom_ > windowTop_) {
+    std::memmove(&screen_.pixels[static_cast<std::size_t>(windowTop_ - 1) * band],
+                 &screen_.pixels[static_cast<std::size_t>(windowTop_) * band],
+                 static_cast<std::size_t>(windowBottom_ - windowTop_) * band);
+  }
+  clearRowCells(windowBottom_);
+}
+
+void Console::newLine() {
+  // A line end always finishes the row, even one with nothing printed on it:
+  // that is an empty line.
+  device_.rowFinished(currentRowText());
+  rowOpen_ = false;
+  pendingWrap_ = false;
+  column_ = 1;
+  if (row_ >= windowBottom_) {
+    row_ = windowBottom_;
+    scrollWindow();
+  } else {
+    ++row_;
+  }
+}
+
+void Console::putChar(std::uint8_t ch) {
+  if (pendingWrap_) newLine();
+  paintCell(row_, column_, ch, static_cast<std::uint8_t>(attribute_), true);
+  rowOpen_ = true;
+  if (column_ == kTextColumns) {
+    pendingWrap_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+void Console::printText(std::string_view text) {
+  for (char c : text) putChar(static_cast<std::uint8_t>(c));
+  syncCursor();
+}
+
+void Console::printLine(std::string_view text) {
+  for (char c : text) putChar(static_cast<std::uint8_t>(c));
+  newLine();
+  syncCursor();
+}
+
+void Console::printNumber(long value) {
+  std::string text = value < 0 ? "-" : " ";
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  text += std::to_string(magnitude);
+  text += ' ';
+  printText(text);
+}
+
+int Console::cursorRow() const {
+  if (!pendingWrap_) return row_;
+  return row_ >= windowBottom_ ? windowBottom_ : row_ + 1;
+}
+
+int Console::cursorColumn() const { return pendingWrap_ ? 1 : column_; }
+
+void Console::moveCursor(int row, int column) {
+  row = std::clamp(row, windowTop_, windowBottom_);
+  column = std::clamp(column, 1, kTextColumns);
+  if (row != row_) leaveRow();
+  row_ = row;
+  column_ = column;
+  pendingWrap_ = false;
+  syncCursor();
+}
+
+void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
+  auto a = static_cast<std::uint8_t>(attribute & 15);
+  int dx = std::abs(x2 - x1);
+  int dy = -std::abs(y2 - y1);
+  int sx = x1 < x2 ? 1 : -1;
+  int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  int x = x1;
+  int y = y1;
+  int lastRow = -1;
+  int lastColumn = -1;
+  for (;;) {
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+      screen_.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = a;
+      int row = y / kCellHeight + 1;
+      int column = x / kCellWidth + 1;
+      if (row != lastRow || column != lastColumn) {
+        screen_.cells[cellIndex(row, column)].lineAttribute = a;
+        if (row != lastRow) markRow(row);
+        lastRow = row;
+        lastColumn = column;
+      }
+    }
+    if (x == x2 && y == y2) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void Console::setPalette(int attribute, int colourCode) {
+  screen_.palette[static_cast<std::size_t>(attribute & 15)] =
+      static_cast<std::uint8_t>(colourCode & 63);
+  ++screen_.paletteVersion;
+}
+
+void Console::resetPalette() {
+  screen_.palette = kDefaultPalette;
+  ++screen_.paletteVersion;
+}
+
+// ============================================================================
+// Keyboard
+// ============================================================================
+
+void Console::take(const InputEvent& event) {
+  if (event.kind == InputEvent::Kind::Quit) {
+    screen_.typing = false;
+    throw QuitRequested{event.exitStatus};
+  }
+  if (keys_.size() < kKeyBufferLimit) keys_.push_back(event);
+}
+
+bool Console::pump(double deadline, WaitFor what) {
+  std::optional<InputEvent> event = device_.wait(screen_, deadline, what);
+  if (!event) return false;
+  take(*event);
+  return true;
+}
+
+void Console::collectWaiting() {
+  while (pump(0.0, WaitFor::Poll)) {
+  }
+}
+
+void Console::beep() { tone(kBeepHz, kBeepTicks); }
+
+void Console::eraseBack() {
+  // Steps the cursor back over the character before it, which may stand at
+  // the end of the row above when the line wrapped.
+  if (pendingWrap_) {
+    pendingWrap_ = false;
+  } else if (column_ > 1) {
+    --column_;
+  } else if (row_ > windowTop_) {
+    --row_;
+    column_ = kTextColumns;
+  } else {
+    return;
+  }
+  paintCell(row_, column_, ' ', 0, false);
+}
+
+std::string Console::readLine() {
+  std::string line;
+  bool prompted = false;
+  screen_.typing = true;
+  syncCursor();
+  for (;;) {
+    if (keys_.empty()) {
+      if (!prompted) {
+        device_.promptPending(currentRowText());
+        prompted = true;
+      }
+      pump(kForever, WaitFor::Line);
+      continue;
+    }
+    InputEvent event = keys_.front();
+    keys_.pop_front();
+    if (event.kind == InputEvent::Kind::Enter) break;
+    switch (event.kind) {
+      case InputEvent::Kind::Character:
+        if (line.size() >= kLineLimit) {
+          beep();
+        } else {
+          putChar(event.ch);
+          line += static_cast<char>(event.ch);
+        }
+        break;
+      case InputEvent::Kind::Backspace:
+        if (!line.empty()) {
+          line.pop_back();
+          eraseBack();
+        }
+        break;
+      case InputEvent::Kind::Refused:
+        beep();
+        break;
+      default:
+        // Cursor keys, Insert, Escape and the like do not edit the line.
+        break;
+    }
+    syncCursor();
+  }
+  screen_.typing = false;
+  newLine();
+  syncCursor();
+  return line;
+}
+
+void Console::refuseLine(bool overflow) {
+  // A blank line after the typed one, then the reason.
+  newLine();
+  if (overflow) printLine("Overflow");
+  printLine("Redo from start");
+}
+
+std::string Console::askLine(std::string_view prompt) {
+  for (;;) {
+    printText(prompt);
+    printText("? ");
+    std::optional<std::string> value = takeValue(readLine());
+    if (value) return *value;
+    refuseLine(false);
+  }
+}
+
+int Console::askNumber(std::string_view prompt) {
+  for (;;) {
+    printText(prompt);
+    printText("? ");
+    NumberValue number = takeNumber(readLine());
+    if (number.kind == NumberValue::Kind::Taken) return number.value;
+    refuseLine(number.kind == NumberValue::Kind::Overflow);
+  }
+}
+
+std::string Console::pollKey() {
+  collectWaiting();
+  while (!keys_.empty()) {
+    InputEvent event = keys_.front();
+    keys_.pop_front();
+    switch (event.kind) {
+      case InputEvent::Kind::Character:
+        return std::string(1, static_cast<char>(event.ch));
+      case InputEvent::Kind::Enter:
+        return "\r";
+      case InputEvent::Kind::Backspace:
+        return "\b";
+      case InputEvent::Kind::Key:
+        return std::string{'\0', static_cast<char>(event.code)};
+      default:
+        break;  // a character the code page cannot hold is no key
+    }
+  }
+  return {};
+}
+
+void Console::waitForKey() {
+  collectWaiting();
+  bool prompted = false;
+  while (keys_.empty()) {
+    if (!prompted) {
+      device_.promptPending(currentRowText());
+      prompted = true;
+    }
+    pump(kForever, WaitFor::Key);
+  }
+}
+
+// ============================================================================
+// Time and sound
+// ============================================================================
+
+void Console::sleepSeconds(int seconds) {
+  // Keys already waiting do not end the pause: collect them first.
+  collectWaiting();
+  double ticks = std::round(seconds * kTicksPerSecond);
+  double deadline = device_.now() + ticks / kTicksPerSecond;
+  while (device_.now() < deadline) {
+    if (pump(deadline, WaitFor::Pause)) return;
+  }
+}
+
+void Console::waitSound(double until) {
+  for (;;) {
+    double remaining = until - speaker_.clock();
+    if (remaining <= 0) return;
+    pump(device_.now() + remaining, WaitFor::Tone);
+  }
+}
+
+void Console::tone(int hz, double ticks) {
+  if (!(ticks > 0)) {
+    // Exactly 0 silences the tone that sounds and drops those behind it.
+    speaker_.silence();
+    toneEnd_ = speaker_.clock();
+    return;
+  }
+  long long units = std::llround(ticks * kUnitsPerTick);
+  if (units == 0) return;  // too short to sound: no sound and no wait
+  units = std::min(units, kMostUnits);
+  // Wait while an earlier tone still sounds; a speaker with an audio buffer
+  // takes the next tone one buffer early so that the two join without a gap.
+  waitSound(toneEnd_ - speaker_.lead());
+  double start = std::max(toneEnd_, speaker_.clock());
+  double end = start + static_cast<double>(units) / (kUnitsPerTick * kTicksPerSecond);
+  speaker_.play(hz, start, end);
+  toneEnd_ = end;
+}
+
+void Console::waitForSilence() { waitSound(toneEnd_); }
+
+// ============================================================================
+// End of run
+// ============================================================================
+
+void Console::finish() {
+  screen_.typing = false;
+  leaveRow();
+}
+
+}  // namespace console

@@ -1,0 +1,74 @@
+// The device boundary: the few things a front end does that the console
+// cannot do for it. Everything else (printing, wrapping, scrolling, line
+// editing, the key buffer, the tone queue) lives in the console and is the
+// same on every device.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+// One input event. Characters arrive already mapped to the code page; a
+// typed character the code page cannot hold is delivered as `Refused`, which
+// the console answers with its beep.
+struct InputEvent {
+  enum class Kind {
+    Character,  // `ch` holds the code page byte
+    Enter,
+    Backspace,
+    Key,      // a key without a character; `code` holds its scan code
+    Refused,  // a character outside the code page
+    Quit,     // the user ended the run (window closed, end of input, Ctrl+C)
+  };
+  Kind kind = Kind::Character;
+  std::uint8_t ch = 0;
+  std::uint8_t code = 0;
+  int exitStatus = 0;  // for Quit
+};
+
+// What the console is waiting for. Devices that take input only when the
+// program asks for it (the plain line stream) look at this; the others use it
+// to decide whether a cursor blinks.
+enum class WaitFor {
+  Poll,   // a look at waiting input, never blocks
+  Tone,   // a queued tone sounds
+  Pause,  // a timed pause that a key may end
+  Line,   // the user types a line
+  Key,    // any single key, no time-out
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Seconds on a steady clock.
+  virtual double now() = 0;
+
+  // Shows what changed on the screen since the device last showed it (at
+  // most at the device's frame rate) and waits until now() >= deadline or an
+  // input event arrives, whichever comes first; returns the event, if any.
+  // A deadline at or before now() only looks. Never busy-waits. The screen
+  // reference is valid for the whole run.
+  virtual std::optional<InputEvent> wait(const Screen& screen, double deadline,
+                                         WaitFor what) = 0;
+
+  // A text row is finished: the cursor left it (line end, wrap, a move to
+  // another row, a clear or a scroll). `text` holds its characters up to its
+  // last printed cell, as code page bytes. Devices that show the grid can
+  // ignore this; the line stream writes it out.
+  virtual void rowFinished(std::string_view text) { (void)text; }
+
+  // The program is about to wait for typed input; `partial` is the unfinished
+  // row so far (a prompt), code page bytes.
+  virtual void promptPending(std::string_view partial) { (void)partial; }
+
+  // Whether a person is watching this device (a window or terminal), as
+  // opposed to a line stream.
+  virtual bool interactive() const { return true; }
+};
+
+}  // namespace console

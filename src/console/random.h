@@ -1,0 +1,49 @@
+// The one random generator of a run: uniform numbers in [0, 1), and "one of
+// n" as floor(u * n) + 1. Seeded once at start; tests seed it or script the
+// numbers it returns.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace console {
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+
+  // Starts the seeded sequence again from `seed`; scripted numbers stay.
+  void reseed(std::uint64_t seed) { engine_.seed(seed); }
+
+  // The next numbers to return, before the seeded sequence goes on; for
+  // tests that need a given draw.
+  void script(const std::vector<double>& values) {
+    scripted_.insert(scripted_.end(), values.begin(), values.end());
+  }
+
+  // A number uniform in [0, 1).
+  double uniform() {
+    if (!scripted_.empty()) {
+      double u = scripted_.front();
+      scripted_.pop_front();
+      return u;
+    }
+    return std::generate_canonical<double, 53>(engine_) * kBelowOne;
+  }
+
+  // One of n: a whole number 1..n, each equally likely.
+  int oneOf(int n) { return static_cast<int>(uniform() * n) + 1; }
+
+  // For a scripted draw of oneOf(n) that must give k.
+  static double valueFor(int k, int n) { return (k - 0.5) / n; }
+
+ private:
+  // generate_canonical may return exactly 1.0 on some libraries; keep below.
+  static constexpr double kBelowOne = 1.0 - 1e-16;
+  std::mt19937_64 engine_;
+  std::deque<double> scripted_;
+};
+
+}  // namespace console

@@ -1,0 +1,20 @@
+// The thinking animation: bursts of coloured vertical lines that sweep across
+// the upper screen, each line with its tones.
+#pragma once
+
+#include "console/console.h"
+#include "console/random.h"
+
+namespace effects {
+
+struct ThinkingDisplay {
+  int sweepColumn = 0;  // pixel column of the line drawn last, 0..639
+};
+
+// One burst of 1..25 lines. soundMode 1 sounds a random tone and a 12000 Hz
+// click per line, soundMode 2 only a 14000 Hz click. Returns once the last
+// tone is queued.
+void animateThinking(console::Console& console, console::Random& random,
+                     ThinkingDisplay& display, int soundMode);
+
+}  // namespace effects

@@ -1,0 +1,70 @@
+// The statement file of one name: fixed 130-byte records of a 2-byte
+// little-endian length and up to 128 bytes of text, numbered from 1.
+//
+// Every operation opens the file, does its work and closes it again; nothing
+// is cached between calls. A failure of the file system is thrown as
+// StoreError carrying the message the user is shown.
+//
+// Runs of the program under the same name may share the file: an append takes
+// an exclusive advisory lock (flock) for its count and its write, a count or a
+// read a shared one. A lock not granted within kLockWaitSeconds is reported as
+// "Permission denied". Programs that take no lock are not held up.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace memory {
+
+// The file format.
+inline constexpr int kSlotSize = 130;       // bytes per record slot
+inline constexpr int kLengthFieldSize = 2;  // little-endian unsigned length first
+inline constexpr int kMaxTextLength = 128;  // kSlotSize - kLengthFieldSize
+inline constexpr int kRecordLimit = 32700;  // record numbers run 1..kRecordLimit
+inline constexpr int kLockWaitSeconds = 5;  // how long a lock is waited for
+
+// The messages a failure carries, exactly as the user is shown them.
+inline constexpr const char* kAccessError = "Path/File access error";
+inline constexpr const char* kPermissionDenied = "Permission denied";
+inline constexpr const char* kPathNotFound = "Path not found";
+inline constexpr const char* kTooManyFiles = "Too many files";
+inline constexpr const char* kDiskFull = "Disk full";
+inline constexpr const char* kBadRecordLength = "Bad record length";
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct StatementStore {
+  std::string fileName;  // a plain file name in the current directory
+  int openFile = -1;     // the descriptor while an operation runs
+};
+
+// Whether `name` may be used as a statement file name: a plain name in the
+// current directory (no path separator, not "." or "..", no control
+// character, not empty). The store refuses any other name with
+// "Path/File access error" and never opens it.
+bool isPlainFileName(std::string_view name);
+
+// The first free record number (stored statements + 1), at most 32700.
+// Creates an empty file when none exists. Throws "Bad record length" for a
+// length field above 128 among the records it walks.
+int countStatements(StatementStore& store);
+
+// Adds `text` (at most 128 bytes; a longer one is cut to 128) as the new last
+// record; at the limit it replaces record 32700. Durable on disk before it
+// returns. On any failure the file is left as it was (no partial record is
+// ever counted).
+void appendStatement(StatementStore& store, std::string_view text);
+
+// The text of record r (1 <= r < countStatements), trailing spaces removed.
+// A record beyond the end of the file (or a number outside 1..32700) reads
+// as empty text.
+std::string readStatement(StatementStore& store, int record);
+
+// Closes the file if an operation left it open.
+void closeStatementFile(StatementStore& store);
+
+}  // namespace memory

@@ -1,0 +1,260 @@
+#include "chat/chat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "memory/statement_store.h"
+#include "support/rig.h"
+#include "support/test_device.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestDevice;
+
+// A whole run on the test device, from the first question, in a fresh
+// directory.
+struct ChatRig {
+  TempDir dir;
+  TestDevice device;
+  console::Console console{device, device};
+  console::Random random{99};
+  effects::ThinkingDisplay display;
+  memory::StatementStore store;
+  engine::ChatContext context;
+  engine::Services services{console, random, display, store};
+
+  // Runs the program to its end; returns the exit status, or -1 when the
+  // run ended because the script ran out.
+  int run() {
+    try {
+      chat::runProgram(services, context, 7);
+    } catch (const chat::EndOfRun& end) {
+      console.finish();
+      return end.exitStatus;
+    } catch (const console::QuitRequested&) {
+      console.finish();
+      return -1;
+    }
+  }
+
+  bool shown(const std::string& row) const {
+    return std::find(device.rows.begin(), device.rows.end(), row) != device.rows.end();
+  }
+  int count(const std::string& row) const {
+    return static_cast<int>(std::count(device.rows.begin(), device.rows.end(), row));
+  }
+  // Index of the first finished row equal to `row`, or -1.
+  int indexOf(const std::string& row) const {
+    auto it = std::find(device.rows.begin(), device.rows.end(), row);
+    return it == device.rows.end() ? -1 : static_cast<int>(it - device.rows.begin());
+  }
+};
+
+void storeStatements(const std::string& name, const std::vector<std::string>& statements) {
+  memory::StatementStore store;
+  store.fileName = name;
+  for (const auto& s : statements) memory::appendStatement(store, s);
+}
+
+TEST(ChatFlow, AWholeRunFromTheFirstQuestionToQ) {
+  ChatRig rig;
+  for (const char* line : {"n", "2", "bob", "HELLO.", "BYE.", "Q"}) rig.device.answer(line);
+  EXPECT_EQ(rig.run(), 0);
+  const std::vector<std::string> expectedInOrder = {
+      "Would you like instructions (Y/N)? n",
+      "Thinking sounds:",
+      "(1) On",
+      "(2) Off",
+      "? 2",
+      "Initializing Brintle AI - Mode: TALK/THINK:",
+      "Initializing cognitive feedback nodes.",
+      "Activating pattern recognition linked lists.",
+      "Failsafe test passed! Ready to recieve input.",
+      "PLEASE ENTER YOUR NAME. <8 DIGITS? bob",
+      "HELLO BOB. COULD YOU ENTER A FEW STATEMENTS",
+      "ABOUT THE NEW PROBLEM AT HAND? THIS WILL GIVE ME",
+      "SOMETHING TO BEGIN WITH.",
+      "HELLO.",
+      "HI!",
+      "BYE.",
+      "IT WAS A PLEASURE HELPING YOU, BOB.",
+      "I LOOK FORWARD TO OUR NEXT CHAT.",
+      "           Tap Q to Quit >>>",
+  };
+  int at = -1;
+  for (const auto& row : expectedInOrder) {
+    auto it = std::find(rig.device.rows.begin() + (at + 1), rig.device.rows.end(), row);
+    ASSERT_NE(it, rig.device.rows.end()) << "missing or out of order: " << row << "\n"
+                                         << rig.device.transcript();
+    at = static_cast<int>(it - rig.device.rows.begin());
+  }
+  EXPECT_EQ(rig.context.userName, "BOB");
+  EXPECT_TRUE(std::filesystem::exists("BOB")) << "the file is named by the upper-case name";
+  EXPECT_EQ(std::filesystem::file_size("BOB"), 0u);
+  // The first message stands on row 24 of the conversation window: one
+  // empty line before it.
+  int first = rig.indexOf("Initializing Brintle AI - Mode: TALK/THINK:");
+  EXPECT_EQ(rig.device.rows.at(static_cast<std::size_t>(first - 1)), "");
+}
+
+TEST(ChatFlow, InstructionsForAnyAnswerBeginningWithY) {
+  struct Case {
+    const char* answer;
+    bool shown;
+  } cases[] = {{"yes", true}, {"Yes please", true}, {"y", true},
+               {"n", false},  {"OK", false},        {"", false}};
+  for (const Case& c : cases) {
+    ChatRig rig;
+    rig.device.answer(c.answer);
+    if (c.shown) {
+      rig.device.answer("ignored text");
+      rig.device.answer("");
+      rig.device.answer("");
+    }
+    rig.device.answer("2");
+    rig.run();
+    EXPECT_EQ(rig.shown("  The Brintle was originally concieved as an AI"), c.shown) << c.answer;
+    if (!c.shown) continue;
+    EXPECT_TRUE(rig.shown("     Press enter to continue? ignored text")) << c.answer;
+    EXPECT_EQ(rig.count("     Press enter to continue? "), 1) << c.answer;
+    EXPECT_TRUE(rig.shown("  Press enter to start the Brintle? ")) << c.answer;
+    EXPECT_TRUE(rig.shown("To end a session, simply type BYE.")) << c.answer;
+  }
+}
+
+TEST(ChatFlow, KeysTypedOnTheLastInstructionPageDoNotAnswerItsPrompt) {
+  ChatRig rig;
+  rig.device.answer("y");
+  rig.device.answer("");
+  rig.device.answer("");
+  for (char c : std::string("ABC")) rig.device.pressDuring(console::WaitFor::Poll, c);
+  rig.device.answer("");
+  rig.device.answer("2");
+  rig.run();
+  EXPECT_TRUE(rig.shown("  Press enter to start the Brintle? ")) << rig.device.transcript();
+}
+
+TEST(ChatFlow, SoundMenuIsShownAgainForNumbersOutsideOneToTwo) {
+  ChatRig rig;
+  for (const char* line : {"n", "0", "3", "-1", "", "ON", "1"}) rig.device.answer(line);
+  rig.run();
+  EXPECT_EQ(rig.count("Thinking sounds:"), 5) << rig.device.transcript();
+  EXPECT_EQ(rig.count("Redo from start"), 1) << "ON is refused inside the question";
+  EXPECT_EQ(rig.context.soundMode, 1);
+}
+
+TEST(ChatFlow, NamesAreAskedAgainUntilUsable) {
+  struct Case {
+    const char* typed;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {{"ABCDEFGH", nullptr},
+               {"abcdefghi", "NAME TOO LONG!"},
+               {"", "PLEASE ENTER A NAME!"},
+               {"../X", "THAT NAME CANNOT BE USED!"},
+               {"A/B", "THAT NAME CANNOT BE USED!"},
+               {"..", "THAT NAME CANNOT BE USED!"}};
+  for (const Case& c : cases) {
+    ChatRig rig;
+    rig.device.answer("n");
+    rig.device.answer("2");
+    rig.device.answer(c.typed);
+    rig.device.answer("SAM");
+    rig.run();
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(rig.context.userName, c.typed) << c.typed;
+      continue;
+    }
+    EXPECT_TRUE(rig.shown(c.refusal)) << c.typed << "\n" << rig.device.transcript();
+    EXPECT_EQ(rig.context.userName, "SAM") << c.typed;
+    EXPECT_EQ(rig.count("PLEASE ENTER YOUR NAME. <8 DIGITS? SAM"), 1) << c.typed;
+  }
+}
+
+TEST(ChatFlow, GreetingDependsOnFiveStoredStatements) {
+  for (int stored : {4, 5}) {
+    ChatRig rig;
+    std::vector<std::string> statements;
+    for (int i = 1; i <= stored; ++i) statements.push_back("STATEMENT NUMBER " + std::to_string(i));
+    storeStatements("JOE", statements);
+    for (const char* line : {"n", "2", "joe"}) rig.device.answer(line);
+    rig.run();
+    if (stored == 4) {
+      EXPECT_TRUE(rig.shown("HELLO JOE. COULD YOU ENTER A FEW STATEMENTS")) << stored;
+      EXPECT_FALSE(rig.shown("HELLO AGAIN, JOE.")) << stored;
+      continue;
+    }
+    int hello = rig.indexOf("HELLO AGAIN, JOE.");
+    ASSERT_GE(hello, 0) << rig.device.transcript();
+    // The recollection above the greeting names the same statement.
+    std::string remember;
+    for (const auto& row : rig.device.rows) {
+      if (row.rfind("REMEMBER SAYING THAT ", 0) == 0) remember = row;
+    }
+    ASSERT_FALSE(remember.empty());
+    std::string recalled = remember.substr(21, remember.size() - 22);
+    bool recollectionAbove = false;
+    for (int i = 0; i < hello; ++i) {
+      const std::string& row = rig.device.rows[static_cast<std::size_t>(i)];
+      if (row.size() > recalled.size() + 1 &&
+          row.compare(row.size() - recalled.size() - 1, std::string::npos, recalled + ".") == 0) {
+        recollectionAbove = true;
+      }
+    }
+    EXPECT_TRUE(recollectionAbove) << rig.device.transcript();
+  }
+}
+
+TEST(ChatFlow, OneAnimationBeforeEveryReadButTheFirst) {
+  ChatRig rig;
+  for (const char* line : {"n", "2", "ANN"}) rig.device.answer(line);
+  chat::startUp(rig.services, rig.context, 7);
+  chat::greet(rig.services, rig.context);
+  int column = rig.display.sweepColumn;
+  rig.device.answer("HELLO.");
+  chat::conversationCycle(rig.services, rig.context, true);
+  EXPECT_EQ(rig.display.sweepColumn, column) << "no animation before the first line";
+  // An animation of three steps, then no recollection (2 of 7).
+  rig.random.script({console::Random::valueFor(3, 25), 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+                     console::Random::valueFor(2, 7)});
+  rig.device.answer("HELLO.");
+  chat::conversationCycle(rig.services, rig.context, false);
+  EXPECT_EQ(rig.display.sweepColumn, column + 3);
+  EXPECT_EQ(rig.count("HI!"), 2);
+}
+
+TEST(ChatFlow, FarewellPauseIsCutShortByAKeyAndQDuringThePausesIsThrownAway) {
+  ChatRig rig;
+  for (const char* line : {"n", "2", "ANN", "BYE."}) rig.device.answer(line);
+  rig.device.pressDuring(console::WaitFor::Pause, 'X');  // the farewell's four seconds
+  for (int i = 0; i < 3; ++i) rig.device.pressDuring(console::WaitFor::Pause, 'Q');
+  // No Q after "Tap Q to Quit": the run must still be waiting for one.
+  EXPECT_EQ(rig.run(), -1);
+  EXPECT_TRUE(rig.shown("IT WAS A PLEASURE HELPING YOU, ANN."));
+  EXPECT_EQ(rig.device.prompts.back(), "           Tap Q to Quit >>>");
+}
+
+TEST(ChatFlow, ClosingScreenWaitsForQAndIgnoresOtherKeys) {
+  ChatRig rig;
+  for (const char* line : {"n", "2", "ANN", "GOOD BYE.", "xyz", "q"}) rig.device.answer(line);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(rig.shown("           Tap Q to Quit >>>"));
+  // The farewell's pause and the closing screen's three: 4 + 1 + 3 + 5
+  // seconds, each rounded to whole ticks.
+  EXPECT_GT(rig.device.now(), 12.9);
+}
+
+TEST(ChatFlow, AFailureOfTheStatementFileStopsTheRunWithItsMessage) {
+  ChatRig rig;
+  std::filesystem::create_directory("DIR");
+  for (const char* line : {"n", "2", "dir"}) rig.device.answer(line);
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_TRUE(rig.shown("Path/File access error")) << rig.device.transcript();
+}
+
+}  // namespace
