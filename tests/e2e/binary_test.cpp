@@ -35,10 +35,7 @@ struct RunResult {
   }
 };
 
-std::string binary() {
-  const char* path = std::getenv("BRINTLE_BINARY");
-  return path ? path : "brintle";
-}
+std::string binary() { return BRINTLE_BINARY_PATH; }
 
 // Runs the program with `input` on a pipe and both outputs captured to files.
 RunResult runProgram(const std::string& input, const std::vector<std::string>& args = {}) {
