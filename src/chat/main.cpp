@@ -4,6 +4,8 @@
 // its window on every path.
 #include <sys/time.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +95,9 @@ Outcome run(console::Device& device, console::Speaker& speaker) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit must show as "Disk full", not kill the program with the
+  // statement file half written.
+  std::signal(SIGXFSZ, SIG_IGN);
   FrontEnd frontEnd = FrontEnd::Automatic;
   if (argc > 2) {
     writeOut(stderr, kUsage);
