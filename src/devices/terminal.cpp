@@ -1,0 +1,871 @@
+#include "devices/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <limits>
+
+#include "console/codepage.h"
+#include "devices/terminal_parts.h"
+
+namespace devices {
+
+namespace terminal {
+
+using console::InputEvent;
+
+// ============================================================================
+// Keys
+// ============================================================================
+
+namespace {
+
+ParsedInput takes(std::size_t consumed, InputEvent::Kind kind) {
+  ParsedInput parsed;
+  parsed.consumed = consumed;
+  InputEvent event;
+  event.kind = kind;
+  parsed.event = event;
+  return parsed;
+}
+
+ParsedInput takesKey(std::size_t consumed, std::uint8_t code) {
+  ParsedInput parsed = takes(consumed, InputEvent::Kind::Key);
+  if (code == kScanF8) {
+    // F8 belongs to the front end: it mutes, and the program never sees it.
+    parsed.event.reset();
+    parsed.toggleMute = true;
+  } else {
+    parsed.event->code = code;
+  }
+  return parsed;
+}
+
+ParsedInput ignores(std::size_t consumed) {
+  ParsedInput parsed;
+  parsed.consumed = consumed;
+  return parsed;
+}
+
+// Final bytes of CSI and SS3 sequences without a number:
+//   final  key
+constexpr struct {
+  char final;
+  std::uint8_t code;
+} kLetterKeys[] = {
+    {'A', kScanUp},  {'B', kScanDown}, {'C', kScanRight},  {'D', kScanLeft},   {'H', kScanHome},
+    {'F', kScanEnd}, {'P', kScanF1},   {'Q', kScanF1 + 1}, {'R', kScanF1 + 2}, {'S', kScanF1 + 3},
+};
+
+// The numbers of CSI n ~ sequences (VT220 and xterm):
+//   number  key
+constexpr struct {
+  int number;
+  std::uint8_t code;
+} kTildeKeys[] = {
+    {1, kScanHome},     {2, kScanInsert},  {3, kScanDelete},  {4, kScanEnd},     {5, kScanPageUp},
+    {6, kScanPageDown}, {7, kScanHome},    {8, kScanEnd},     {11, kScanF1},     {12, kScanF1 + 1},
+    {13, kScanF1 + 2},  {14, kScanF1 + 3}, {15, kScanF1 + 4}, {17, kScanF1 + 5}, {18, kScanF1 + 6},
+    {19, kScanF1 + 7},  {20, kScanF1 + 8}, {21, kScanF1 + 9}, {23, kScanF11},    {24, kScanF12},
+};
+
+// A CSI sequence longer than this is no key; it is dropped.
+constexpr std::size_t kLongestSequence = 32;
+
+std::optional<std::uint8_t> letterKey(char final) {
+  for (const auto& key : kLetterKeys) {
+    if (key.final == final) return key.code;
+  }
+  return std::nullopt;
+}
+
+ParsedInput parseCsi(std::string_view bytes, bool noMoreComing) {
+  // bytes starts with ESC [. The Linux console sends F1..F5 as ESC [ [ A..E.
+  if (bytes.size() >= 3 && bytes[2] == '[') {
+    if (bytes.size() == 3) {
+      return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
+    }
+    char letter = bytes[3];
+    if (letter >= 'A' && letter <= 'E') {
+      return takesKey(4, static_cast<std::uint8_t>(kScanF1 + (letter - 'A')));
+    }
+    return ignores(4);
+  }
+  // Parameter bytes 0x30..0x3F, intermediate bytes 0x20..0x2F, one final
+  // byte 0x40..0x7E.
+  std::size_t i = 2;
+  while (i < bytes.size()) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x40 && b <= 0x7E) break;
+    if (b < 0x20 || b > 0x3F) return ignores(i);  // broken off: drop what came
+    ++i;
+  }
+  if (i == bytes.size()) {
+    if (i > kLongestSequence) return ignores(i);
+    // A lone ESC [ is Alt+[ or the Escape key followed by [.
+    return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
+  }
+  char final = bytes[i];
+  std::size_t consumed = i + 1;
+  std::string_view params = bytes.substr(2, i - 2);
+  if (final == '~') {
+    // The first number names the key; a modifier may follow after ';'.
+    int number = 0;
+    for (char c : params) {
+      if (c < '0' || c > '9') break;
+      number = std::min(number * 10 + (c - '0'), 1000);
+    }
+    for (const auto& key : kTildeKeys) {
+      if (key.number == number) return takesKey(consumed, key.code);
+    }
+    return ignores(consumed);
+  }
+  // Modified arrows arrive as ESC [ 1 ; 5 A and the like: the letter counts.
+  if (params.find_first_not_of("0123456789;") == std::string_view::npos) {
+    if (std::optional<std::uint8_t> code = letterKey(final)) return takesKey(consumed, *code);
+  }
+  return ignores(consumed);
+}
+
+std::size_t utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;  // ASCII, or a byte that cannot begin a sequence
+}
+
+}  // namespace
+
+ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
+  auto b0 = static_cast<unsigned char>(bytes[0]);
+  if (b0 == 0x1B) {
+    if (bytes.size() == 1) return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
+    char b1 = bytes[1];
+    if (b1 == '[') return parseCsi(bytes, noMoreComing);
+    if (b1 == 'O') {
+      // SS3: F1..F4 and the cursor keys in application mode.
+      if (bytes.size() == 2) return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
+      if (std::optional<std::uint8_t> code = letterKey(bytes[2])) return takesKey(3, *code);
+      return ignores(3);
+    }
+    // ESC before anything else (Alt+key, or two presses of Escape): the
+    // Escape key, and the next byte is a key of its own.
+    return takesKey(1, kScanEscape);
+  }
+  switch (b0) {
+    case 0x03: {
+      ParsedInput parsed = takes(1, InputEvent::Kind::Quit);
+      parsed.event->exitStatus = kInterruptStatus;
+      return parsed;
+    }
+    case 0x1A: {
+      ParsedInput parsed;
+      parsed.consumed = 1;
+      parsed.suspend = true;
+      return parsed;
+    }
+    case '\r': {
+      // A pasted CR LF is one line end.
+      ParsedInput parsed =
+          takes(bytes.size() >= 2 && bytes[1] == '\n' ? 2 : 1, InputEvent::Kind::Enter);
+      parsed.event->ch = 13;
+      return parsed;
+    }
+    case '\n': {
+      ParsedInput parsed = takes(1, InputEvent::Kind::Enter);
+      parsed.event->ch = 13;
+      return parsed;
+    }
+    case '\t':
+      return takesKey(1, kScanTab);
+    case 0x7F:
+    case 0x08: {
+      ParsedInput parsed = takes(1, InputEvent::Kind::Backspace);
+      parsed.event->ch = 8;
+      return parsed;
+    }
+    default:
+      break;
+  }
+  std::size_t length = utf8Length(b0);
+  if (bytes.size() < length) {
+    // The rest of the character may still be on its way, unless a byte that
+    // cannot continue it is already here.
+    bool continues = true;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) continues = false;
+    }
+    // A character cut short is one refused key, not one per byte.
+    if (continues)
+      return noMoreComing ? takes(bytes.size(), InputEvent::Kind::Refused) : ParsedInput{};
+  }
+  std::string_view rest = bytes;
+  std::optional<char32_t> codePoint = console::decodeUtf8(rest);
+  std::size_t consumed = std::max<std::size_t>(1, bytes.size() - rest.size());
+  std::optional<std::uint8_t> byte = codePoint ? console::fromUnicode(*codePoint) : std::nullopt;
+  if (!byte) return takes(consumed, InputEvent::Kind::Refused);
+  ParsedInput parsed = takes(consumed, InputEvent::Kind::Character);
+  parsed.event->ch = *byte;
+  return parsed;
+}
+
+// ============================================================================
+// Colours
+// ============================================================================
+
+ColourMode colourModeFor(const char* colorTerm) {
+  if (colorTerm != nullptr &&
+      (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
+    return ColourMode::TrueColour;
+  }
+  return ColourMode::Palette256;
+}
+
+int nearest256(console::Rgb rgb) {
+  // The cube's six levels per channel, and the grey ramp 8, 18, ..., 238.
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  auto nearestLevel = [](int value) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[i] - value) < std::abs(kLevels[best] - value)) best = i;
+    }
+    return best;
+  };
+  auto distance = [&rgb](int r, int g, int b) {
+    int dr = r - rgb.r;
+    int dg = g - rgb.g;
+    int db = b - rgb.b;
+    return dr * dr + dg * dg + db * db;
+  };
+  int ri = nearestLevel(rgb.r);
+  int gi = nearestLevel(rgb.g);
+  int bi = nearestLevel(rgb.b);
+  int best = 16 + 36 * ri + 6 * gi + bi;
+  int bestDistance = distance(kLevels[ri], kLevels[gi], kLevels[bi]);
+  for (int i = 0; i < 24; ++i) {
+    int grey = 8 + 10 * i;
+    int d = distance(grey, grey, grey);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = 232 + i;
+    }
+  }
+  return best;
+}
+
+// ============================================================================
+// Frames
+// ============================================================================
+
+namespace {
+
+using ColourTable = std::array<std::uint32_t, 16>;
+
+ColourTable coloursOf(const console::Screen& screen, ColourMode mode) {
+  ColourTable table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    console::Rgb rgb = console::rgbOfColourCode(screen.palette[i]);
+    table[i] = mode == ColourMode::TrueColour
+                   ? (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b
+                   : static_cast<std::uint32_t>(nearest256(rgb));
+  }
+  return table;
+}
+
+ShownCell lookOf(const console::Cell& cell, const ColourTable& colours) {
+  ShownCell look;
+  std::uint32_t background = colours[0];
+  if (cell.printed) {
+    char32_t glyph = cell.ch == 0 ? U' ' : console::unicodeOf(cell.ch);
+    look.glyph = glyph;
+    look.fg = colours[cell.attribute & 15];
+    look.bg = background;
+  } else {
+    look.bg = cell.lineAttribute != 0 ? colours[cell.lineAttribute & 15] : background;
+  }
+  if (look.glyph == U' ') look.fg = look.bg;
+  return look;
+}
+
+void appendNumber(std::string& out, std::uint32_t n) { out += std::to_string(n); }
+
+void appendCursorTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  appendNumber(out, static_cast<std::uint32_t>(row));
+  out += ';';
+  appendNumber(out, static_cast<std::uint32_t>(column));
+  out += 'H';
+}
+
+void appendColour(std::string& out, bool foreground, std::uint32_t colour, ColourMode mode) {
+  out += foreground ? "38;" : "48;";
+  if (mode == ColourMode::TrueColour) {
+    out += "2;";
+    appendNumber(out, colour >> 16);
+    out += ';';
+    appendNumber(out, (colour >> 8) & 0xFF);
+    out += ';';
+    appendNumber(out, colour & 0xFF);
+  } else {
+    out += "5;";
+    appendNumber(out, colour);
+  }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode) {
+  return lookOf(screen.cell(row, column), coloursOf(screen, mode));
+}
+
+bool needsFrame(const console::Screen& screen, const Shown& shown) {
+  if (!shown.valid || shown.paletteVersion != screen.paletteVersion) return true;
+  if (shown.rowVersion != screen.rowVersion) return true;
+  if (shown.cursorVisible != screen.typing) return true;
+  return screen.typing &&
+         (shown.cursorRow != screen.cursorRow || shown.cursorColumn != screen.cursorColumn);
+}
+
+void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out) {
+  const bool wasValid = shown.valid;
+  const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
+  const ColourTable colours = coloursOf(screen, mode);
+
+  std::string cells;
+  // The cleared terminal shows its own default background, so every cell is
+  // written after it.
+  if (!wasValid) cells += "\x1b[0m\x1b[H\x1b[2J";
+  int atRow = 0;  // where the terminal's cursor stands; 0: not known
+  int atColumn = 0;
+  std::optional<std::uint32_t> fg;  // the colours in effect; nothing: not known
+  std::optional<std::uint32_t> bg;
+  for (int r = 1; r <= console::kTextRows; ++r) {
+    auto ri = static_cast<std::size_t>(r - 1);
+    if (!everyRow && shown.rowVersion[ri] == screen.rowVersion[ri]) continue;
+    shown.rowVersion[ri] = screen.rowVersion[ri];
+    for (int c = 1; c <= console::kTextColumns; ++c) {
+      ShownCell want = lookOf(screen.cell(r, c), colours);
+      ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
+      if (wasValid && have == want) continue;
+      have = want;
+      if (atRow != r || atColumn != c) appendCursorTo(cells, r, c);
+      bool setBg = bg != want.bg;
+      bool setFg = want.glyph != U' ' && fg != want.fg;
+      if (setBg || setFg) {
+        cells += "\x1b[";
+        if (setBg) appendColour(cells, false, want.bg, mode);
+        if (setBg && setFg) cells += ';';
+        if (setFg) appendColour(cells, true, want.fg, mode);
+        cells += 'm';
+        if (setBg) bg = want.bg;
+        if (setFg) fg = want.fg;
+      }
+      appendUtf8(cells, want.glyph);
+      atRow = r;
+      atColumn = c + 1;
+      // After the last column the terminal's cursor position is not to be
+      // trusted (autowrap off or pending wrap): place it again.
+      if (atColumn > console::kTextColumns) atRow = 0;
+    }
+  }
+  shown.paletteVersion = screen.paletteVersion;
+  shown.valid = true;
+
+  int row = std::clamp(screen.cursorRow, 1, console::kTextRows);
+  int column = std::clamp(screen.cursorColumn, 1, console::kTextColumns);
+  bool visible = wasValid && shown.cursorVisible;
+  if (!wasValid) {
+    out += "\x1b[?25l";
+  } else if (visible && !cells.empty()) {
+    // A cursor that jumps along with every written cell flickers.
+    out += "\x1b[?25l";
+    visible = false;
+  }
+  out += cells;
+  if (screen.typing) {
+    if (!visible || !cells.empty() || row != shown.cursorRow || column != shown.cursorColumn) {
+      appendCursorTo(out, row, column);
+    }
+    if (!visible) out += "\x1b[?25h";
+  } else if (visible) {
+    out += "\x1b[?25l";
+  }
+  shown.cursorVisible = screen.typing;
+  shown.cursorRow = row;
+  shown.cursorColumn = column;
+}
+
+std::string sizeRequest(int columns, int rows) {
+  return "Please make the terminal at least " + std::to_string(console::kTextColumns) + " x " +
+         std::to_string(console::kTextRows) + " (now " + std::to_string(columns) + " x " +
+         std::to_string(rows) + ").";
+}
+
+// ============================================================================
+// Signals
+// ============================================================================
+
+namespace {
+
+// What a signal handler needs of the open terminal device. A handler takes
+// no argument, so this one record is the process's only way to reach the
+// device from a signal; it is filled while a terminal device is open and
+// holds nothing otherwise.
+struct SignalLink {
+  std::atomic<int> wakeFd{-1};  // the self-pipe's write end
+  std::atomic<int> inFd{-1};    // the terminal whose modes to restore
+  std::atomic<int> outFd{-1};
+  termios saved{};  // written before inFd is published
+};
+constinit SignalLink signalLink{};
+
+// Leaves the alternate screen with the cursor shown and the colours reset.
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Alternate screen, no autowrap, cursor hidden, cleared.
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+
+// Signals that the device handles in its wait, through the self-pipe.
+constexpr int kWakeSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// Signals after which the process dies: restore, then die of the signal.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void onWakeSignal(int signal) {
+  int savedErrno = errno;
+  int fd = signalLink.wakeFd.load();
+  if (fd >= 0) {
+    auto byte = static_cast<unsigned char>(signal);
+    ssize_t written = ::write(fd, &byte, 1);  // a full pipe already holds a wake-up
+    (void)written;
+  }
+  errno = savedErrno;
+}
+
+extern "C" void onCrashSignal(int signal) {
+  // Only async-signal-safe calls here: write, tcsetattr, raise.
+  int out = signalLink.outFd.load();
+  int in = signalLink.inFd.load();
+  if (out >= 0) {
+    ssize_t written = ::write(out, kLeaveSequence, sizeof kLeaveSequence - 1);
+    (void)written;
+  }
+  if (in >= 0) tcsetattr(in, TCSANOW, &signalLink.saved);
+  // SA_RESETHAND restored the default action: the process dies of the signal.
+  raise(signal);
+}
+
+}  // namespace
+
+// ============================================================================
+// The device
+// ============================================================================
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60.0;
+// How long an ESC waits for the rest of a sequence before it counts as the
+// Escape key on its own.
+constexpr double kEscapeWait = 0.05;
+constexpr std::size_t kReadChunk = 4096;
+
+double steadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+InputEvent quitWith(int status) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::Quit;
+  event.exitStatus = status;
+  return event;
+}
+
+termios rawModeOf(termios modes) {
+  modes.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // ISIG off: Ctrl+C and Ctrl+Z arrive as bytes and are handled here.
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+class TerminalDevice final : public console::Device {
+ public:
+  TerminalDevice(int inFd, int outFd, SoundOut& sound, ColourMode mode, const termios& saved,
+                 int wakeRead, int wakeWrite)
+      : inFd_(inFd),
+        outFd_(outFd),
+        sound_(sound),
+        mode_(mode),
+        saved_(saved),
+        wakeRead_(wakeRead),
+        wakeWrite_(wakeWrite) {}
+
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  // Takes over the terminal: signals, raw mode, the alternate screen.
+  // False (with everything undone) when the modes cannot be set.
+  bool start() {
+    signalLink.saved = saved_;
+    signalLink.outFd.store(outFd_);
+    signalLink.inFd.store(inFd_);
+    signalLink.wakeFd.store(wakeWrite_);
+    for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = onWakeSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      sigaction(kWakeSignals[i], &action, &previousWake_[i]);
+    }
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = onCrashSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      sigaction(kCrashSignals[i], &action, &previousCrash_[i]);
+    }
+    started_ = true;
+    if (!enterTerminal()) return false;
+    querySize();
+    return true;
+  }
+
+  ~TerminalDevice() override {
+    if (started_) {
+      leaveTerminal(TCSAFLUSH);  // typed-ahead keys do not fall through to the shell
+      for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
+        sigaction(kWakeSignals[i], &previousWake_[i], nullptr);
+      }
+      for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+        sigaction(kCrashSignals[i], &previousCrash_[i], nullptr);
+      }
+    }
+    signalLink.wakeFd.store(-1);
+    signalLink.inFd.store(-1);
+    signalLink.outFd.store(-1);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+  }
+
+  double now() override { return steadySeconds(); }
+
+  std::optional<InputEvent> wait(const console::Screen& screen, double deadline,
+                                 console::WaitFor /*what*/) override {
+    bool looked = false;
+    for (;;) {
+      takeSignals();
+      if (quit_) return quit_;
+      if (suspendRequested_) {
+        suspend();
+        continue;
+      }
+      if (!sizeFits()) {
+        waitForRoom();
+        continue;
+      }
+      if (!events_.empty()) {
+        if (steadySeconds() >= nextFrame_ && needsFrame(screen, shown_)) present(screen);
+        InputEvent event = events_.front();
+        events_.pop_front();
+        return event;
+      }
+      if (!input_.empty()) {
+        parseInputBytes(steadySeconds() - lastByte_ >= kEscapeWait);
+        if (quit_ || suspendRequested_ || !events_.empty()) continue;
+      }
+
+      double t = steadySeconds();
+      bool framePending = needsFrame(screen, shown_);
+      if (framePending && t >= nextFrame_) {
+        present(screen);
+        if (quit_) continue;
+        framePending = false;
+      }
+      if (looked && t >= deadline) return std::nullopt;
+      // Sleep until the deadline, the next frame that is owed, or the end of
+      // the wait for the rest of an escape sequence, whichever comes first.
+      double timeout = deadline - t;
+      if (framePending) timeout = std::min(timeout, nextFrame_ - t);
+      if (!input_.empty()) timeout = std::min(timeout, lastByte_ + kEscapeWait - t);
+      sleepForInput(std::max(0.0, timeout));
+      looked = true;
+    }
+  }
+
+ private:
+  // ---- Terminal modes --------------------------------------------------------
+
+  bool enterTerminal() {
+    termios raw = rawModeOf(saved_);
+    if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
+    writeAll(kEnterSequence);
+    shown_.valid = false;
+    return true;
+  }
+
+  void leaveTerminal(int when) {
+    writeAll(kLeaveSequence);
+    tcsetattr(inFd_, when, &saved_);
+  }
+
+  void suspend() {
+    suspendRequested_ = false;
+    leaveTerminal(TCSADRAIN);
+    // Stop with the default action; execution goes on here after SIGCONT.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    struct sigaction mine {};
+    sigaction(SIGTSTP, &standard, &mine);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (!enterTerminal()) quit_ = quitWith(1);
+    querySize();
+  }
+
+  void querySize() {
+    winsize size{};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns_ = size.ws_col;
+      rows_ = size.ws_row;
+    } else {
+      // A terminal that does not say its size is taken to be large enough.
+      columns_ = console::kTextColumns;
+      rows_ = console::kTextRows;
+    }
+  }
+
+  bool sizeFits() const { return columns_ >= console::kTextColumns && rows_ >= console::kTextRows; }
+
+  // ---- Signals ---------------------------------------------------------------
+
+  void takeSignals() {
+    unsigned char signals[64];
+    for (;;) {
+      ssize_t n = ::read(wakeRead_, signals, sizeof signals);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      for (ssize_t i = 0; i < n; ++i) {
+        int number = signals[i];
+        switch (number) {
+          case SIGWINCH:
+            querySize();
+            shown_.valid = false;  // the terminal may have moved or cut what it showed
+            sizeShown_ = false;
+            break;
+          case SIGCONT:
+            // Back from a stop that was not ours (SIGSTOP): the shell may
+            // have changed the modes.
+            if (!enterTerminal()) quit_ = quitWith(1);
+            querySize();
+            sizeShown_ = false;
+            break;
+          case SIGTSTP:
+            suspendRequested_ = true;
+            break;
+          default:
+            if (!quit_) quit_ = quitWith(128 + number);
+            break;
+        }
+      }
+    }
+  }
+
+  // ---- Input -----------------------------------------------------------------
+
+  // Waits up to `seconds` (infinity: no limit) for the terminal or the
+  // self-pipe; reads what the terminal has sent.
+  void sleepForInput(double seconds) {
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    timespec span{};
+    timespec* limit = nullptr;
+    if (std::isfinite(seconds)) {
+      double whole = std::floor(seconds);
+      span.tv_sec = static_cast<time_t>(std::min(whole, 1e9));
+      span.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+      limit = &span;
+    }
+    int ready = ppoll(fds, 2, limit, nullptr);
+    if (ready <= 0) return;  // the time is up, or a signal: both looked at by the caller
+    if (fds[0].revents & POLLIN) {
+      readTerminal();
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      if (!quit_) quit_ = quitWith(128 + SIGHUP);
+    }
+  }
+
+  void readTerminal() {
+    char chunk[kReadChunk];
+    ssize_t n;
+    do {
+      n = ::read(inFd_, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      // The terminal hung up.
+      if (!quit_) quit_ = quitWith(128 + SIGHUP);
+      return;
+    }
+    input_.append(chunk, static_cast<std::size_t>(n));
+    lastByte_ = steadySeconds();
+  }
+
+  void parseInputBytes(bool noMoreComing) {
+    std::size_t at = 0;
+    while (at < input_.size()) {
+      ParsedInput parsed = parseInput(std::string_view(input_).substr(at), noMoreComing);
+      if (parsed.consumed == 0) break;
+      at += parsed.consumed;
+      if (parsed.toggleMute) sound_.toggleMute();
+      if (parsed.suspend) {
+        suspendRequested_ = true;
+        break;
+      }
+      if (!parsed.event) continue;
+      if (parsed.event->kind == InputEvent::Kind::Quit) {
+        // Ctrl+C ends the run at once, ahead of any keys still queued.
+        quit_ = parsed.event;
+        events_.clear();
+        break;
+      }
+      events_.push_back(*parsed.event);
+    }
+    input_.erase(0, at);
+  }
+
+  // The terminal is too small for the grid: show the request and wait until
+  // it grows. Only Ctrl+C, Ctrl+Z and signals are taken meanwhile; other keys
+  // typed at the request are dropped.
+  void waitForRoom() {
+    if (!sizeShown_) {
+      std::string request = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[?7h";
+      request += sizeRequest(columns_, rows_);
+      request += "\x1b[?7l";
+      writeAll(request);
+      sizeShown_ = true;
+      shown_.valid = false;
+    }
+    sleepForInput(std::numeric_limits<double>::infinity());
+    for (char c : input_) {
+      if (c == 0x03 && !quit_) quit_ = quitWith(kInterruptStatus);
+      if (c == 0x1A) suspendRequested_ = true;
+    }
+    input_.clear();
+  }
+
+  // ---- Output ----------------------------------------------------------------
+
+  void present(const console::Screen& screen) {
+    frame_.clear();
+    renderFrame(screen, mode_, shown_, frame_);
+    if (!frame_.empty()) writeAll(frame_);
+    nextFrame_ = steadySeconds() + kFrameInterval;
+  }
+
+  // Writes all of `bytes` in as few writes as the terminal takes. A failed
+  // write (the terminal is gone) ends the run.
+  void writeAll(std::string_view bytes) {
+    while (!bytes.empty() && !broken_) {
+      ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+          pollfd out{outFd_, POLLOUT, 0};
+          poll(&out, 1, 100);
+          continue;
+        }
+        broken_ = true;
+        if (!quit_) quit_ = quitWith(1);
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  int inFd_;
+  int outFd_;
+  SoundOut& sound_;
+  ColourMode mode_;
+  termios saved_;
+  int wakeRead_;
+  int wakeWrite_;
+  bool started_ = false;
+  struct sigaction previousWake_[std::size(kWakeSignals)]{};
+  struct sigaction previousCrash_[std::size(kCrashSignals)]{};
+
+  int columns_ = console::kTextColumns;
+  int rows_ = console::kTextRows;
+  bool sizeShown_ = false;  // the size request is on the terminal
+
+  std::string input_;  // bytes read and not yet parsed
+  double lastByte_ = 0.0;
+  std::deque<InputEvent> events_;
+  std::optional<InputEvent> quit_;  // once set, every wait returns it
+  bool suspendRequested_ = false;
+  bool broken_ = false;
+
+  Shown shown_;
+  std::string frame_;
+  double nextFrame_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& sound,
+                                                ColourMode mode) {
+  if (!isatty(inFd) || !isatty(outFd)) return nullptr;
+  termios saved{};
+  if (tcgetattr(inFd, &saved) != 0) return nullptr;
+  if (signalLink.wakeFd.load() >= 0) return nullptr;  // one terminal device at a time
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
+  auto device = std::make_unique<TerminalDevice>(inFd, outFd, sound, mode, saved, wake[0], wake[1]);
+  if (!device->start()) return nullptr;
+  return device;
+}
+
+}  // namespace terminal
+
+bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
+
+std::unique_ptr<console::Device> openTerminal(SoundOut& sound) {
+  return terminal::openTerminalOn(0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM")));
+}
+
+}  // namespace devices

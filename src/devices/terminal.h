@@ -1,0 +1,29 @@
+// The terminal front end: the 80 x 25 text grid in a text terminal, with
+// ANSI escapes and termios.
+#pragma once
+
+#include <memory>
+
+#include "console/device.h"
+#include "devices/speaker.h"
+
+namespace devices {
+
+// Whether standard input and standard output are both terminals.
+bool stdioIsTerminal();
+
+// A device on the terminal of standard input and output: the alternate
+// screen in raw mode, the text grid at its top left in 24-bit colour where
+// COLORTERM says the terminal has it (else the nearest of 256 colours), the
+// thinking lines as coloured cells, the cursor where the user types.
+//
+// F8 mutes and unmutes `sound` (which must outlive the device); Ctrl+C ends
+// the run with Quit status 130, SIGTERM and SIGHUP with 128 + the signal;
+// Ctrl+Z and SIGTSTP suspend and redraw on return. The terminal is restored
+// when the device is destroyed and on a crash signal.
+//
+// Returns nullptr when standard input or output is not a terminal, when its
+// modes cannot be set, or when another terminal device is already open.
+std::unique_ptr<console::Device> openTerminal(devices::SoundOut& sound);
+
+}  // namespace devices

@@ -1,0 +1,122 @@
+// The pure parts of the terminal front end, apart from the device so that
+// they can be tested without a terminal: the key parser, the colour mapping
+// and the frame renderer. Only terminal.cpp and its tests include this.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/device.h"
+#include "console/screen.h"
+#include "devices/speaker.h"
+
+namespace devices::terminal {
+
+// ---- Keys ------------------------------------------------------------------
+
+// Scan codes of the keys without a character, as the PC keyboard gives them.
+inline constexpr std::uint8_t kScanEscape = 0x01;
+inline constexpr std::uint8_t kScanTab = 0x0F;
+inline constexpr std::uint8_t kScanF1 = 0x3B;  // F1..F10 are 0x3B..0x44
+inline constexpr std::uint8_t kScanF8 = 0x42;
+inline constexpr std::uint8_t kScanF11 = 0x85;
+inline constexpr std::uint8_t kScanF12 = 0x86;
+inline constexpr std::uint8_t kScanHome = 0x47;
+inline constexpr std::uint8_t kScanUp = 0x48;
+inline constexpr std::uint8_t kScanPageUp = 0x49;
+inline constexpr std::uint8_t kScanLeft = 0x4B;
+inline constexpr std::uint8_t kScanRight = 0x4D;
+inline constexpr std::uint8_t kScanEnd = 0x4F;
+inline constexpr std::uint8_t kScanDown = 0x50;
+inline constexpr std::uint8_t kScanPageDown = 0x51;
+inline constexpr std::uint8_t kScanInsert = 0x52;
+inline constexpr std::uint8_t kScanDelete = 0x53;
+
+// The exit status of a run ended with Ctrl+C.
+inline constexpr int kInterruptStatus = 130;
+
+// What the front of the input bytes means.
+struct ParsedInput {
+  // Bytes taken from the front; 0 means the bytes begin a sequence that is
+  // not complete yet (wait for more, or parse again with noMoreComing).
+  std::size_t consumed = 0;
+  std::optional<console::InputEvent> event;  // nothing for an ignored sequence
+  bool toggleMute = false;                   // F8
+  bool suspend = false;                      // Ctrl+Z
+};
+
+// Parses one key from the front of `bytes` (not empty), as a terminal in raw
+// mode sends it: UTF-8 text mapped to the code page (Refused where it cannot
+// be), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as Quit with status
+// 130, Ctrl+Z as suspend, the escape sequences of cursor, editing and
+// function keys as Key events (F8 as toggleMute instead), unknown sequences
+// ignored. An ESC that no sequence follows is the Escape key once
+// `noMoreComing` says that no more bytes arrived in time.
+ParsedInput parseInput(std::string_view bytes, bool noMoreComing);
+
+// ---- Colours ---------------------------------------------------------------
+
+enum class ColourMode { TrueColour, Palette256 };
+
+// The colour mode a terminal with this COLORTERM value has (may be null).
+ColourMode colourModeFor(const char* colorTerm);
+
+// The index 16..255 of the xterm 256-colour palette nearest to `rgb` (the
+// 6 x 6 x 6 cube and the grey ramp; entries 0..15 differ between terminals).
+int nearest256(console::Rgb rgb);
+
+// ---- Frames ----------------------------------------------------------------
+
+// One cell as the terminal shows it. Colours are 0xRRGGBB in true colour,
+// the palette index in 256 colours. A blank has fg == bg: its foreground
+// cannot be seen.
+struct ShownCell {
+  char32_t glyph = U' ';
+  std::uint32_t fg = 0;
+  std::uint32_t bg = 0;
+  bool operator==(const ShownCell&) const = default;
+};
+
+// What the terminal shows now, as far as the device put it there.
+struct Shown {
+  bool valid = false;  // false: the terminal holds nothing known; redraw all
+  std::array<ShownCell, console::kTextRows * console::kTextColumns> cells{};
+  std::array<std::uint64_t, console::kTextRows> rowVersion{};
+  std::uint64_t paletteVersion = 0;
+  bool cursorVisible = false;
+  int cursorRow = 0;
+  int cursorColumn = 0;
+};
+
+// The cell at row, column (1-based) as it should look: a printed character
+// as its glyph in its attribute's colour on the background colour; an
+// unprinted cell that a thinking line passed through as a blank in that
+// line's colour; any other cell as a blank in the background colour.
+ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode);
+
+// Whether the screen differs from what `shown` says the terminal shows.
+bool needsFrame(const console::Screen& screen, const Shown& shown);
+
+// Appends to `out` what brings the terminal from `shown` to `screen`: only
+// the rows whose version moved (all of them after a palette change or when
+// `shown` is not valid), and in them only the cells that look different;
+// then the cursor. Updates `shown`. Appends nothing when nothing changed.
+void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out);
+
+// The request shown instead of the grid in a terminal below 80 x 25.
+std::string sizeRequest(int columns, int rows);
+
+// ---- The device on given descriptors ---------------------------------------
+
+// openTerminal on `inFd` (read, and its modes set) and `outFd` (written);
+// the descriptors stay open. nullptr when either is not a terminal, the modes
+// cannot be set, or another terminal device is open.
+std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
+                                                ColourMode mode);
+
+}  // namespace devices::terminal

@@ -1,0 +1,70 @@
+// The window front end: the 640 x 350 screen in an SDL2 window, shown at 4:3
+// (each pixel 1.37 times as tall as wide), scaled and letterboxed, with the
+// keyboard read from the same window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/device.h"
+#include "devices/speaker.h"
+
+namespace devices {
+
+// An SDL2 window titled "Brintle", or nullptr when there is no display or
+// SDL video cannot start (the caller then falls back to the terminal).
+//
+// Showing: the screen's pixels stay palette indices until they are shown, so
+// a palette change recolours everything at once. Only what changed since the
+// last frame is uploaded (by the screen's version counters), at most once per
+// display refresh; a wait that lasts longer than a frame always ends up
+// showing the latest state. While the screen's `typing` flag is set, an
+// underline cursor blinks in the cursor's cell.
+//
+// Keys: typed text arrives as code page characters (a character the code
+// page cannot hold as Refused); Return and keypad Enter give Enter, Backspace
+// gives Backspace; keys without a character (arrows, function keys, Home,
+// Escape, Tab, ...) give Key with their PC scan code. Ctrl+C ends the run
+// with status 130, closing the window ends it with status 0. Alt+Enter and
+// F11 switch full screen on and off, F8 mutes or unmutes `sound`; these three
+// never reach the program.
+//
+// Waiting sleeps in the SDL event queue until the deadline, the next cursor
+// blink, a frame that is due, or a wake-up pushed by the SDL speaker (a wait
+// may then return early without an event, so that the console looks at the
+// sound clock again). `sound` must outlive the window.
+std::unique_ptr<console::Device> openWindow(SoundOut& sound);
+
+// The code of the SDL user event that wakes a waiting window from the audio
+// thread.
+inline constexpr std::int32_t kSoundWakeCode = 0x53574B45;
+
+// A speaker whose audio thread can wake a window that waits for the sound.
+// The window turns the wake-ups on when it opens and off before it closes.
+class WindowWaker {
+ public:
+  virtual ~WindowWaker() = default;
+  // On: after every audio buffer rendered while a tone was queued or
+  // sounding, an SDL_USEREVENT with kSoundWakeCode is pushed (at most one
+  // waits in the queue). Off: returns when no push is under way, and no
+  // further one follows.
+  virtual void setWindowWake(bool on) = 0;
+};
+
+// What a window shows now: the renderer's whole output (letterbox included)
+// as 0xRRGGBB per pixel, row by row, redrawn from the last frame shown (not
+// from changes since). Empty when `device` is not a window or the read fails.
+// For tests and screenshots.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const {
+    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)];
+  }
+};
+Frame windowFrame(console::Device& device);
+
+}  // namespace devices

@@ -1,0 +1,146 @@
+// Topic association and recall: bringing back stored statements.
+//
+// Both operations work straight on the statement file: each counts the
+// records afresh and reads the few it needs by number, so nothing is kept
+// between calls and the cost of a search does not grow with the file.
+
+#include "engine/association.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "effects/thinking.h"
+#include "engine/vocabulary.h"
+#include "memory/statement_store.h"
+
+namespace engine {
+
+namespace {
+
+// Fewer stored statements than this are too few to recall or to search.
+constexpr int kFewestStored = 3;
+// Records drawn at random for every searched word.
+constexpr int kReadsPerWord = 90;
+
+// Words that are never topics, beside the openers and the question words.
+constexpr std::array<std::string_view, 7> kPlainWords = {"I", "YOU", "ME", "A", "THE", "HE", "SHE"};
+
+// Printed without ending the line; each ends in the blank before the statement.
+constexpr std::array<std::string_view, 5> kRecallOpeners = {
+    "THAT REMINDS ME OF WHEN YOU SAID ", "ALSO, REMEMBER THAT ", "WELL, THAT'S LIKE WHEN YOU SAID ",
+    "BUT, YOU TOLD ME ONCE THAT ",       "THAT EXPLAINS WHY ",
+};
+
+// The 34 openers, without the end mark that closes the table.
+constexpr std::size_t kOpenerCount = vocabulary::confusingOpeners.size() - 1;
+
+// The give-up ending's tones sound whatever the thinking-sound setting.
+constexpr int kGiveUpFirstHz = 4000;
+constexpr double kGiveUpFirstTicks = 1.0;
+constexpr int kGiveUpSecondHz = 3000;
+constexpr double kGiveUpSecondTicks = 0.5;
+
+void animate(Services& services, const ChatContext& context) {
+  effects::animateThinking(services.console, services.random, services.display, context.soundMode);
+}
+
+template <typename Table>
+bool contains(const Table& table, std::size_t count, std::string_view word) {
+  return std::find(table.begin(), table.begin() + count, word) != table.begin() + count;
+}
+
+// Whole-text equality only: a fused slot ("THE CAT") or an empty slot is
+// never one of these words, so it is always searched.
+bool isNeverATopic(std::string_view word) {
+  return contains(kPlainWords, kPlainWords.size(), word) ||
+         contains(vocabulary::confusingOpeners, kOpenerCount, word) ||
+         contains(vocabulary::questionWords, vocabulary::questionWords.size(), word);
+}
+
+void printFollowUp(Services& services, const ChatContext& context) {
+  console::Console& console = services.console;
+  switch (services.random.oneOf(5)) {
+    case 1:
+      console.printLine("DOES IT PERTAIN TO WHAT IS NOW ON YOUR MIND?");
+      break;
+    case 2:
+      console.printLine("IS IT REALLY LOGICAL TO THINK SO NOW?");
+      break;
+    case 3:
+      console.printLine("I SENSED A MINOR DISCREPANCY HERE.");
+      break;
+    case 4:
+      console.printText("WE SHOULD DISCUSS THIS, ");
+      console.printText(context.userName);
+      console.printLine("!");
+      break;
+    default:
+      console.printLine("I HOPE YOU DIDN'T FORGET ABOUT THAT!");
+      break;
+  }
+}
+
+AssociationOutcome giveUp(Services& services, ChatContext& context) {
+  services.console.tone(kGiveUpFirstHz, kGiveUpFirstTicks);
+  animate(services, context);
+  animate(services, context);
+  services.console.tone(kGiveUpSecondHz, kGiveUpSecondTicks);
+  recallStatement(services, context);
+  return AssociationOutcome::gaveUp;
+}
+
+}  // namespace
+
+RecallResult recallStatement(Services& services, ChatContext& context) {
+  // The animation comes first and always, even when nothing is recalled.
+  animate(services, context);
+  RecallResult result;
+  result.storedCount = memory::countStatements(services.store) - 1;
+  if (result.storedCount < kFewestStored) return result;
+
+  int record = services.random.oneOf(result.storedCount);
+  result.recalledText = memory::readStatement(services.store, record);
+
+  console::Console& console = services.console;
+  console.printText(kRecallOpeners[services.random.oneOf(5) - 1]);
+  console.printText(result.recalledText);
+  console.printLine(".");
+  printFollowUp(services, context);
+  return result;
+}
+
+AssociationOutcome findAssociation(Services& services, ChatContext& context,
+                                   const Utterance& utterance) {
+  const int lastSlot = std::min(utterance.wordCount, kWordSlots - 1);
+  for (int i = 1; i <= lastSlot; ++i) {
+    // Every slot examined gets its animation, also one that is then skipped.
+    animate(services, context);
+    const std::string& word = utterance.words[i];
+    if (isNeverATopic(word)) continue;
+
+    // Counted afresh for every searched word.
+    const int stored = memory::countStatements(services.store) - 1;
+    if (stored < kFewestStored) {
+      if (services.random.oneOf(3) == 1) return giveUp(services, context);
+      return AssociationOutcome::useTemplate;
+    }
+
+    // A key ending in a blank matches the word as the end of a longer one
+    // (CAR in OSCAR) but never the last word of a statement, which is stored
+    // without a trailing blank.
+    const std::string key = word + " ";
+    for (int read = 0; read < kReadsPerWord; ++read) {
+      std::string text = memory::readStatement(services.store, services.random.oneOf(stored));
+      if (text.find(key) != std::string::npos) {
+        services.console.printText(text);
+        services.console.printLine(".");
+        return AssociationOutcome::found;
+      }
+    }
+  }
+  return giveUp(services, context);
+}
+
+}  // namespace engine

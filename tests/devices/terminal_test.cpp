@@ -1,0 +1,568 @@
+// The terminal front end: its key parser, colour mapping and frame renderer
+// on their own, and the device itself on a pseudo-terminal.
+#include "devices/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+#include "devices/speaker.h"
+#include "devices/terminal_parts.h"
+
+namespace {
+
+using console::InputEvent;
+using console::WaitFor;
+using Kind = console::InputEvent::Kind;
+namespace term = devices::terminal;
+
+// ============================================================================
+// Keys
+// ============================================================================
+
+std::string describe(const term::ParsedInput& p) {
+  std::string text = std::to_string(p.consumed) + ":";
+  if (p.toggleMute) text += "mute";
+  if (p.suspend) text += "suspend";
+  if (!p.event) return text;
+  switch (p.event->kind) {
+    case Kind::Character:
+      return text + "char " + std::to_string(p.event->ch);
+    case Kind::Enter:
+      return text + "enter";
+    case Kind::Backspace:
+      return text + "backspace";
+    case Kind::Key:
+      return text + "key " + std::to_string(p.event->code);
+    case Kind::Refused:
+      return text + "refused";
+    case Kind::Quit:
+      return text + "quit " + std::to_string(p.event->exitStatus);
+  }
+  return text;
+}
+
+std::string key(std::size_t consumed, int code) {
+  return std::to_string(consumed) + ":key " + std::to_string(code);
+}
+
+TEST(TerminalKeys, CompleteInputParses) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string parsed;
+  };
+  const Case cases[] = {
+      {"ASCII letter", "a", "1:char 97"},
+      {"only the first key", "ab", "1:char 97"},
+      {"e acute", "\xC3\xA9", "2:char 130"},
+      {"euro sign is refused", "\xE2\x82\xAC", "3:refused"},
+      {"stray continuation byte",
+       "\x80"
+       "a",
+       "1:refused"},
+      {"CR", "\r", "1:enter"},
+      {"LF", "\n", "1:enter"},
+      {"pasted CR LF is one Enter", "\r\n", "2:enter"},
+      {"DEL", "\x7F", "1:backspace"},
+      {"BS", "\x08", "1:backspace"},
+      {"Ctrl+C", "\x03", "1:quit 130"},
+      {"Ctrl+Z", "\x1A", "1:suspend"},
+      {"other control byte", "\x01", "1:refused"},
+      {"Tab", "\t", key(1, 0x0F)},
+      {"Up", "\x1B[A", key(3, term::kScanUp)},
+      {"Down", "\x1B[B", key(3, term::kScanDown)},
+      {"Right", "\x1B[C", key(3, term::kScanRight)},
+      {"Left", "\x1B[D", key(3, term::kScanLeft)},
+      {"Ctrl+Right", "\x1B[1;5C", key(6, term::kScanRight)},
+      {"Left in application mode", "\x1BOD", key(3, term::kScanLeft)},
+      {"Home", "\x1B[H", key(3, term::kScanHome)},
+      {"End as 4~", "\x1B[4~", key(4, term::kScanEnd)},
+      {"Insert", "\x1B[2~", key(4, term::kScanInsert)},
+      {"Delete", "\x1B[3~", key(4, term::kScanDelete)},
+      {"Page Down", "\x1B[6~", key(4, term::kScanPageDown)},
+      {"F1 as SS3", "\x1BOP", key(3, term::kScanF1)},
+      {"F4 as SS3", "\x1BOS", key(3, term::kScanF1 + 3)},
+      {"F1 on the Linux console", "\x1B[[A", key(4, term::kScanF1)},
+      {"F5", "\x1B[15~", key(5, term::kScanF1 + 4)},
+      {"F6", "\x1B[17~", key(5, term::kScanF1 + 5)},
+      {"F10", "\x1B[21~", key(5, term::kScanF1 + 9)},
+      {"F11", "\x1B[23~", key(5, term::kScanF11)},
+      {"F12 with Shift", "\x1B[24;2~", key(7, term::kScanF12)},
+      {"F8 mutes and is no key", "\x1B[19~", "5:mute"},
+      {"unknown number", "\x1B[99~", "5:"},
+      {"unknown final", "\x1B[5n", "4:"},
+      {"unknown SS3", "\x1BOz", "3:"},
+      {"ESC ESC: the first is Escape", "\x1B\x1B[A", key(1, term::kScanEscape)},
+      {"Alt+x: Escape, then x", "\x1Bx", key(1, term::kScanEscape)},
+      {"CSI broken by a control byte", "\x1B[1\x03", "3:"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.parsed) << c.label;
+  }
+}
+
+TEST(TerminalKeys, IncompleteInputWaitsThenGivesWayToEscape) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string waiting;  // more may come
+    std::string final;    // nothing more came in time
+  };
+  const Case cases[] = {
+      {"lone ESC", "\x1B", "0:", key(1, term::kScanEscape)},
+      {"ESC [", "\x1B[", "0:", key(1, term::kScanEscape)},
+      {"ESC [ number", "\x1B[1;5", "0:", key(1, term::kScanEscape)},
+      {"ESC O", "\x1BO", "0:", key(1, term::kScanEscape)},
+      {"ESC [ [", "\x1B[[", "0:", key(1, term::kScanEscape)},
+      {"half of e acute", "\xC3", "0:", "1:refused"},
+      {"two thirds of the euro sign", "\xE2\x82", "0:", "2:refused"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.waiting) << c.label;
+    EXPECT_EQ(describe(term::parseInput(c.bytes, true)), c.final) << c.label;
+  }
+  // A lead byte followed by something that cannot continue it is refused at
+  // once rather than waited on.
+  EXPECT_EQ(describe(term::parseInput("\xC3"
+                                      "a",
+                                      false)),
+            "1:refused");
+  // A runaway sequence is dropped once it is too long to be a key.
+  std::string runaway = "\x1B[" + std::string(40, '1');
+  EXPECT_EQ(term::parseInput(runaway, false).consumed, runaway.size());
+}
+
+// ============================================================================
+// Colours
+// ============================================================================
+
+TEST(TerminalColours, NearestOf256) {
+  struct Case {
+    const char* label;
+    console::Rgb rgb;
+    int index;
+  };
+  const Case cases[] = {
+      {"black", {0x00, 0x00, 0x00}, 16},
+      {"white", {0xFF, 0xFF, 0xFF}, 231},
+      {"blue AA", {0x00, 0x00, 0xAA}, 16 + 3},
+      {"red AA", {0xAA, 0x00, 0x00}, 16 + 36 * 3},
+      {"brown", {0xAA, 0x55, 0x00}, 16 + 36 * 3 + 6 * 1},
+      {"light grey is a grey of the ramp", {0xAA, 0xAA, 0xAA}, 248},
+      {"dark grey is a grey of the ramp", {0x55, 0x55, 0x55}, 240},
+      {"light red", {0xFF, 0x55, 0x55}, 16 + 36 * 5 + 6 * 1 + 1},
+      {"yellow", {0xFF, 0xFF, 0x55}, 16 + 36 * 5 + 6 * 5 + 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(term::nearest256(c.rgb), c.index) << c.label;
+  for (int code = 0; code < 64; ++code) {
+    int index = term::nearest256(console::rgbOfColourCode(code));
+    EXPECT_GE(index, 16) << "colour code " << code << ": entries 0..15 vary between terminals";
+    EXPECT_LE(index, 255) << "colour code " << code;
+  }
+}
+
+TEST(TerminalColours, ModeFromColorTerm) {
+  EXPECT_EQ(term::colourModeFor("truecolor"), term::ColourMode::TrueColour);
+  EXPECT_EQ(term::colourModeFor("24bit"), term::ColourMode::TrueColour);
+  EXPECT_EQ(term::colourModeFor(nullptr), term::ColourMode::Palette256);
+  EXPECT_EQ(term::colourModeFor(""), term::ColourMode::Palette256);
+  EXPECT_EQ(term::colourModeFor("yes"), term::ColourMode::Palette256);
+}
+
+// ============================================================================
+// Frames
+// ============================================================================
+
+console::Cell& cellAt(console::Screen& screen, int row, int column) {
+  return screen.cells[static_cast<std::size_t>((row - 1) * console::kTextColumns + column - 1)];
+}
+
+void print(console::Screen& screen, int row, int column, std::string_view text,
+           std::uint8_t attribute) {
+  for (char c : text) {
+    console::Cell& cell = cellAt(screen, row, column++);
+    cell.ch = static_cast<std::uint8_t>(c);
+    cell.attribute = attribute;
+    cell.printed = true;
+  }
+  ++screen.rowVersion[static_cast<std::size_t>(row - 1)];
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Cursor placements in the output: ESC [ row ; column H.
+std::size_t placements(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("\x1B["); at != std::string::npos;
+       at = text.find("\x1B[", at + 1)) {
+    std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && text[end] == 'H' && end > at + 2) ++n;
+  }
+  return n;
+}
+
+class TerminalFrames : public ::testing::Test {
+ protected:
+  std::string frame(term::ColourMode mode = term::ColourMode::TrueColour) {
+    std::string out;
+    term::renderFrame(screen, mode, shown, out);
+    return out;
+  }
+  console::Screen screen;
+  term::Shown shown;
+};
+
+TEST_F(TerminalFrames, FirstFrameDrawsAllAndAnUnchangedScreenNothing) {
+  std::string first = frame();
+  EXPECT_NE(first.find("\x1B[2J"), std::string::npos) << "the terminal is cleared first";
+  EXPECT_EQ(count(first, " "), 25u * 80u) << "every cell is written";
+  EXPECT_EQ(first.find("\x1B[?25h"), std::string::npos) << "no cursor while nobody types";
+  EXPECT_FALSE(term::needsFrame(screen, shown));
+  EXPECT_EQ(frame(), "");
+  // A row whose version moved but whose cells look the same writes nothing.
+  ++screen.rowVersion[3];
+  EXPECT_TRUE(term::needsFrame(screen, shown));
+  EXPECT_EQ(frame(), "");
+}
+
+TEST_F(TerminalFrames, OnlyChangedCellsAreWritten) {
+  frame();
+  print(screen, 20, 5, "HI", 6);
+  std::string out = frame();
+  EXPECT_EQ(placements(out), 1u) << "one run of cells: " << out;
+  EXPECT_NE(out.find("\x1B[20;5H"), std::string::npos) << out;
+  EXPECT_NE(out.find("38;2;170;85;0"), std::string::npos) << "brown text: " << out;
+  EXPECT_NE(out.find("HI"), std::string::npos) << out;
+
+  // Two changes apart on one row: two placements, the cells between kept.
+  print(screen, 20, 5, "H", 7);
+  print(screen, 20, 30, "X", 7);
+  out = frame();
+  EXPECT_EQ(placements(out), 2u) << out;
+  EXPECT_EQ(out.find("I"), std::string::npos) << "the unchanged I is not written again";
+}
+
+TEST_F(TerminalFrames, CodePageGlyphsComeOutAsUtf8) {
+  frame();
+  print(screen, 1, 1, "\x82\x01\xDB", 7);
+  std::string out = frame();
+  EXPECT_NE(out.find("é☺█"), std::string::npos) << out;
+}
+
+TEST_F(TerminalFrames, ThinkingLinesShowAsColouredBlanks) {
+  frame();
+  // Lines in attribute 4 (red) and, later in the next cell, 9 (light blue).
+  cellAt(screen, 3, 10).lineAttribute = 4;
+  cellAt(screen, 3, 11).lineAttribute = 9;
+  ++screen.rowVersion[2];
+  std::string out = frame();
+  EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << out;
+  EXPECT_NE(out.find("48;2;85;85;255m "), std::string::npos) << out;
+  // In 256 colours the same cells use the nearest palette entries.
+  shown = term::Shown{};
+  out = frame(term::ColourMode::Palette256);
+  EXPECT_NE(out.find("48;5;124m "), std::string::npos) << out;
+  EXPECT_EQ(out.find("38;2"), std::string::npos) << "no 24-bit colour in 256 mode";
+  EXPECT_EQ(out.find("48;2"), std::string::npos) << "no 24-bit colour in 256 mode";
+}
+
+TEST_F(TerminalFrames, PaletteChangeRecoloursEveryCellOfTheAttribute) {
+  print(screen, 19, 1, "ABC", 6);
+  print(screen, 25, 1, "DE", 8);
+  cellAt(screen, 1, 1).lineAttribute = 6;
+  ++screen.rowVersion[0];
+  frame();
+  screen.palette[6] = 4;  // brown becomes red
+  ++screen.paletteVersion;
+  std::string out = frame();
+  EXPECT_NE(out.find("ABC"), std::string::npos) << out;
+  EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << "the line cell too: " << out;
+  EXPECT_EQ(out.find("DE"), std::string::npos) << "text in another colour stays: " << out;
+  EXPECT_EQ(placements(out), 2u) << out;
+
+  // The background colour changes every cell.
+  screen.palette[0] = 1;
+  ++screen.paletteVersion;
+  out = frame();
+  EXPECT_EQ(placements(out), 25u) << "one run per row: " << out;
+  EXPECT_EQ(count(out, " "), 25u * 80u - 5u - 1u) << "all but the text and the line cell";
+}
+
+TEST_F(TerminalFrames, CursorShowsWhereTheUserTypes) {
+  frame();
+  screen.typing = true;
+  screen.cursorRow = 25;
+  screen.cursorColumn = 7;
+  std::string out = frame();
+  EXPECT_EQ(out, "\x1B[25;7H\x1B[?25h");
+  EXPECT_EQ(frame(), "");
+  // Typing a character: hidden while the cell is written, then shown again
+  // after it.
+  print(screen, 25, 7, "A", 8);
+  screen.cursorColumn = 8;
+  out = frame();
+  EXPECT_EQ(out.rfind("\x1B[?25l", 0), 0u) << out;
+  EXPECT_NE(out.find("\x1B[25;8H\x1B[?25h"), std::string::npos) << out;
+  screen.typing = false;
+  EXPECT_EQ(frame(), "\x1B[?25l");
+}
+
+TEST(TerminalText, SizeRequest) {
+  EXPECT_EQ(term::sizeRequest(60, 20), "Please make the terminal at least 80 x 25 (now 60 x 20).");
+}
+
+// ============================================================================
+// The device on a pseudo-terminal
+// ============================================================================
+
+// A pseudo-terminal of a given size, with everything the device writes to it
+// collected by a thread (or, without one, read when asked).
+class Pty {
+ public:
+  explicit Pty(int columns = 80, int rows = 25, bool collecting = true) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) ADD_FAILURE() << "no slave side";
+    resize(columns, rows);
+    tcgetattr(slave_, &original_);
+    if (collecting) reader_ = std::thread([this] { collect(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int slave() const { return slave_; }
+  const termios& original() const { return original_; }
+
+  void resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Without the collecting thread: what is waiting on the master side now.
+  std::string drain() {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return text;
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) return text;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // What the device has written so far; waits a moment for `part` to show.
+  std::string output(const std::string& part = "") {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (part.empty() || output_.find(part) != std::string::npos) return output_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+
+ private:
+  void collect() {
+    char chunk[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+};
+
+constexpr double kForever = 1e300;
+
+std::optional<InputEvent> nextEvent(console::Device& device, const console::Screen& screen) {
+  return device.wait(screen, device.now() + 2.0, WaitFor::Line);
+}
+
+TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  {
+    auto device =
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour))
+        << "one terminal device at a time";
+    termios raw{};
+    tcgetattr(pty.slave(), &raw);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode, Ctrl+C as a byte";
+    EXPECT_NE(pty.output("\x1B[?1049h").find("\x1B[?1049h"), std::string::npos)
+        << "alternate screen";
+
+    pty.type("h\xC3\xA9\r\x7F\x1B[A\x1B[19~");
+    std::string events;
+    for (int i = 0; i < 5; ++i) {
+      std::optional<InputEvent> e = nextEvent(*device, screen);
+      ASSERT_TRUE(e) << "event " << i;
+      events += e->kind == Kind::Character ? std::to_string(e->ch) + " "
+                : e->kind == Kind::Enter   ? "enter "
+                : e->kind == Kind::Key     ? "key" + std::to_string(e->code) + " "
+                                           : "other ";
+    }
+    EXPECT_EQ(events, "104 130 enter other key72 ");
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Pause)) << "F8 is no key";
+    EXPECT_TRUE(sound->muted()) << "F8 mutes";
+
+    // A lone ESC becomes the Escape key once nothing follows it.
+    pty.type("\x1B");
+    std::optional<InputEvent> escape = nextEvent(*device, screen);
+    ASSERT_TRUE(escape);
+    EXPECT_EQ(escape->kind, Kind::Key);
+    EXPECT_EQ(escape->code, term::kScanEscape);
+
+    // The screen is drawn, and the typing cursor shown, within a long wait.
+    print(screen, 25, 1, "? ", 6);
+    screen.typing = true;
+    screen.cursorRow = 25;
+    screen.cursorColumn = 3;
+    ++screen.cursorVersion;
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+    EXPECT_NE(pty.output("\x1B[25;3H\x1B[?25h").find("\x1B[25;3H\x1B[?25h"), std::string::npos);
+
+    pty.type("x\x03y");
+    std::optional<InputEvent> quit = device->wait(screen, kForever, WaitFor::Line);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->kind, Kind::Quit) << "Ctrl+C goes ahead of the x before it";
+    EXPECT_EQ(quit->exitStatus, 130);
+    quit = device->wait(screen, 0.0, WaitFor::Poll);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->kind, Kind::Quit) << "and stays the answer";
+  }
+  std::string out = pty.output("\x1B[?1049l");
+  EXPECT_NE(out.find("\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l"), std::string::npos)
+      << "colours reset, cursor shown, alternate screen left";
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, pty.original().c_lflag);
+  EXPECT_EQ(after.c_iflag, pty.original().c_iflag);
+  EXPECT_EQ(after.c_oflag, pty.original().c_oflag);
+}
+
+TEST(TerminalDevice, TermSignalEndsTheRun) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto device =
+      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::Palette256);
+  ASSERT_TRUE(device);
+  kill(getpid(), SIGTERM);
+  std::optional<InputEvent> quit = device->wait(screen, kForever, WaitFor::Key);
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(quit->kind, Kind::Quit);
+  EXPECT_EQ(quit->exitStatus, 128 + SIGTERM);
+}
+
+TEST(TerminalDevice, SmallTerminalIsAskedToGrow) {
+  Pty pty(60, 20);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  print(screen, 1, 1, "TOP", 6);
+  auto device =
+      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+  ASSERT_TRUE(device);
+  std::thread grower([&pty] {
+    pty.output("(now 60 x 20)");
+    pty.resize(100, 30);
+    kill(getpid(), SIGWINCH);
+  });
+  // The program's wait lasts until the terminal is big enough.
+  EXPECT_FALSE(device->wait(screen, 0.0, WaitFor::Poll));
+  grower.join();
+  EXPECT_NE(pty.output().find("Please make the terminal at least 80 x 25 (now 60 x 20)."),
+            std::string::npos);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  std::string out = pty.output("TOP");
+  EXPECT_NE(out.find("TOP", out.find("(now 60 x 20)")), std::string::npos)
+      << "the grid is drawn after the request";
+}
+
+TEST(TerminalDevice, CrashSignalRestoresTheTerminalAndStillKills) {
+  Pty pty(80, 25, false);  // no second thread across the fork
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+    auto device =
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+    if (!device) _exit(3);
+    abort();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  std::string out = pty.drain();
+  EXPECT_NE(out.find("\x1B[?1049h"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1B[?1049l", out.find("\x1B[?1049h")), std::string::npos) << out;
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, pty.original().c_lflag);
+}
+
+TEST(TerminalDevice, NotATerminalGivesNothing) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  EXPECT_FALSE(term::openTerminalOn(fds[0], fds[1], *sound, term::ColourMode::TrueColour));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
