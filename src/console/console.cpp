@@ -21,6 +21,9 @@ constexpr long long kMostUnits = 65535;
 // The beep that refuses a key: short, and clearly not one of the program's
 // own tones.
 constexpr int kBeepHz = 880;
+// How late a tone may be queued after the previous one ended and still join
+// it seamlessly (seconds).
+constexpr double kJoinSlack = 0.005;
 constexpr double kBeepTicks = 2.0;
 
 std::size_t cellIndex(int row, int column) {
@@ -442,7 +445,12 @@ void Console::tone(int hz, double ticks) {
   // Wait while an earlier tone still sounds; a speaker with an audio buffer
   // takes the next tone one buffer early so that the two join without a gap.
   waitSound(toneEnd_ - speaker_.lead());
-  double start = std::max(toneEnd_, speaker_.clock());
+  // A tone that follows the one before it starts exactly where that one
+  // ended, even when this call woke a little late, so that a run of tones
+  // keeps its pace instead of drifting by every wake-up's delay. After a
+  // real pause it starts now.
+  double now = speaker_.clock();
+  double start = now - toneEnd_ <= kJoinSlack ? toneEnd_ : now;
   double end = start + static_cast<double>(units) / (kUnitsPerTick * kTicksPerSecond);
   speaker_.play(hz, start, end);
   toneEnd_ = end;
