@@ -51,20 +51,44 @@ struct ScanCode {
   std::uint8_t code;
   bool keypad;
 };
+// clang-format off
 constexpr std::array<ScanCode, 33> kScanCodes = {{
-    // key            code   keypad
-    {SDLK_ESCAPE, 0x01, false}, {SDLK_TAB, 0x0F, false},      {SDLK_F1, 0x3B, false},
-    {SDLK_F2, 0x3C, false},     {SDLK_F3, 0x3D, false},       {SDLK_F4, 0x3E, false},
-    {SDLK_F5, 0x3F, false},     {SDLK_F6, 0x40, false},       {SDLK_F7, 0x41, false},
-    {SDLK_F9, 0x43, false},     {SDLK_F10, 0x44, false},      {SDLK_F12, 0x86, false},
-    {SDLK_HOME, 0x47, false},   {SDLK_UP, 0x48, false},       {SDLK_PAGEUP, 0x49, false},
-    {SDLK_LEFT, 0x4B, false},   {SDLK_RIGHT, 0x4D, false},    {SDLK_END, 0x4F, false},
-    {SDLK_DOWN, 0x50, false},   {SDLK_PAGEDOWN, 0x51, false}, {SDLK_INSERT, 0x52, false},
-    {SDLK_DELETE, 0x53, false}, {SDLK_KP_7, 0x47, true},      {SDLK_KP_8, 0x48, true},
-    {SDLK_KP_9, 0x49, true},    {SDLK_KP_4, 0x4B, true},      {SDLK_KP_5, 0x4C, true},
-    {SDLK_KP_6, 0x4D, true},    {SDLK_KP_1, 0x4F, true},      {SDLK_KP_2, 0x50, true},
-    {SDLK_KP_3, 0x51, true},    {SDLK_KP_0, 0x52, true},      {SDLK_KP_PERIOD, 0x53, true},
+    // SDL key,      scan code, a keypad key
+    {SDLK_ESCAPE,     0x01, false},
+    {SDLK_TAB,        0x0F, false},
+    {SDLK_F1,         0x3B, false},
+    {SDLK_F2,         0x3C, false},
+    {SDLK_F3,         0x3D, false},
+    {SDLK_F4,         0x3E, false},
+    {SDLK_F5,         0x3F, false},
+    {SDLK_F6,         0x40, false},
+    {SDLK_F7,         0x41, false},
+    {SDLK_F9,         0x43, false},
+    {SDLK_F10,        0x44, false},
+    {SDLK_F12,        0x86, false},
+    {SDLK_HOME,       0x47, false},
+    {SDLK_UP,         0x48, false},
+    {SDLK_PAGEUP,     0x49, false},
+    {SDLK_LEFT,       0x4B, false},
+    {SDLK_RIGHT,      0x4D, false},
+    {SDLK_END,        0x4F, false},
+    {SDLK_DOWN,       0x50, false},
+    {SDLK_PAGEDOWN,   0x51, false},
+    {SDLK_INSERT,     0x52, false},
+    {SDLK_DELETE,     0x53, false},
+    {SDLK_KP_7,       0x47, true},
+    {SDLK_KP_8,       0x48, true},
+    {SDLK_KP_9,       0x49, true},
+    {SDLK_KP_4,       0x4B, true},
+    {SDLK_KP_5,       0x4C, true},
+    {SDLK_KP_6,       0x4D, true},
+    {SDLK_KP_1,       0x4F, true},
+    {SDLK_KP_2,       0x50, true},
+    {SDLK_KP_3,       0x51, true},
+    {SDLK_KP_0,       0x52, true},
+    {SDLK_KP_PERIOD,  0x53, true},
 }};
+// clang-format on
 
 std::optional<std::uint8_t> scanCodeOf(SDL_Keycode key, Uint16 mod) {
   for (const ScanCode& entry : kScanCodes) {

@@ -96,6 +96,10 @@ class DiskSpeakerTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // SDL's own software renderer: no GL driver loaded, so the frames read
+    // back are exact and the sanitizers see only this program's memory.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     speaker = devices::openSpeaker();
     ASSERT_GT(speaker->lead(), 0.0) << "the disk driver did not open: " << SDL_GetError();
   }

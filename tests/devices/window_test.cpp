@@ -25,6 +25,10 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // SDL's own software renderer: no GL driver loaded, so the frames read
+    // back are exact and the sanitizers see only this program's memory.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     sound = devices::silentSpeaker();
     window = devices::openWindow(*sound);
     ASSERT_NE(window, nullptr) << SDL_GetError();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,28 @@ TEST(PlainBinary, AScriptedConversationEndsWithStatusZero) {
   for (const auto& line : expected) EXPECT_TRUE(run.has(line)) << line << "\n" << run.out;
   EXPECT_TRUE(std::filesystem::exists("SAM"));
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "no escape sequences in plain mode";
+}
+
+TEST(PlainBinary, TheWholeStartUpWalkWithInstructionsAndEveryRefusal) {
+  testing_support::TempDir dir;
+  RunResult run = runProgram(
+      "yes\n\n\n\n0\n3\n-1\n\nON\n1\nabcdefghi\nabcdefgh\nBYE.\nQ\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto lines = run.lines();
+  auto count = [&](const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  EXPECT_TRUE(run.has("Would you like instructions (Y/N)? yes")) << run.out;
+  EXPECT_TRUE(run.has("  The Brintle was originally concieved as an AI"));
+  EXPECT_EQ(count("     Press enter to continue? "), 2);
+  EXPECT_TRUE(run.has("  Press enter to start the Brintle? "));
+  EXPECT_EQ(count("Thinking sounds:"), 5) << "0, 3, -1 and the empty answer repeat the menu";
+  EXPECT_EQ(count("Redo from start"), 1) << "ON is refused by the number question";
+  EXPECT_TRUE(run.has("? ON"));
+  EXPECT_TRUE(run.has("NAME TOO LONG!"));
+  EXPECT_TRUE(run.has("HELLO ABCDEFGH. COULD YOU ENTER A FEW STATEMENTS"));
+  EXPECT_TRUE(std::filesystem::exists("ABCDEFGH"));
+  EXPECT_TRUE(run.has("           Tap Q to Quit >>>"));
 }
 
 TEST(PlainBinary, EndOfInputEndsTheRunAtOnceWithStatusZero) {
