@@ -41,3 +41,21 @@ sanitize:
 
 clean:
 	@rm -rf $(BUILD) build-sanitize
+
+# Fuzzing with libFuzzer: clang builds the fuzz targets with the address and
+# undefined-behaviour sanitizers, and each runs FUZZ_SECONDS (60 s each).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= engine values codepage store
+FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
+
+.PHONY: fuzz soak
+
+fuzz: deps
+	@test -n "$(FUZZ_CXX)" || { echo "fuzz needs clang++ (apt-get install clang)"; exit 1; }
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+	  -DBRINTLE_LIBFUZZER=ON -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

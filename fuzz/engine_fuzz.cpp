@@ -1,0 +1,190 @@
+// Fuzzes what a typed line reaches: input acceptance, and for an accepted
+// line the dispatcher, reflection and every reply behind it, with the
+// statement file of the name on disk.
+//
+// Input: a first byte that picks how many statements are stored before the
+// lines (none, 2, 3 or 6: below and above the counts that change the
+// replies), the thinking-sound setting and the generator's seed; then up to
+// eight typed lines separated by line ends. A byte 0x08 in a line is typed as
+// Backspace, every other byte as that character.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dispatcher.h"
+#include "engine/input.h"
+#include "engine/vocabulary.h"
+#include "fuzz_check.h"
+#include "memory/statement_store.h"
+#include "support/rig.h"
+
+namespace {
+
+using fuzz_support::require;
+using testing_support::TestDevice;
+
+constexpr int kMostLines = 8;
+constexpr std::array<int, 4> kStoredBefore = {0, 2, 3, 6};
+constexpr std::array<std::string_view, 6> kStoredTexts = {
+    "YOUR DOG IS BROWN", "YOU LIKE THE CAR", " HELLO THERE",
+    "A FRIEND OF YOURS", "YOU ARE WORRIED ABOUT YOUR JOB", "THE CAT HATES YOU",
+};
+
+constexpr std::array<std::string_view, 8> kRefusals = {
+    "INPUT TOO LONG.",         "SILENT ARE WE?",
+    "TOO MANY SPACES!",        "NO NEED FOR COMMAS!",
+    "PLEASE END WITH SOME PUNCTUATION!", "ONE SENTENCE AT A TIME!",
+    "LESS THAN 21 WORDS PLEASE!", "NO CONTRACTIONS PLEASE!",
+};
+constexpr std::array<std::string_view, 7> kCommandWords = {"TELL", "TALK",   "SPEAK", "SAY",
+                                                           "PICK", "CHOOSE", "CHANGE"};
+
+bool isEndPunctuation(char c) { return c == '.' || c == '?' || c == '!'; }
+
+template <typename Table>
+bool contains(const Table& table, std::string_view item) {
+  return std::find(table.begin(), table.end(), item) != table.end();
+}
+
+std::string trimmedRecord(std::string_view text) {
+  std::string out(text.substr(0, static_cast<std::size_t>(memory::kMaxTextLength)));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+void checkSlots(const engine::Utterance& u, const std::string& line) {
+  require(u.words[0].empty(), "slot 0 is always empty", line);
+  require(u.words[engine::kWordSlots - 1].empty(), "slot 21 is always empty", line);
+  require(u.wordCount >= 0 && u.wordCount <= 20, "wordCount stays within 0..20", line);
+}
+
+void checkAccepted(const engine::Utterance& u, const std::string& line) {
+  checkSlots(u, line);
+  // Only here: the yes/no answer of a one-word question later swaps its word
+  // into slot 2, beyond wordCount 1, which is how that answer is meant to be.
+  for (int i = u.wordCount + 1; i < engine::kWordSlots; ++i) {
+    require(u.words[i].empty(), "after acceptance the slots beyond wordCount are empty", line);
+  }
+  require(u.wordCount >= 1, "an accepted line has at least one word", line);
+  require(u.statement == u.inputLine, "after acceptance statement equals inputLine", line);
+  require(u.statement.size() <= 128, "an accepted line holds at most 128 characters", line);
+  require(u.statement.find("  ") == std::string::npos, "no two blanks in a row", line);
+  require(std::none_of(u.statement.begin(), u.statement.end(),
+                       [](char c) { return c == ',' || isEndPunctuation(c); }),
+          "no comma and no end punctuation is left", line);
+  std::string joined;
+  for (int i = 1; i <= u.wordCount; ++i) {
+    require(u.words[i].find(' ') == std::string::npos, "a word never holds a blank", line);
+    require(!contains(engine::vocabulary::contractions, u.words[i]),
+            "no accepted word is a contraction", line);
+    if (i > 1) joined += ' ';
+    joined += u.words[i];
+  }
+  require(joined == u.statement, "the words joined by blanks are the statement", line);
+}
+
+bool expectGoodbye(const engine::Utterance& u) {
+  if (contains(kCommandWords, u.words[1])) return false;
+  return u.words[1] == "BYE" || u.words[1] == "GOODBYE" ||
+         (u.words[1] == "GOOD" && u.words[2] == "BYE");
+}
+
+// The give-up ending of an association with too few statements prints
+// nothing; its two tones show that it ran.
+bool gaveUpSilently(const TestDevice& device, std::size_t tonesBefore) {
+  bool first = false;
+  for (std::size_t i = tonesBefore; i < device.tones.size(); ++i) {
+    if (device.tones[i].hz == 4000) first = true;
+    if (first && device.tones[i].hz == 3000) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> splitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  while (!bytes.empty() && static_cast<int>(lines.size()) < kMostLines) {
+    const std::size_t end = bytes.find('\n');
+    lines.emplace_back(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+void typeLine(TestDevice& device, const std::string& line) {
+  std::vector<console::InputEvent> keys;
+  for (char c : line) {
+    keys.push_back(c == '\b' ? TestDevice::backspace()
+                             : TestDevice::character(static_cast<std::uint8_t>(c)));
+  }
+  keys.push_back(TestDevice::enter());
+  device.answerKeys(keys);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  // One directory for the whole run, the name's file made afresh per input.
+  static testing_support::TempDir dir;
+  std::error_code ignored;
+  std::filesystem::remove("SAM", ignored);
+
+  const std::uint8_t control = data[0];
+  testing_support::Rig rig("SAM", (control & 4) ? 1 : 2);
+  rig.random.reseed(static_cast<std::uint64_t>(control >> 3) << 8 | data[1]);
+  for (int i = 0; i < kStoredBefore[control & 3]; ++i) {
+    memory::appendStatement(rig.store, kStoredTexts[static_cast<std::size_t>(i)]);
+  }
+
+  const auto lines = splitLines(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
+  engine::Utterance utterance;
+  for (const std::string& line : lines) {
+    typeLine(rig.device, line);
+    const int countBefore = memory::countStatements(rig.store);
+    const bool accepted = engine::acceptInput(rig.services, rig.context, utterance);
+    require(utterance.inputLine.size() <= 255, "a typed line holds at most 255 characters", line);
+    if (!accepted) {
+      require(contains(kRefusals, rig.device.rows.back()),
+              "a refused line is answered with one of the refusal messages", line);
+      require(memory::countStatements(rig.store) == countBefore, "a refusal stores nothing", line);
+      continue;
+    }
+    checkAccepted(utterance, line);
+
+    const bool goodbye = expectGoodbye(utterance);
+    const std::size_t rowsBefore = rig.device.rows.size();
+    const std::size_t tonesBefore = rig.device.tones.size();
+    const engine::DispatchOutcome outcome =
+        engine::dispatchReply(rig.services, rig.context, utterance);
+    require((outcome == engine::DispatchOutcome::goodbye) == goodbye,
+            "goodbye is returned exactly for BYE, GOODBYE and GOOD BYE", line);
+    if (goodbye) break;  // the farewell belongs to the chat flow
+
+    checkSlots(utterance, line);
+    require(utterance.statement.find("  ") == std::string::npos,
+            "no statement has two blanks in a row after dispatch", line);
+    require(rig.context.recentCount >= 0 && rig.context.recentCount <= 5,
+            "the short-term memory holds 0..5 statements", line);
+
+    const int countAfter = memory::countStatements(rig.store);
+    require(countAfter >= 1 && countAfter <= memory::kRecordLimit, "the count stays in 1..32700",
+            line);
+    require(countAfter == countBefore || countAfter == countBefore + 1,
+            "a reply stores at most one statement", line);
+    if (countAfter == countBefore + 1) {
+      require(memory::readStatement(rig.store, countBefore) == trimmedRecord(utterance.statement),
+              "the stored record is the reflected statement", line);
+    }
+    const bool printed = rig.device.rows.size() > rowsBefore;
+    require(printed || (gaveUpSilently(rig.device, tonesBefore) && countBefore - 1 < 3),
+            "every accepted line gets a reply, or the give-up ending when under 3 are stored",
+            line + "\n" + rig.device.transcript());
+  }
+  return 0;
+}
