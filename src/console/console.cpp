@@ -325,7 +325,8 @@ std::string Console::readLine() {
         if (line.size() >= kLineLimit) {
           beep();
         } else {
-          putChar(event.ch);
+          // A typed tab stays in the line but shows as a blank.
+          putChar(event.ch == '\t' ? ' ' : event.ch);
           line += static_cast<char>(event.ch);
         }
         break;

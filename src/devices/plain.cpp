@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,9 +55,20 @@ InputEvent quitEvent() {
   return event;
 }
 
+// Whether input and output are one and the same terminal: only then has
+// the terminal itself already shown what was typed, where our output goes.
+bool sameTerminal(int inFd, int outFd) {
+  if (!isatty(inFd) || !isatty(outFd)) return false;
+  struct stat in {};
+  struct stat out {};
+  if (fstat(inFd, &in) != 0 || fstat(outFd, &out) != 0) return false;
+  return in.st_rdev == out.st_rdev;
+}
+
 class PlainDevice : public console::Device {
  public:
-  PlainDevice(int inFd, int outFd) : inFd_(inFd), outFd_(outFd), inputIsTerminal_(isatty(inFd)) {
+  PlainDevice(int inFd, int outFd)
+      : inFd_(inFd), outFd_(outFd), inputIsTerminal_(sameTerminal(inFd, outFd)) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -187,7 +199,10 @@ class PlainDevice : public console::Device {
       std::optional<char32_t> codePoint = console::decodeUtf8(rest);
       if (!codePoint) break;
       InputEvent event;
-      std::optional<std::uint8_t> byte = console::fromUnicode(*codePoint);
+      // A tab is a blank of the line as typed; the code page has no glyph
+      // that could stand for it, so it is passed on as it is.
+      std::optional<std::uint8_t> byte =
+          *codePoint == U'\t' ? std::optional<std::uint8_t>(9) : console::fromUnicode(*codePoint);
       if (byte) {
         event.kind = InputEvent::Kind::Character;
         event.ch = *byte;
