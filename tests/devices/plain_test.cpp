@@ -182,7 +182,8 @@ TEST(PlainDevice, InputLinesBecomeEvents) {
        "a\xFF"
        "b\n",
        "a<refused>b<enter><quit 0>"},
-      {"control character", "a\tb\n", "a<refused>b<enter><quit 0>"},
+      {"control character", "a\x01" "b\n", "a<refused>b<enter><quit 0>"},
+      {"a tab is kept", "a\tb\n", "a\tb<enter><quit 0>"},
   };
   for (const Case& c : cases) {
     Pipes pipes(c.input);
@@ -250,33 +251,50 @@ TEST(PlainDevice, BrokenPipeEndsTheRun) {
 
 TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {
   // A pseudo-terminal in its usual canonical mode stands for a person typing
-  // at a terminal while the output goes elsewhere.
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  Pipes pipes("");
-  {
-    auto device = devices::openPlain(slave, pipes.out());
-    console::Screen screen;
-    ASSERT_EQ(write(master, "sam\n", 4), 4);
-    device->promptPending("NAME? ");
-    std::string events;
-    for (int i = 0; i < 4; ++i) {
-      std::optional<InputEvent> e = device->wait(screen, kForever, WaitFor::Line);
-      ASSERT_TRUE(e);
-      events += describe({*e});
+  // at a terminal. When the output goes to that same terminal, the terminal
+  // has shown the typed line and its newline already; when it goes
+  // elsewhere (a log file), the row is written whole.
+  for (bool sameTerminal : {true, false}) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    Pipes pipes("");
+    {
+      auto device = devices::openPlain(slave, sameTerminal ? slave : pipes.out());
+      console::Screen screen;
+      ASSERT_EQ(write(master, "sam\n", 4), 4);
+      device->promptPending("NAME? ");
+      std::string events;
+      for (int i = 0; i < 4; ++i) {
+        std::optional<InputEvent> e = device->wait(screen, kForever, WaitFor::Line);
+        ASSERT_TRUE(e);
+        events += describe({*e});
+      }
+      EXPECT_EQ(events, "sam<enter>");
+      device->rowFinished("NAME? sam");
+      device->rowFinished("HELLO SAM");
     }
-    EXPECT_EQ(events, "sam<enter>");
-    device->rowFinished("NAME? sam");
-    device->rowFinished("HELLO SAM");
-    EXPECT_EQ(pipes.output(), "NAME? HELLO SAM\n")
-        << "neither the echo nor the newline of the typed line";
+    if (sameTerminal) {
+      std::string shown;
+      char buffer[256];
+      int flags = fcntl(master, F_GETFL);
+      fcntl(master, F_SETFL, flags | O_NONBLOCK);
+      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+      // The terminal's own echo shows "sam" once; ours would show it twice.
+      std::size_t first = shown.find("sam");
+      ASSERT_NE(first, std::string::npos) << shown;
+      EXPECT_EQ(shown.find("sam", first + 1), std::string::npos)
+          << "neither the echo nor the newline of the typed line: " << shown;
+      EXPECT_NE(shown.find("HELLO SAM"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(pipes.output(), "NAME? sam\nHELLO SAM\n");
+    }
+    close(slave);
+    close(master);
   }
-  close(slave);
-  close(master);
 }
 
 TEST(PlainDevice, ConsoleDialogueReadsAsATranscript) {
