@@ -3,12 +3,15 @@
 // device, a silent timer on the steady clock.
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 
@@ -284,9 +287,45 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
 
 }  // namespace
 
+namespace {
+
+// The sound libraries below SDL print their own complaints to standard error
+// when a machine has no sound card. Without one the program simply goes on
+// silent, so those lines are kept off the user's terminal while the device
+// is opened.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
 std::unique_ptr<SoundOut> openSpeaker() {
   auto speaker = std::make_unique<SdlSpeaker>();
-  if (!speaker->open()) return silentSpeaker();
+  bool opened = false;
+  {
+    QuietStandardError quiet;
+    opened = speaker->open();
+  }
+  if (!opened) return silentSpeaker();
   return speaker;
 }
 
