@@ -20,8 +20,7 @@ constexpr int kStartAnimations = 10;
 constexpr int kRecallOneIn = 7;
 
 void animate(engine::Services& services, const engine::ChatContext& context) {
-  effects::animateThinking(services.console, services.random, services.display,
-                           context.soundMode);
+  effects::animateThinking(services.console, services.random, services.display, context.soundMode);
 }
 
 void emptyLines(console::Console& console, int count) {

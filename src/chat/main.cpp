@@ -4,9 +4,8 @@
 // its window on every path.
 #include <sys/time.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -29,7 +28,8 @@ namespace {
 
 enum class FrontEnd { Automatic, Window, Terminal, Plain };
 
-constexpr std::string_view kUsage = "usage: brintle [--window | --terminal | --plain | --help | --version]\n";
+constexpr std::string_view kUsage =
+    "usage: brintle [--window | --terminal | --plain | --help | --version]\n";
 
 constexpr std::string_view kHelp =
     "brintle - the thought organizer\n"
@@ -63,7 +63,8 @@ void writeOut(std::FILE* stream, std::string_view text) {
 std::uint64_t timeOfDaySeed() {
   timeval now{};
   gettimeofday(&now, nullptr);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_usec);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(now.tv_usec);
 }
 
 struct Outcome {

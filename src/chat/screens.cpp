@@ -158,9 +158,8 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
 
   int line = 1;
   for (std::string_view row : kClosingNotice) {
-    console.setColor(line >= kNoticeHighlightFirst && line <= kNoticeHighlightLast
-                         ? kHeaderColour
-                         : kTextColour);
+    console.setColor(line >= kNoticeHighlightFirst && line <= kNoticeHighlightLast ? kHeaderColour
+                                                                                   : kTextColour);
     console.printLine(row);
     ++line;
   }

@@ -53,8 +53,7 @@ class Device {
   // input event arrives, whichever comes first; returns the event, if any.
   // A deadline at or before now() only looks. Never busy-waits. The screen
   // reference is valid for the whole run.
-  virtual std::optional<InputEvent> wait(const Screen& screen, double deadline,
-                                         WaitFor what) = 0;
+  virtual std::optional<InputEvent> wait(const Screen& screen, double deadline, WaitFor what) = 0;
 
   // A text row is finished: the cursor left it (line end, wrap, a move to
   // another row, a clear or a scroll). `text` holds its characters up to its

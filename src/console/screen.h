@@ -19,8 +19,8 @@ inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 14;
 
 // The default colour codes of attributes 0..15 (six-bit EGA colours).
-inline constexpr std::array<std::uint8_t, 16> kDefaultPalette = {
-    0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+inline constexpr std::array<std::uint8_t, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                                 56, 57, 58, 59, 60, 61, 62, 63};
 
 struct Rgb {
   std::uint8_t r, g, b;

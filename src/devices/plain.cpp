@@ -2,8 +2,8 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <time.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>

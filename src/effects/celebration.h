@@ -8,7 +8,7 @@
 
 namespace effects {
 
-void celebrate(console::Console& console, console::Random& random,
-               ThinkingDisplay& display, int soundMode);
+void celebrate(console::Console& console, console::Random& random, ThinkingDisplay& display,
+               int soundMode);
 
 }  // namespace effects

@@ -17,8 +17,8 @@ constexpr double kClickTicks = 0.1;
 
 }  // namespace
 
-void animateThinking(console::Console& console, console::Random& random,
-                     ThinkingDisplay& display, int soundMode) {
+void animateThinking(console::Console& console, console::Random& random, ThinkingDisplay& display,
+                     int soundMode) {
   int steps = random.oneOf(kMostSteps);
   for (int step = 0; step < steps; ++step) {
     int attribute = random.oneOf(15);  // 1..15: never the background

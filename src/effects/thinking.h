@@ -14,7 +14,7 @@ struct ThinkingDisplay {
 // One burst of 1..25 lines. soundMode 1 sounds a random tone and a 12000 Hz
 // click per line, soundMode 2 only a 14000 Hz click. Returns once the last
 // tone is queued.
-void animateThinking(console::Console& console, console::Random& random,
-                     ThinkingDisplay& display, int soundMode);
+void animateThinking(console::Console& console, console::Random& random, ThinkingDisplay& display,
+                     int soundMode);
 
 }  // namespace effects

@@ -13,11 +13,11 @@
 namespace engine {
 
 struct ChatContext {
-  std::string userName;        // upper case, at most 8 characters
-  std::string memoryFileName;  // always equal to userName
-  int soundMode = 0;           // 1 = thinking sounds on, 2 = off
+  std::string userName;                         // upper case, at most 8 characters
+  std::string memoryFileName;                   // always equal to userName
+  int soundMode = 0;                            // 1 = thinking sounds on, 2 = off
   std::array<std::string, 6> recentStatements;  // slots 1..5; slot 0 unused
-  int recentCount = 0;                           // 0..5
+  int recentCount = 0;                          // 0..5
 };
 
 // The run's single console, generator, animation state and statement file.

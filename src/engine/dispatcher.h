@@ -14,7 +14,6 @@ enum class DispatchOutcome {
 // Prints the complete reply to an accepted utterance. The farewell belongs
 // to the chat flow above the engine, so a goodbye is handed back rather than
 // run from here.
-DispatchOutcome dispatchReply(Services& services, ChatContext& context,
-                              Utterance& utterance);
+DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utterance& utterance);
 
 }  // namespace engine

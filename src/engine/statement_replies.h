@@ -16,9 +16,8 @@ void templateReply(Services& services, ChatContext& context, Utterance& utteranc
 
 // Prints `templateText` as one line: '#' gives a blank and the name, '*' the
 // statement (after a blank when spaceBeforeStatement).
-void printTemplate(Services& services, const ChatContext& context,
-                   const Utterance& utterance, std::string_view templateText,
-                   bool spaceBeforeStatement);
+void printTemplate(Services& services, const ChatContext& context, const Utterance& utterance,
+                   std::string_view templateText, bool spaceBeforeStatement);
 
 void echoRecent(Services& services, ChatContext& context);
 

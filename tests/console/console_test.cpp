@@ -144,20 +144,20 @@ TEST(ConsolePrinting, NumbersHaveASignPositionAndATrailingBlank) {
 
 TEST(ConsolePrinting, RowsAreFinishedByEachWayOfLeavingThem) {
   ConsoleRig rig;
-  rig.console.printLine("ENDED");       // a line end
+  rig.console.printLine("ENDED");               // a line end
   rig.console.printText(std::string(81, 'W'));  // a wrap
-  rig.console.moveCursor(10, 1);        // a move to another row
+  rig.console.moveCursor(10, 1);                // a move to another row
   rig.console.printText("MOVED");
   rig.console.moveCursor(12, 1);
   rig.console.printText("CLEARED");
-  rig.console.clearScreen();            // a clear
+  rig.console.clearScreen();  // a clear
   rig.console.setTextWindow(24, 25);
   rig.console.printLine("A");
-  rig.console.printLine("B");           // a scroll
+  rig.console.printLine("B");  // a scroll
   rig.console.printText("LAST");
-  rig.console.finish();                 // the end of the run
-  std::vector<std::string> expected = {"ENDED", std::string(80, 'W'), "W", "MOVED", "CLEARED",
-                                       "A",     "B",                  "LAST"};
+  rig.console.finish();  // the end of the run
+  std::vector<std::string> expected = {
+      "ENDED", std::string(80, 'W'), "W", "MOVED", "CLEARED", "A", "B", "LAST"};
   EXPECT_EQ(rig.device.rows, expected) << rig.device.transcript();
 }
 
@@ -212,8 +212,7 @@ TEST(ConsoleReading, EchoUsesTheCurrentAttribute) {
 TEST(ConsoleReading, BackspaceRemovesTheCharacterBeforeTheCursor) {
   ConsoleRig rig;
   rig.device.answerKeys({TestDevice::character('A'), TestDevice::character('B'),
-                         TestDevice::backspace(), TestDevice::character('C'),
-                         TestDevice::enter()});
+                         TestDevice::backspace(), TestDevice::character('C'), TestDevice::enter()});
   EXPECT_EQ(rig.console.readLine(), "AC");
   EXPECT_EQ(rig.row(1), "AC");
 }
@@ -243,8 +242,8 @@ TEST(ConsoleReading, CharacterOutsideTheCodePageIsRefusedWithABeep) {
   ConsoleRig rig;
   console::InputEvent refused;
   refused.kind = console::InputEvent::Kind::Refused;
-  rig.device.answerKeys({TestDevice::character('O'), refused, TestDevice::character('K'),
-                         TestDevice::enter()});
+  rig.device.answerKeys(
+      {TestDevice::character('O'), refused, TestDevice::character('K'), TestDevice::enter()});
   EXPECT_EQ(rig.console.readLine(), "OK");
   EXPECT_EQ(rig.device.tones.size(), 1u);
 }

@@ -182,7 +182,10 @@ TEST(PlainDevice, InputLinesBecomeEvents) {
        "a\xFF"
        "b\n",
        "a<refused>b<enter><quit 0>"},
-      {"control character", "a\x01" "b\n", "a<refused>b<enter><quit 0>"},
+      {"control character",
+       "a\x01"
+       "b\n",
+       "a<refused>b<enter><quit 0>"},
       {"a tab is kept", "a\tb\n", "a\tb<enter><quit 0>"},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
 // End-to-end: the built program in plain mode, fed a script on standard
 // input, as a pipe or a screen reader would drive it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,8 +100,7 @@ TEST(PlainBinary, AScriptedConversationEndsWithStatusZero) {
 
 TEST(PlainBinary, TheWholeStartUpWalkWithInstructionsAndEveryRefusal) {
   testing_support::TempDir dir;
-  RunResult run = runProgram(
-      "yes\n\n\n\n0\n3\n-1\n\nON\n1\nabcdefghi\nabcdefgh\nBYE.\nQ\n");
+  RunResult run = runProgram("yes\n\n\n\n0\n3\n-1\n\nON\n1\nabcdefghi\nabcdefgh\nBYE.\nQ\n");
   EXPECT_EQ(run.status, 0) << run.err;
   auto lines = run.lines();
   auto count = [&](const std::string& line) {

@@ -56,7 +56,7 @@ class TestDevice : public console::Device, public console::Speaker {
   std::vector<std::string> rows;     // finished text rows, in order
   std::vector<std::string> prompts;  // unfinished rows shown before input
   std::vector<ToneRecord> tones;
-  std::vector<double> silences;      // clock at each silence()
+  std::vector<double> silences;  // clock at each silence()
   std::vector<console::WaitFor> waits;
   int presents = 0;
 
