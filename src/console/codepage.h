@@ -23,6 +23,9 @@ std::optional<std::uint8_t> fromUnicode(char32_t c);
 std::uint8_t toUpper(std::uint8_t b);
 std::string toUpper(std::string_view text);
 
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t c);
+
 // Code page bytes to UTF-8.
 std::string toUtf8(std::string_view codePageText);
 

@@ -326,24 +326,6 @@ void appendColour(std::string& out, bool foreground, std::uint32_t colour, Colou
   }
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode) {
@@ -392,7 +374,7 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
         if (setBg) bg = want.bg;
         if (setFg) fg = want.fg;
       }
-      appendUtf8(cells, want.glyph);
+      console::appendUtf8(cells, want.glyph);
       atRow = r;
       atColumn = c + 1;
       // After the last column the terminal's cursor position is not to be
