@@ -35,9 +35,13 @@ bench: build
 install: build
 	@cmake --install $(BUILD)
 
+# Address and undefined-behaviour sanitizers over the whole test suite. The
+# vptr check is left out: its runtime probes memory through a pipe, which
+# fails in the test that uses up every file descriptor and then reports a
+# false "invalid vptr". (The list's second item becomes its own flag.)
 sanitize:
 	@$(MAKE) test BUILD=build-sanitize BUILD_TYPE=Debug \
-	  CMAKE_EXTRA="-DBRINTLE_SANITIZE=address,undefined"
+	  CMAKE_EXTRA="-DBRINTLE_SANITIZE='address,undefined;-fno-sanitize=vptr'"
 
 clean:
 	@rm -rf $(BUILD) build-sanitize
@@ -59,3 +63,11 @@ fuzz: deps
 	  -DBRINTLE_LIBFUZZER=ON -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The long run: SOAK_LINES lines of English through the program in plain
+# mode (20 000 take about 40 minutes); ctest runs a short form of it.
+SOAK_LINES ?= 20000
+
+soak: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target brintle soak_tests
+	@BRINTLE_SOAK_LINES=$(SOAK_LINES) ./$(BUILD)/tests/soak_tests

@@ -28,7 +28,7 @@ Decoded referenceDecode(std::string_view in) {
   const unsigned char lead = b(0);
   if (lead < 0x80) return {lead, 1};
   std::size_t length = 0;
-  unsigned char low = 0x80;   // range of the second byte
+  unsigned char low = 0x80;  // range of the second byte
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;

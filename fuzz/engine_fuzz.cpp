@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/codepage.h"
 #include "engine/dispatcher.h"
 #include "engine/input.h"
 #include "engine/vocabulary.h"
@@ -31,16 +32,14 @@ using testing_support::TestDevice;
 constexpr int kMostLines = 8;
 constexpr std::array<int, 4> kStoredBefore = {0, 2, 3, 6};
 constexpr std::array<std::string_view, 6> kStoredTexts = {
-    "YOUR DOG IS BROWN", "YOU LIKE THE CAR", " HELLO THERE",
-    "A FRIEND OF YOURS", "YOU ARE WORRIED ABOUT YOUR JOB", "THE CAT HATES YOU",
+    "YOUR DOG IS BROWN",
+    "YOU LIKE THE CAR",
+    " HELLO THERE",
+    "A FRIEND OF YOURS",
+    "YOU ARE WORRIED ABOUT YOUR JOB",
+    "THE CAT HATES YOU",
 };
 
-constexpr std::array<std::string_view, 8> kRefusals = {
-    "INPUT TOO LONG.",         "SILENT ARE WE?",
-    "TOO MANY SPACES!",        "NO NEED FOR COMMAS!",
-    "PLEASE END WITH SOME PUNCTUATION!", "ONE SENTENCE AT A TIME!",
-    "LESS THAN 21 WORDS PLEASE!", "NO CONTRACTIONS PLEASE!",
-};
 constexpr std::array<std::string_view, 7> kCommandWords = {"TELL", "TALK",   "SPEAK", "SAY",
                                                            "PICK", "CHOOSE", "CHANGE"};
 
@@ -86,6 +85,43 @@ void checkAccepted(const engine::Utterance& u, const std::string& line) {
     joined += u.words[i];
   }
   require(joined == u.statement, "the words joined by blanks are the statement", line);
+}
+
+// The line the console hands over for the keys typed: Backspace takes back
+// one character, and a character beyond the 255th is refused.
+std::string typedLine(const std::string& keys) {
+  std::string line;
+  for (char c : keys) {
+    if (c == '\b') {
+      if (!line.empty()) line.pop_back();
+    } else if (line.size() < 255) {
+      line += c;
+    }
+  }
+  return console::toUpper(line);
+}
+
+// The refusal the checks give, in their order, or the empty text for an
+// accepted line; worked out afresh from the rules, not from the code.
+std::string expectedRefusal(std::string line) {
+  if (line.size() > 128) return "INPUT TOO LONG.";
+  if (line.empty()) return "SILENT ARE WE?";
+  if (line.find("  ") != std::string::npos) return "TOO MANY SPACES!";
+  if (line.find(',') != std::string::npos) return "NO NEED FOR COMMAS!";
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line.empty() || !isEndPunctuation(line.back())) return "PLEASE END WITH SOME PUNCTUATION!";
+  while (!line.empty() && isEndPunctuation(line.back())) line.pop_back();
+  if (std::any_of(line.begin(), line.end(), isEndPunctuation)) return "ONE SENTENCE AT A TIME!";
+  if (std::count(line.begin(), line.end(), ' ') >= 20) return "LESS THAN 21 WORDS PLEASE!";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = line.find(' ', start);
+    if (contains(engine::vocabulary::contractions, line.substr(start, end - start))) {
+      return "NO CONTRACTIONS PLEASE!";
+    }
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
 }
 
 bool expectGoodbye(const engine::Utterance& u) {
@@ -142,16 +178,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory::appendStatement(rig.store, kStoredTexts[static_cast<std::size_t>(i)]);
   }
 
-  const auto lines = splitLines(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
+  const auto lines =
+      splitLines(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   engine::Utterance utterance;
   for (const std::string& line : lines) {
     typeLine(rig.device, line);
     const int countBefore = memory::countStatements(rig.store);
+    const std::size_t clicks = rig.device.tonesAt(7000).size();
     const bool accepted = engine::acceptInput(rig.services, rig.context, utterance);
-    require(utterance.inputLine.size() <= 255, "a typed line holds at most 255 characters", line);
+    require(rig.device.tonesAt(7000).size() == clicks + 1, "every line is followed by its click",
+            line);
+    const std::string refusal = expectedRefusal(typedLine(line));
+    require(accepted == refusal.empty(), "a line is accepted exactly when no check fails", line);
     if (!accepted) {
-      require(contains(kRefusals, rig.device.rows.back()),
-              "a refused line is answered with one of the refusal messages", line);
+      require(rig.device.rows.back() == refusal,
+              "a refused line is answered with the message of the first check that fails",
+              line + "\n" + rig.device.rows.back());
       require(memory::countStatements(rig.store) == countBefore, "a refusal stores nothing", line);
       continue;
     }

@@ -33,7 +33,7 @@ for target in "$@"; do
   log="$build/artifacts/$target.log"
   echo "== $target: $seconds s"
   "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len="$max_len" \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    -len_control=0 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$target" "$here/corpus/$target" >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // file system's.
   const std::size_t kept =
       std::min(static_cast<std::size_t>(*count - 1) * memory::kSlotSize, file.size());
-  require(now.substr(0, kept) == file.substr(0, kept),
-          "an append leaves the earlier records alone", file);
+  require(now.substr(0, kept) == file.substr(0, kept), "an append leaves the earlier records alone",
+          file);
   require(memory::readStatement(store, *count) == addedText,
           "the appended record reads back as written", addedText);
   require(store.openFile == -1, "every operation closes the file");

@@ -63,8 +63,7 @@ void checkPlainInteger(std::string_view line, const NumberValue& number) {
   // the parser's own choice.
   if (isBlank(line.back())) return;
   while (body.size() > 1 && body.front() == '0') body.remove_prefix(1);
-  const bool fits =
-      body.size() < 5 || (body.size() == 5 && body <= (negative ? "32768" : "32767"));
+  const bool fits = body.size() < 5 || (body.size() == 5 && body <= (negative ? "32768" : "32767"));
   if (!fits) {
     require(number.kind == NumberValue::Kind::Overflow, "a number beyond the range overflows",
             line);
@@ -99,7 +98,8 @@ void checkNumber(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A typed line holds at most 255 characters and never a line end.
   constexpr std::size_t kLongestLine = 255;
-  std::string_view line(reinterpret_cast<const char*>(data), size < kLongestLine ? size : kLongestLine);
+  std::string_view line(reinterpret_cast<const char*>(data),
+                        size < kLongestLine ? size : kLongestLine);
   if (const auto end = line.find_first_of("\r\n"); end != std::string_view::npos) {
     line = line.substr(0, end);
   }

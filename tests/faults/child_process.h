@@ -1,0 +1,215 @@
+// The built program run as a child process in plain mode, with pipes on its
+// standard input and output, for tests that must act while it runs: kill
+// it, change its directory under it, watch its memory.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+struct ChildOptions {
+  std::string directory = ".";          // the child's working directory
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::optional<uid_t> user;            // run as this user (needs root)
+  std::optional<gid_t> group;
+};
+
+// The user id and group of "nobody", for tests that need a process that
+// root's privileges do not let through file permissions.
+inline std::optional<std::pair<uid_t, gid_t>> nobodyUser() {
+  const passwd* entry = getpwnam("nobody");
+  if (entry == nullptr) return std::nullopt;
+  return std::make_pair(entry->pw_uid, entry->pw_gid);
+}
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& binary, const ChildOptions& options) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      if (chdir(options.directory.c_str()) != 0) _exit(126);
+      if (options.fileSizeLimit) {
+        // Past the limit a write fails with EFBIG instead of killing the
+        // process, as a full disk makes a write fail.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      }
+      if (options.group && setgid(*options.group) != 0) _exit(126);
+      if (options.user && setuid(*options.user) != 0) _exit(126);
+      execl(binary.c_str(), binary.c_str(), "--plain", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+    // A child that ends early must not kill the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+  ~ChildProcess() {
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Writes all of `text` to the child's standard input (false if it is gone).
+  bool send(std::string_view text) {
+    while (!text.empty()) {
+      ssize_t n = write(input_, text.data(), text.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // Ends the child's input, as the end of a piped script does.
+  void closeInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+
+  // Reads output until `done` holds for the complete lines so far, the
+  // output ends, or `seconds` pass. Returns whether `done` held.
+  bool readUntil(const std::function<bool(const std::vector<std::string>&)>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    for (;;) {
+      if (done(lines_)) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || ended_) return done(lines_);
+      pollfd p{output_, POLLIN, 0};
+      int ready = poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready > 0) drain();
+    }
+  }
+
+  // Waits until a line equal to `line` has been shown (counting from the
+  // `from`-th line).
+  bool waitForLine(std::string_view line, double seconds, std::size_t from = 0) {
+    return readUntil(
+        [&](const std::vector<std::string>& lines) {
+          for (std::size_t i = from; i < lines.size(); ++i) {
+            if (lines[i] == line) return true;
+          }
+          return false;
+        },
+        seconds);
+  }
+
+  void killNow() { kill(pid_, SIGKILL); }
+
+  // Waits for the child to end (reading the rest of its output) and returns
+  // its exit status, or 128 + the signal that ended it.
+  int wait(double seconds = 60) {
+    readUntil([](const std::vector<std::string>&) { return false; }, seconds);
+    if (!status_) {
+      int raw = 0;
+      if (!ended_) kill(pid_, SIGKILL);  // still running after the time allowed
+      waitpid(pid_, &raw, 0);
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    drain();
+    if (!partial_.empty()) {
+      lines_.push_back(partial_);
+      partial_.clear();
+    }
+    return *status_;
+  }
+
+  const std::vector<std::string>& lines() const { return lines_; }
+
+  std::string transcript() const {
+    std::string out;
+    for (const auto& l : lines_) out += l + "\n";
+    return out + partial_;
+  }
+
+  // A field of /proc/PID/status in kB (VmRSS, VmHWM), or -1.
+  long statusKilobytes(const std::string& field) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(field + ":", 0) == 0)
+        return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+    return -1;
+  }
+
+ private:
+  void drain() {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n > 0) {
+        partial_.append(buffer, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+          lines_.push_back(partial_.substr(start, end - start));
+        }
+        partial_.erase(0, start);
+        continue;
+      }
+      if (n == 0) ended_ = true;
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool ended_ = false;
+  std::optional<int> status_;
+  std::vector<std::string> lines_;
+  std::string partial_;
+};
+
+}  // namespace testing_support
