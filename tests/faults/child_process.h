@@ -4,10 +4,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,16 +32,30 @@ namespace testing_support {
 struct ChildOptions {
   std::string directory = ".";          // the child's working directory
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
-  std::optional<uid_t> user;            // run as this user (needs root)
-  std::optional<gid_t> group;
+  // Run without the capabilities that let root ignore permission bits, so
+  // that a file's mode stops the program even when the tests run as root.
+  bool obeyPermissions = false;
 };
 
-// The user id and group of "nobody", for tests that need a process that
-// root's privileges do not let through file permissions.
-inline std::optional<std::pair<uid_t, gid_t>> nobodyUser() {
-  const passwd* entry = getpwnam("nobody");
-  if (entry == nullptr) return std::nullopt;
-  return std::make_pair(entry->pw_uid, entry->pw_gid);
+// Drops, for this process and whatever it executes, the capabilities that
+// let root pass permission checks. False when that cannot be done.
+inline bool dropPermissionOverride() {
+  if (geteuid() != 0) return true;
+  const int capabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+  // Out of the bounding set first, so that exec does not give them back.
+  for (int cap : capabilities) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : capabilities) {
+    auto bit = ~(1u << (cap % 32));
+    data[cap / 32].effective &= bit;
+    data[cap / 32].permitted &= bit;
+    data[cap / 32].inheritable &= bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
 }
 
 class ChildProcess {
@@ -66,8 +82,7 @@ class ChildProcess {
         rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       }
-      if (options.group && setgid(*options.group) != 0) _exit(126);
-      if (options.user && setuid(*options.user) != 0) _exit(126);
+      if (options.obeyPermissions && !dropPermissionOverride()) _exit(126);
       execl(binary.c_str(), binary.c_str(), "--plain", static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -117,20 +117,9 @@ class Faults : public ::testing::Test {
     return o;
   }
 
-  // Root passes every permission check, so a file that may not be written
-  // is one the program cannot write as the user "nobody"; the directories on
-  // the way must then let that user in.
-  bool dropPrivileges(ChildOptions& o) {
-    if (geteuid() != 0) return true;
-    auto nobody = testing_support::nobodyUser();
-    if (!nobody) return false;
-    o.user = nobody->first;
-    o.group = nobody->second;
-    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                     fs::perms::others_exec | fs::perms::group_read |
-                                     fs::perms::others_read);
-    return true;
-  }
+  // Root passes every permission check; the child gives up the
+  // capabilities that let it, so that permission bits stop it too.
+  static void obeyPermissions(ChildOptions& o) { o.obeyPermissions = true; }
 
   testing_support::TempDir dir_;
   fs::path work_;
@@ -144,14 +133,8 @@ TEST_F(Faults, AFileThatMayNotBeWrittenIsStillReadAndOnlyTheAppendFails) {
   const std::string before = readStatementFile(work_ / kFile).bytes;
   ChildOptions o = options();
   const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  if (geteuid() == 0) {
-    ASSERT_TRUE(dropPrivileges(o)) << "no user nobody";
-    // The directory is open to all; only root's file (0644) is closed.
-    fs::permissions(work_, fs::perms::all);
-    fs::permissions(work_ / kFile, readable | fs::perms::owner_write);
-  } else {
-    fs::permissions(work_ / kFile, readable);
-  }
+  obeyPermissions(o);
+  fs::permissions(work_ / kFile, readable);
 
   ChildProcess child(binary(), o);
   child.send(kStart + statements(4, 13));
@@ -170,7 +153,7 @@ TEST_F(Faults, AFileThatMayNotBeWrittenIsStillReadAndOnlyTheAppendFails) {
 
 TEST_F(Faults, AFileThatCannotBeCreatedStopsTheRunAtTheGreeting) {
   ChildOptions o = options();
-  ASSERT_TRUE(dropPrivileges(o)) << "no user nobody";
+  obeyPermissions(o);
   fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
