@@ -447,11 +447,14 @@ void Console::tone(int hz, double ticks) {
   // takes the next tone one buffer early so that the two join without a gap.
   waitSound(toneEnd_ - speaker_.lead());
   // A tone that follows the one before it starts exactly where that one
-  // ended, even when this call woke a little late, so that a run of tones
-  // keeps its pace instead of drifting by every wake-up's delay. After a
-  // real pause it starts now.
+  // ends, so that a run of tones keeps its pace instead of drifting by every
+  // wake-up's delay; a timer also forgives a wake-up a little late. After a
+  // real pause the tone starts as soon as the speaker can still sound all
+  // of it: one lead ahead.
   double now = speaker_.clock();
-  double start = now - toneEnd_ <= kJoinSlack ? toneEnd_ : now;
+  double lead = speaker_.lead();
+  double joinUntil = toneEnd_ + (lead > 0 ? 0.0 : kJoinSlack);
+  double start = now <= joinUntil ? toneEnd_ : now + lead;
   double end = start + static_cast<double>(units) / (kUnitsPerTick * kTicksPerSecond);
   speaker_.play(hz, start, end);
   toneEnd_ = end;
