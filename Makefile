@@ -35,13 +35,15 @@ bench: build
 install: build
 	@cmake --install $(BUILD)
 
-# Address and undefined-behaviour sanitizers over the whole test suite. The
-# vptr check is left out: its runtime probes memory through a pipe, which
-# fails in the test that uses up every file descriptor and then reports a
-# false "invalid vptr". (The list's second item becomes its own flag.)
-sanitize:
-	@$(MAKE) test BUILD=build-sanitize BUILD_TYPE=Debug \
-	  CMAKE_EXTRA="-DBRINTLE_SANITIZE='address,undefined;-fno-sanitize=vptr'"
+# Address and undefined-behaviour sanitizers over the whole test suite, with
+# the flags of the `sanitize` preset in CMakePresets.json. The vptr check is
+# left out there: its runtime probes memory through a pipe, which fails in
+# the test that uses up every file descriptor and then reports a false
+# "invalid vptr".
+sanitize: deps
+	@cmake --preset sanitize -DBRINTLE_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	@rm -rf $(BUILD) build-sanitize
