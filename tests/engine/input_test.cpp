@@ -15,43 +15,14 @@
 #include "engine/context.h"
 #include "engine/utterance.h"
 #include "memory/statement_store.h"
+#include "support/rig.h"
 #include "support/test_device.h"
 
 namespace {
 
 using testing_support::TestDevice;
 
-// Notes, for every finished row, how many tones had been queued by then, so
-// that a test can tell whether the click came before a message.
-class OrderingDevice : public TestDevice {
- public:
-  std::vector<std::size_t> tonesBeforeRow;
-  void rowFinished(std::string_view text) override {
-    tonesBeforeRow.push_back(tones.size());
-    TestDevice::rowFinished(text);
-  }
-};
-
-// The conversation screen: text window rows 19..25, program colour 6.
-struct InputRig {
-  OrderingDevice device;
-  console::Console console{device, device};
-  console::Random random{1};
-  effects::ThinkingDisplay display;
-  memory::StatementStore store;
-  engine::ChatContext context;
-  engine::Services services{console, random, display, store};
-
-  InputRig() {
-    console.clearScreen();
-    console.setGraphicsScreen();
-    console.setColor(6);
-    console.setTextWindow(19, 25);
-    context.userName = "SAM";
-    context.memoryFileName = "SAM";
-    context.soundMode = 2;
-  }
-};
+using InputRig = testing_support::Rig;
 
 std::string words(int n) {
   std::string line;

@@ -53,7 +53,10 @@ class TestDevice : public console::Device, public console::Speaker {
 
   // ---- Records ---------------------------------------------------------------
 
-  std::vector<std::string> rows;     // finished text rows, in order
+  std::vector<std::string> rows;  // finished text rows, in order
+  // For every finished row, how many tones had been queued by then, so that
+  // a test can tell whether a tone came before a line.
+  std::vector<std::size_t> tonesBeforeRow;
   std::vector<std::string> prompts;  // unfinished rows shown before input
   std::vector<ToneRecord> tones;
   std::vector<double> silences;  // clock at each silence()
@@ -72,7 +75,10 @@ class TestDevice : public console::Device, public console::Speaker {
   double now() override { return clock_; }
   std::optional<console::InputEvent> wait(const console::Screen& screen, double deadline,
                                           console::WaitFor what) override;
-  void rowFinished(std::string_view text) override { rows.emplace_back(text); }
+  void rowFinished(std::string_view text) override {
+    tonesBeforeRow.push_back(tones.size());
+    rows.emplace_back(text);
+  }
   void promptPending(std::string_view partial) override { prompts.emplace_back(partial); }
   bool interactive() const override { return interactive_; }
   void setInteractive(bool value) { interactive_ = value; }
