@@ -168,7 +168,6 @@ void runProgram(engine::Services& services, engine::ChatContext& context, std::u
     // A failure of the statement file stops the run: its message on the
     // screen, a moment to read it, and a non-zero exit status.
     console::Console& console = services.console;
-    memory::closeStatementFile(services.store);
     if (console.cursorColumn() != 1) console.printLine();
     console.printLine(failure.what());
     if (console.device().interactive()) console.sleepSeconds(5);

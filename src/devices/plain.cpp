@@ -68,7 +68,7 @@ bool sameTerminal(int inFd, int outFd) {
 class PlainDevice : public console::Device {
  public:
   PlainDevice(int inFd, int outFd)
-      : inFd_(inFd), outFd_(outFd), inputIsTerminal_(sameTerminal(inFd, outFd)) {
+      : inFd_(inFd), outFd_(outFd), terminalEchoes_(sameTerminal(inFd, outFd)) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -98,7 +98,7 @@ class PlainDevice : public console::Device {
     }
     InputEvent event = pending_.front();
     pending_.pop_front();
-    if (inputIsTerminal_) {
+    if (terminalEchoes_) {
       // The terminal echoed this line and its newline; the console's echo of
       // it must not appear a second time.
       if (what == WaitFor::Line) echoedByTerminal_ = true;
@@ -221,7 +221,7 @@ class PlainDevice : public console::Device {
 
   int inFd_;
   int outFd_;
-  bool inputIsTerminal_;
+  bool terminalEchoes_;
   struct sigaction previousSigPipe_ {};
   bool sigPipeSaved_ = false;
 
