@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     if (frontEnd == FrontEnd::Window || frontEnd == FrontEnd::Automatic) {
       device = devices::openWindow(*sound);
       if (!device && frontEnd == FrontEnd::Window) {
-        writeOut(stderr, "brintle: cannot open a window here (no display?); try --terminal\n");
+        writeOut(stderr, "brintle: no window can be opened here (no display); try --terminal\n");
         return 1;
       }
     }

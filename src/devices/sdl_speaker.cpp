@@ -3,8 +3,6 @@
 // device, a silent timer on the steady clock.
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -15,6 +13,7 @@
 #include <memory>
 #include <numbers>
 
+#include "devices/quiet_stderr.h"
 #include "devices/speaker.h"
 #include "devices/window.h"
 
@@ -283,37 +282,6 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
   QueuedTone voice_{};
   bool voiceActive_ = false;
   Oscillator oscillator_{};
-};
-
-}  // namespace
-
-namespace {
-
-// The sound libraries below SDL print their own complaints to standard error
-// when a machine has no sound card. Without one the program simply goes on
-// silent, so those lines are kept off the user's terminal while the device
-// is opened.
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_ = -1;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/codepage.h"
+#include "devices/quiet_stderr.h"
 
 namespace devices {
 namespace {
@@ -42,6 +43,25 @@ constexpr std::array<std::uint8_t, 16> kNoPalette = {255, 255, 255, 255, 255, 25
                                                      255, 255, 255, 255, 255, 255, 255, 255};
 constexpr int kLongestSleepMs = 10000;
 constexpr int kBreakStatus = 130;  // Ctrl+C: the status of a break
+
+// The video drivers that put a window where a person can see it. SDL falls
+// back to others (offscreen, dummy, and kmsdrm, which from a remote login
+// would take over the machine's own screen), so those are used only when
+// SDL_VIDEODRIVER names them.
+constexpr const char* kDisplayDrivers[] = {"x11", "wayland"};
+
+// Starts SDL video on a display: the driver SDL_VIDEODRIVER names, or else
+// the first of kDisplayDrivers that finds one. False when there is none.
+bool startVideo() {
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (named != nullptr && *named != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  for (const char* driver : kDisplayDrivers) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  return false;
+}
 
 // The PC scan codes of the keys that have no character. F8 and F11 belong to
 // the window (mute, full screen) and never reach the program. The keypad's
@@ -139,7 +159,12 @@ class Window final : public console::Device {
   bool open() {
     // A conversation program has no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    {
+      // Without a display, the display libraries say so on standard error;
+      // the caller has its own word for it.
+      QuietStandardError quiet;
+      if (!startVideo()) return false;
+    }
     initialised_ = true;
 
     // The largest whole multiple of 640 x 480 that leaves some desktop free.

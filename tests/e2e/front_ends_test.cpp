@@ -1,0 +1,222 @@
+// End-to-end: the built program choosing and running its interactive front
+// ends, on a pseudo-terminal as a user's terminal would run it, and in the
+// window on SDL's offscreen driver.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/rig.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Environment changes for a child: a value to set, or nothing to unset.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// A machine without a display: nothing that could lead SDL to one.
+const Environment kNoDisplay = {
+    {"DISPLAY", std::nullopt},
+    {"WAYLAND_DISPLAY", std::nullopt},
+    {"SDL_VIDEODRIVER", std::nullopt},
+    {"XDG_RUNTIME_DIR", std::nullopt},
+};
+
+void applyEnvironment(const Environment& environment) {
+  for (const auto& [name, value] : environment) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+}
+
+[[noreturn]] void execProgram(const std::vector<std::string>& args) {
+  std::string exe = BRINTLE_BINARY_PATH;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv{exe.data()};
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(exe.c_str(), argv.data());
+  _exit(127);
+}
+
+// The program on a pseudo-terminal of 80 x 25 as its controlling terminal,
+// with standard input, output and error all on it.
+class PtyProgram {
+ public:
+  PtyProgram(const std::vector<std::string>& args, const Environment& environment) {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      applyEnvironment(environment);
+      setenv("TERM", "xterm-256color", 1);
+      execProgram(args);
+    }
+    started_ = Clock::now();
+  }
+  ~PtyProgram() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  bool started() const { return pid_ > 0 && master_ >= 0; }
+  pid_t pid() const { return pid_; }
+
+  // Reads until `part` has been written (true) or `seconds` pass (false).
+  bool waitFor(const std::string& part, double seconds = 20.0) {
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(seconds));
+    while (output_.find(part) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0 && !readSome()) return false;
+    }
+    return true;
+  }
+
+  double secondsSinceStart() const {
+    return std::chrono::duration<double>(Clock::now() - started_).count();
+  }
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The terminal's modes as the program left them.
+  termios modes() const {
+    termios now{};
+    tcgetattr(master_, &now);
+    return now;
+  }
+
+  // Waits for the end and returns the raw wait status; reads what is left.
+  int wait(double seconds = 20.0) {
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(seconds));
+    while (!status_) {
+      int raw = 0;
+      pid_t done = waitpid(pid_, &raw, WNOHANG);
+      if (done == pid_) {
+        status_ = raw;
+        break;
+      }
+      if (Clock::now() >= deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &raw, 0);
+        status_ = raw;
+        ADD_FAILURE() << "the program did not end in time";
+        break;
+      }
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) readSome();
+    }
+    while (readSome()) {
+    }
+    return *status_;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  bool readSome() {
+    char chunk[4096];
+    ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0) return false;  // EIO once the program's side is closed
+    output_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  Clock::time_point started_;
+  std::optional<int> status_;
+  std::string output_;
+};
+
+// Runs the program with its standard error on a pipe and nothing on its
+// input; returns the wait status and what it wrote to standard error.
+struct PipedRun {
+  int status = 0;
+  std::string err;
+};
+PipedRun runPiped(const std::vector<std::string>& args, const Environment& environment) {
+  int err[2];
+  if (pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    close(err[1]);
+    applyEnvironment(environment);
+    execProgram(args);
+  }
+  close(err[1]);
+  PipedRun run;
+  char chunk[4096];
+  for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) {
+    run.err.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
+constexpr char kFirstQuestion[] = "Would you like instructions (Y/N)? ";
+
+// ============================================================================
+// Choosing the front end
+// ============================================================================
+
+TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
+  testing_support::TempDir dir;
+  PtyProgram program({}, kNoDisplay);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor(kFirstQuestion)) << program.output();
+  std::printf("first question on the terminal %.3f s after the start\n",
+              program.secondsSinceStart());
+  const std::string& out = program.output();
+  EXPECT_EQ(out.find(kEnterAlternateScreen), 0u)
+      << "the terminal front end, and nothing printed before it:\n"
+      << out.substr(0, out.find(kEnterAlternateScreen));
+  program.type("\x03");
+  int status = program.wait();
+  EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 130 : WTERMSIG(status) == SIGINT)
+      << "Ctrl+C ends it";
+}
+
+TEST(FrontEndChoice, WindowWithoutADisplaySaysSoInOneLine) {
+  testing_support::TempDir dir;
+  PipedRun run = runPiped({"--window"}, kNoDisplay);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(run.err, "brintle: no window can be opened here (no display); try --terminal\n");
+}
+
+}  // namespace
