@@ -1,30 +1,49 @@
 # The two set-up commands: `make run` starts the program, `make test` runs
-# every test. Both install missing build packages first.
+# every test. Both install the packages they miss first: `make run` only
+# what building and running need, `make test` the test tools as well.
+#
+# The build's settings live in CMakePresets.json (and are declared in
+# CMakeLists.txt); each target here configures from one preset.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD_TYPE ?= RelWithDebInfo
-# Warnings are errors in CI.
+# Empty: the preset's build type.
+BUILD_TYPE ?=
+# Warnings are errors in CI (the `ci` preset's one difference from `default`).
 ifeq ($(CI),true)
 WERROR := ON
 else
 WERROR ?= OFF
 endif
 
-.PHONY: all deps configure build run test bench install sanitize clean
+# cmake --preset NAME -B DIR, with the settings given on the command line.
+configure_with = cmake --preset $(1) -B $(2) -DBRINTLE_WERROR=$(WERROR) \
+  $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(3) $(CMAKE_EXTRA) >/dev/null
+# The program alone, for running and installing: no test package needed.
+PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
+EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
+
+.PHONY: all deps deps-run configure build run test bench install sanitize clean
 
 all: build
 
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh test
+
+deps-run:
+	@sh tools/install-deps.sh run
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRINTLE_WERROR=$(WERROR) $(CMAKE_EXTRA) >/dev/null
+	@$(call configure_with,default,$(BUILD),$(EVERYTHING))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@./$(BUILD)/brintle
+run: deps-run
+	@$(call configure_with,default,$(BUILD),$(PROGRAM_ONLY))
+	@cmake --build $(BUILD) -j $(JOBS) --target brintle
+	@$(abspath $(BUILD))/brintle
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -32,25 +51,24 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
-install: build
+install: deps-run
+	@$(call configure_with,default,$(BUILD),$(PROGRAM_ONLY))
+	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@cmake --install $(BUILD)
 
-# Address and undefined-behaviour sanitizers over the whole test suite, with
-# the flags of the `sanitize` preset in CMakePresets.json. The vptr check is
-# left out there: its runtime probes memory through a pipe, which fails in
-# the test that uses up every file descriptor and then reports a false
-# "invalid vptr".
+# The whole test suite under the address and undefined-behaviour sanitizers
+# (the `sanitize` preset).
 sanitize: deps
-	@cmake --preset sanitize -DBRINTLE_WERROR=$(WERROR) >/dev/null
-	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	@$(call configure_with,sanitize,$(SANITIZE_BUILD))
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD) build-sanitize
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
 
 # Fuzzing with libFuzzer: clang builds the fuzz targets with the address and
-# undefined-behaviour sanitizers, and each runs FUZZ_SECONDS (60 s each).
-FUZZ_BUILD ?= build-fuzz
+# undefined-behaviour sanitizers (the `fuzz` preset), and each runs
+# FUZZ_SECONDS (60 s each).
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= engine values codepage store
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
@@ -59,10 +77,7 @@ FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 fuzz: deps
 	@test -n "$(FUZZ_CXX)" || { echo "fuzz needs clang++ (apt-get install clang)"; exit 1; }
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-	  -DBRINTLE_LIBFUZZER=ON -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF >/dev/null
+	@$(call configure_with,fuzz,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=$(FUZZ_CXX))
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
@@ -72,4 +87,4 @@ SOAK_LINES ?= 20000
 
 soak: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle soak_tests
-	@BRINTLE_SOAK_LINES=$(SOAK_LINES) ./$(BUILD)/tests/soak_tests
+	@BRINTLE_SOAK_LINES=$(SOAK_LINES) $(abspath $(BUILD))/tests/soak_tests

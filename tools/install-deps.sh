@@ -1,9 +1,24 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, where they are
-# missing: with apt-get when we may (root, or sudo without a password),
-# otherwise by printing the exact command to run.
+# Installs the Debian packages that are missing, with apt-get when we may
+# (root, or sudo without a password), otherwise by printing the exact command
+# to run.
+#
+#   install-deps.sh run    what building and running the program need
+#   install-deps.sh test   that, and what the tests, benchmarks and fuzz
+#                          replays need besides (the default)
 set -e
-PACKAGES="cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev"
+RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev"
+# fortunes-min: the English sentences of the long run (tests/soak).
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min"
+
+case "${1:-test}" in
+  run) PACKAGES="$RUN_PACKAGES" ;;
+  test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+  *)
+    echo "usage: $0 [run | test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
@@ -24,5 +39,10 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq$missing
+# Another installation may hold the package system's lock: wait for it
+# (up to ten minutes) instead of failing at once.
+APT="apt-get -o DPkg::Lock::Timeout=600"
+# A failed update (another one running) leaves the lists as they are, which
+# may well be enough for the install.
+$SUDO $APT update -qq || echo "apt-get update failed; installing from the package lists as they are"
+$SUDO $APT install -y -qq$missing

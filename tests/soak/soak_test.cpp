@@ -100,20 +100,6 @@ std::vector<std::string> words(const std::string& s) {
 
 bool haveFortunes() { return fs::exists(fs::path(kFortuneDir) / kFortuneFiles[0]); }
 
-// Installs fortunes-min with apt-get where this process may; says why not
-// otherwise.
-std::string installFortunes() {
-  if (geteuid() != 0) return "not root, so apt-get may not be used";
-  if (std::system("command -v apt-get >/dev/null 2>&1") != 0) return "no apt-get";
-  const char* install =
-      "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq fortunes-min >/dev/null 2>&1";
-  if (std::system(install) != 0) {
-    std::system("apt-get update -qq >/dev/null 2>&1");
-    if (std::system(install) != 0) return "apt-get install fortunes-min failed";
-  }
-  return haveFortunes() ? "" : "fortunes-min installed no fortune files";
-}
-
 // The sentences of the fortune files: plain ASCII, blanks collapsed, each
 // ending at its own full stop, question or exclamation mark.
 std::vector<std::string> sentences() {
@@ -226,10 +212,8 @@ bool echoAt(const std::vector<std::string>& out, std::size_t at, const std::stri
 }
 
 TEST(Soak, ThousandsOfEnglishLinesEachGetAnAnswerAndTheFileStaysWhole) {
-  if (!haveFortunes()) {
-    const std::string why = installFortunes();
-    if (!why.empty()) GTEST_SKIP() << "no fortune files to read: " << why;
-  }
+  // tools/install-deps.sh installs them for `make test`.
+  if (!haveFortunes()) GTEST_SKIP() << "no fortune files to read: install fortunes-min";
   const std::vector<std::string> text = sentences();
   ASSERT_GT(text.size(), 100u);
   const std::vector<std::string> script = soakScript(text, soakLines());
