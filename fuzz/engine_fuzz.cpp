@@ -19,6 +19,7 @@
 #include "console/codepage.h"
 #include "engine/dispatcher.h"
 #include "engine/input.h"
+#include "engine/lookup.h"
 #include "engine/vocabulary.h"
 #include "fuzz_check.h"
 #include "memory/statement_store.h"
@@ -44,11 +45,6 @@ constexpr std::array<std::string_view, 7> kCommandWords = {"TELL", "TALK",   "SP
                                                            "PICK", "CHOOSE", "CHANGE"};
 
 bool isEndPunctuation(char c) { return c == '.' || c == '?' || c == '!'; }
-
-template <typename Table>
-bool contains(const Table& table, std::string_view item) {
-  return std::find(table.begin(), table.end(), item) != table.end();
-}
 
 std::string trimmedRecord(std::string_view text) {
   std::string out(text.substr(0, static_cast<std::size_t>(memory::kMaxTextLength)));
@@ -79,7 +75,7 @@ void checkAccepted(const engine::Utterance& u, const std::string& line) {
   std::string joined;
   for (int i = 1; i <= u.wordCount; ++i) {
     require(u.words[i].find(' ') == std::string::npos, "a word never holds a blank", line);
-    require(!contains(engine::vocabulary::contractions, u.words[i]),
+    require(!engine::contains(engine::vocabulary::contractions, u.words[i]),
             "no accepted word is a contraction", line);
     if (i > 1) joined += ' ';
     joined += u.words[i];
@@ -116,7 +112,7 @@ std::string expectedRefusal(std::string line) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = line.find(' ', start);
-    if (contains(engine::vocabulary::contractions, line.substr(start, end - start))) {
+    if (engine::contains(engine::vocabulary::contractions, line.substr(start, end - start))) {
       return "NO CONTRACTIONS PLEASE!";
     }
     if (end == std::string::npos) return {};
@@ -125,7 +121,7 @@ std::string expectedRefusal(std::string line) {
 }
 
 bool expectGoodbye(const engine::Utterance& u) {
-  if (contains(kCommandWords, u.words[1])) return false;
+  if (engine::contains(kCommandWords, u.words[1])) return false;
   return u.words[1] == "BYE" || u.words[1] == "GOODBYE" ||
          (u.words[1] == "GOOD" && u.words[2] == "BYE");
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "effects/thinking.h"
+#include "engine/lookup.h"
 #include "engine/vocabulary.h"
 #include "memory/statement_store.h"
 
@@ -33,9 +34,6 @@ constexpr std::array<std::string_view, 5> kRecallOpeners = {
     "BUT, YOU TOLD ME ONCE THAT ",       "THAT EXPLAINS WHY ",
 };
 
-// The 34 openers, without the end mark that closes the table.
-constexpr std::size_t kOpenerCount = vocabulary::confusingOpeners.size() - 1;
-
 // The give-up ending's tones sound whatever the thinking-sound setting.
 constexpr int kGiveUpFirstHz = 4000;
 constexpr double kGiveUpFirstTicks = 1.0;
@@ -46,17 +44,12 @@ void animate(Services& services, const ChatContext& context) {
   effects::animateThinking(services.console, services.random, services.display, context.soundMode);
 }
 
-template <typename Table>
-bool contains(const Table& table, std::size_t count, std::string_view word) {
-  return std::find(table.begin(), table.begin() + count, word) != table.begin() + count;
-}
-
 // Whole-text equality only: a fused slot ("THE CAT") or an empty slot is
 // never one of these words, so it is always searched.
 bool isNeverATopic(std::string_view word) {
-  return contains(kPlainWords, kPlainWords.size(), word) ||
-         contains(vocabulary::confusingOpeners, kOpenerCount, word) ||
-         contains(vocabulary::questionWords, vocabulary::questionWords.size(), word);
+  return contains(kPlainWords, word) ||
+         findBeforeEndMark(vocabulary::confusingOpeners, word) != nullptr ||
+         contains(vocabulary::questionWords, word);
 }
 
 void printFollowUp(Services& services, const ChatContext& context) {

@@ -13,6 +13,7 @@
 
 #include "effects/celebration.h"
 #include "engine/association.h"
+#include "engine/lookup.h"
 #include "engine/question_replies.h"
 #include "engine/reflection.h"
 #include "engine/statement_replies.h"
@@ -28,17 +29,6 @@ constexpr std::array<std::string_view, 7> kCommandWords = {"TELL", "TALK",   "SP
 constexpr std::array<std::string_view, 3> kCelebrationWords = {"KISS", "SEX", "LOVE"};
 // Below this many stored statements a command word asks for more.
 constexpr int kFewStatements = 5;
-// The scans of the end-marked tables stop at the mark, and in any case here.
-constexpr int kLongestScan = 99;
-constexpr std::string_view kEndMark = "*";
-
-template <typename Table>
-bool contains(const Table& table, std::string_view word) {
-  for (std::string_view item : table) {
-    if (item == word) return true;
-  }
-  return false;
-}
 
 bool isGoodbye(const Utterance& utterance) {
   const std::string& first = utterance.words[1];
@@ -47,21 +37,11 @@ bool isGoodbye(const Utterance& utterance) {
 
 // The reply of the first quick-reply pair keyed by `word`, or none.
 const vocabulary::QuickReply* findQuickReply(std::string_view word) {
-  int scanned = 0;
-  for (const vocabulary::QuickReply& pair : vocabulary::quickReplies) {
-    if (pair.key == kEndMark || ++scanned > kLongestScan) break;
-    if (pair.key == word) return &pair;
-  }
-  return nullptr;
+  return findBeforeEndMark(vocabulary::quickReplies, word, &vocabulary::QuickReply::key);
 }
 
 bool isConfusingOpener(std::string_view word) {
-  int scanned = 0;
-  for (std::string_view item : vocabulary::confusingOpeners) {
-    if (item == kEndMark || ++scanned > kLongestScan) break;
-    if (item == word) return true;
-  }
-  return false;
+  return findBeforeEndMark(vocabulary::confusingOpeners, word) != nullptr;
 }
 
 void replyToYes(console::Console& console, const ChatContext& context, int n) {
@@ -192,12 +172,10 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
   rebuildStatement(utterance);
 
   // 11. A question by its reflected first word.
-  for (std::size_t k = 0; k < vocabulary::questionWords.size(); ++k) {
-    if (vocabulary::questionWords[k] == utterance.words[1]) {
-      utterance.questionKind = static_cast<int>(k) + 1;
-      replyToQuestion(services, context, utterance);
-      return DispatchOutcome::replied;
-    }
+  if (int kind = positionOf(vocabulary::questionWords, utterance.words[1]); kind != 0) {
+    utterance.questionKind = kind;
+    replyToQuestion(services, context, utterance);
+    return DispatchOutcome::replied;
   }
 
   // 12. Everything else is a statement.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/codepage.h"
+#include "engine/lookup.h"
 #include "engine/vocabulary.h"
 
 namespace engine {
@@ -23,10 +24,7 @@ constexpr int kWordIndexLimit = 21;
 
 bool isEndPunctuation(char c) { return c == '.' || c == '?' || c == '!'; }
 
-bool isContraction(std::string_view word) {
-  return std::find(vocabulary::contractions.begin(), vocabulary::contractions.end(), word) !=
-         vocabulary::contractions.end();
-}
+bool isContraction(std::string_view word) { return contains(vocabulary::contractions, word); }
 
 }  // namespace
 
