@@ -28,9 +28,6 @@ namespace {
 
 enum class FrontEnd { Automatic, Window, Terminal, Plain };
 
-constexpr std::string_view kUsage =
-    "usage: brintle [--window | --terminal | --plain | --help | --version]\n";
-
 constexpr std::string_view kHelp =
     "brintle - the thought organizer\n"
     "\n"
@@ -39,14 +36,14 @@ constexpr std::string_view kHelp =
     "\n"
     "usage: brintle [--window | --terminal | --plain | --help | --version]\n"
     "\n"
-    "  --window    show the 640 x 350 screen in a window (the default where\n"
-    "              there is a display); Alt+Enter or F11 toggles full screen\n"
-    "  --terminal  draw the screen in this terminal, 80 x 25 at least (the\n"
-    "              default without a display)\n"
-    "  --plain     plain lines on standard input and output, for pipes and\n"
-    "              screen readers (the default when either is not a terminal)\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n"
+    "  --window       show the 640 x 350 screen in a window (the default where\n"
+    "                 there is a display); Alt+Enter or F11 toggles full screen\n"
+    "  --terminal     draw the screen in this terminal, 80 x 25 at least (the\n"
+    "                 default without a display)\n"
+    "  --plain        plain lines on standard input and output, for pipes and\n"
+    "                 screen readers (the default when either is not a terminal)\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
     "\n"
     "F8 mutes and unmutes all sound in the window and the terminal.\n"
     "\n"
@@ -55,9 +52,94 @@ constexpr std::string_view kHelp =
     "extension, in the current directory (for example ./SAM). Nothing else\n"
     "is stored.\n";
 
+constexpr std::string_view kVersion =
+    "brintle " BRINTLE_VERSION
+    "\n"
+    "Copyright (C) 2024 The Brintle developers.\n"
+    "License MIT <https://opensource.org/licenses/MIT>: you are free to change\n"
+    "and redistribute it. There is NO WARRANTY, to the extent permitted by law.\n";
+
+constexpr std::string_view kTryHelp = "Try 'brintle --help' for more information.\n";
+
+// What the command line asks for.
+struct Options {
+  enum class Action { Run, Help, Version, Misuse };
+  Action action = Action::Run;
+  FrontEnd frontEnd = FrontEnd::Automatic;
+};
+
+// The options, in the long and the short form (0: none), and what each does.
+// clang-format off
+constexpr struct {
+  std::string_view longName;
+  char shortName;
+  Options::Action action;
+  FrontEnd frontEnd;
+} kOptions[] = {
+    // long name    short  action                   front end
+    {"--window",    0,     Options::Action::Run,     FrontEnd::Window},
+    {"--terminal",  0,     Options::Action::Run,     FrontEnd::Terminal},
+    {"--plain",     0,     Options::Action::Run,     FrontEnd::Plain},
+    {"--help",      'h',   Options::Action::Help,    FrontEnd::Automatic},
+    {"--version",   'V',   Options::Action::Version, FrontEnd::Automatic},
+};
+// clang-format on
+
 void writeOut(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
+}
+
+// Reads the command line as GNU programs do: long options, their short
+// forms (which may be bundled, -hV), and --help or --version acting where
+// they stand. A misuse is reported on standard error, followed by the hint
+// to --help.
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  auto misuse = [&options](const std::string& message) {
+    writeOut(stderr, "brintle: " + message + "\n");
+    writeOut(stderr, kTryHelp);
+    options.action = Options::Action::Misuse;
+    return options;
+  };
+  // One option found: true when the parse goes on.
+  auto apply = [&options](const auto& option) {
+    options.action = option.action;
+    if (option.frontEnd != FrontEnd::Automatic) options.frontEnd = option.frontEnd;
+    return option.action == Options::Action::Run;
+  };
+  bool optionsEnded = false;  // after "--" every argument is an operand
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 2 && arg.substr(0, 2) == "--") {
+      std::string_view name = arg.substr(0, arg.find('='));
+      bool known = false;
+      for (const auto& option : kOptions) {
+        if (option.longName != name) continue;
+        if (name.size() != arg.size()) {
+          return misuse("option '" + std::string(name) + "' doesn't allow an argument");
+        }
+        known = true;
+        if (!apply(option)) return options;
+      }
+      if (!known) return misuse("unrecognized option '" + std::string(arg) + "'");
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      for (char letter : arg.substr(1)) {
+        bool known = false;
+        for (const auto& option : kOptions) {
+          if (option.shortName == 0 || option.shortName != letter) continue;
+          known = true;
+          if (!apply(option)) return options;
+        }
+        if (!known) return misuse(std::string("invalid option -- '") + letter + "'");
+      }
+    } else {
+      return misuse("extra operand '" + std::string(arg) + "'");
+    }
+  }
+  return options;
 }
 
 std::uint64_t timeOfDaySeed() {
@@ -99,33 +181,20 @@ int main(int argc, char** argv) {
   // A file size limit must show as "Disk full", not kill the program with the
   // statement file half written.
   std::signal(SIGXFSZ, SIG_IGN);
-  FrontEnd frontEnd = FrontEnd::Automatic;
-  if (argc > 2) {
-    writeOut(stderr, kUsage);
-    return 2;
-  }
-  if (argc == 2) {
-    std::string_view option = argv[1];
-    if (option == "--help") {
+  Options options = parseOptions(argc, argv);
+  switch (options.action) {
+    case Options::Action::Help:
       writeOut(stdout, kHelp);
       return 0;
-    }
-    if (option == "--version") {
-      writeOut(stdout, "brintle " BRINTLE_VERSION "\n");
+    case Options::Action::Version:
+      writeOut(stdout, kVersion);
       return 0;
-    }
-    if (option == "--window") {
-      frontEnd = FrontEnd::Window;
-    } else if (option == "--terminal") {
-      frontEnd = FrontEnd::Terminal;
-    } else if (option == "--plain") {
-      frontEnd = FrontEnd::Plain;
-    } else {
-      writeOut(stderr, kUsage);
+    case Options::Action::Misuse:
       return 2;
-    }
+    case Options::Action::Run:
+      break;
   }
-
+  FrontEnd frontEnd = options.frontEnd;
   if (frontEnd == FrontEnd::Automatic && !devices::stdioIsTerminal()) frontEnd = FrontEnd::Plain;
 
   try {

@@ -153,18 +153,82 @@ TEST(PlainBinary, StatementsAreRememberedAcrossRuns) {
   EXPECT_EQ(std::filesystem::file_size("KIM"), size) << "nothing stored in the second run";
 }
 
-TEST(PlainBinary, OptionsAreFewAndAnythingElseIsAUsageError) {
+TEST(PlainBinary, HelpAndVersionInTheirLongAndShortForms) {
   testing_support::TempDir dir;
-  RunResult help = runProgram("", {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--plain"), std::string::npos);
-  EXPECT_NE(help.out.find("F8"), std::string::npos);
-  RunResult version = runProgram("", {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("brintle ", 0), 0u) << version.out;
-  RunResult bad = runProgram("", {"--colour"});
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("usage"), std::string::npos);
+  for (const char* option : {"--help", "-h"}) {
+    RunResult help = runProgram("", {option});
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_NE(help.out.find("--plain"), std::string::npos) << option;
+    EXPECT_NE(help.out.find("F8"), std::string::npos) << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+  for (const char* option : {"--version", "-V"}) {
+    RunResult version = runProgram("", {option});
+    EXPECT_EQ(version.status, 0) << option;
+    auto lines = version.lines();
+    ASSERT_GE(lines.size(), 3u) << option << "\n" << version.out;
+    EXPECT_EQ(lines[0].rfind("brintle ", 0), 0u) << option;
+    EXPECT_EQ(lines[1].rfind("Copyright", 0), 0u) << option;
+    EXPECT_EQ(lines[2].rfind("License", 0), 0u) << option;
+  }
+}
+
+TEST(PlainBinary, MisusedCommandLinesAreReportedAsGnuProgramsDo) {
+  testing_support::TempDir dir;
+  const std::string kTry = "Try 'brintle --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "brintle: unrecognized option '--bogus'\n"},
+      {{"--plain", "--colour=red"}, "brintle: unrecognized option '--colour=red'\n"},
+      {{"-x"}, "brintle: invalid option -- 'x'\n"},
+      {{"-hx"}, ""},  // -h acts before the x is looked at
+      {{"--window=big"}, "brintle: option '--window' doesn't allow an argument\n"},
+      {{"sam"}, "brintle: extra operand 'sam'\n"},
+      {{"--", "--plain"}, "brintle: extra operand '--plain'\n"},
+  };
+  for (const Case& c : cases) {
+    std::string label = testing::PrintToString(c.args);
+    RunResult run = runProgram("", c.args);
+    if (c.firstLine.empty()) {
+      EXPECT_EQ(run.status, 0) << label;
+      EXPECT_EQ(run.err, "") << label;
+      continue;
+    }
+    EXPECT_EQ(run.status, 2) << label;
+    EXPECT_EQ(run.err, c.firstLine + kTry) << label;
+    EXPECT_EQ(run.out, "") << label << ": nothing of a run starts";
+  }
+}
+
+// The example of the manual page, taken from it and run by the shell as a
+// reader would paste it, reaches the farewell and the end.
+TEST(PlainBinary, TheManualPageExampleWorksAsPrinted) {
+  testing_support::TempDir dir;
+  std::ifstream page(BRINTLE_MANUAL_PATH);
+  std::string line;
+  std::string command;
+  bool inExamples = false;
+  while (std::getline(page, line)) {
+    if (line.rfind(".SH", 0) == 0) inExamples = line == ".SH EXAMPLES";
+    if (inExamples && line.rfind(".B ", 0) == 0) {
+      command = line.substr(3);
+      break;
+    }
+  }
+  ASSERT_FALSE(command.empty()) << "an example in " << BRINTLE_MANUAL_PATH;
+  // roff writes a backslash as \e.
+  for (std::size_t at; (at = command.find("\\e")) != std::string::npos;)
+    command.replace(at, 2, "\\");
+  std::string binDir = std::filesystem::path(binary()).parent_path().string();
+  std::string shell = "PATH='" + binDir + "':\"$PATH\"; " + command + " > out.txt";
+  ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+  std::ifstream out("out.txt");
+  std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("IT WAS A PLEASURE HELPING YOU, SAM."), std::string::npos) << text;
+  EXPECT_NE(text.find("Tap Q to Quit >>>"), std::string::npos) << text;
 }
 
 }  // namespace
