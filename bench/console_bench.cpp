@@ -73,7 +73,8 @@ void reportStartUpPace() {
   console.clearScreen();
   console.setGraphicsScreen();
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 30; ++i) effects::animateThinking(console, random, display, 2);
+  for (int i = 0; i < 30; ++i)
+    effects::animateThinking(console, random, display, effects::SoundMode::Off);
   console.waitForSilence();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("thirty start-up animations, sounds off: wall %.4f s, tones %.4f s, ratio %.4f\n",

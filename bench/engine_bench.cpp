@@ -70,7 +70,7 @@ void forget(testing_support::Rig& rig) {
 }
 
 void worstCaseReply(benchmark::State& state) {
-  testing_support::Rig rig("FULL", 2);
+  testing_support::Rig rig("FULL", effects::SoundMode::Off);
   const engine::Utterance utterance = searchableSlots();
   for (auto _ : state) {
     auto outcome = engine::findAssociation(rig.services, rig.context, utterance);
@@ -103,7 +103,7 @@ void reads(benchmark::State& state) {
 }
 
 void animations(benchmark::State& state) {
-  testing_support::Rig rig("FULL", 2);
+  testing_support::Rig rig("FULL", effects::SoundMode::Off);
   // The longest burst: 25 lines.
   std::vector<double> burst = {0.99};
   for (int line = 0; line < 25; ++line) burst.insert(burst.end(), {0.5, 0.5});

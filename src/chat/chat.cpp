@@ -1,5 +1,6 @@
 #include "chat/chat.h"
 
+#include <optional>
 #include <string>
 
 #include "console/codepage.h"
@@ -21,6 +22,14 @@ constexpr int kRecallOneIn = 7;
 
 void animate(engine::Services& services, const engine::ChatContext& context) {
   effects::animateThinking(services.console, services.random, services.display, context.soundMode);
+}
+
+// The thinking-sounds menu's answers: 1 for on, 2 for off; any other
+// number asks again.
+std::optional<effects::SoundMode> soundModeOfChoice(int choice) {
+  if (choice == 1) return effects::SoundMode::On;
+  if (choice == 2) return effects::SoundMode::Off;
+  return std::nullopt;
 }
 
 void emptyLines(console::Console& console, int count) {
@@ -72,9 +81,8 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     console.printLine("Thinking sounds:");
     console.printLine("(1) On");
     console.printLine("(2) Off");
-    int choice = console.askNumber("");
-    if (choice == 1 || choice == 2) {
-      context.soundMode = choice;
+    if (std::optional<effects::SoundMode> mode = soundModeOfChoice(console.askNumber(""))) {
+      context.soundMode = *mode;
       break;
     }
   }

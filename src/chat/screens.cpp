@@ -10,6 +10,13 @@ namespace {
 
 constexpr int kTextColour = 7;
 constexpr int kHeaderColour = 14;
+// Keys dropped before the last instruction prompt: more than anyone types
+// while reading a page, so that none typed while the last page was read
+// answers its prompt.
+constexpr int kKeysTypedWhileReading = 55;
+// Keys dropped around each pause of the closing screen, so that only a key
+// pressed at its prompt ends it.
+constexpr int kKeysTypedMeanwhile = 5;
 
 // The header of the first instruction page: five lines naming the program
 // and its makers.
@@ -139,7 +146,7 @@ void showInstructions(console::Console& console) {
   console.clearScreen();
   printRows(console, kPage3);
   // Keys typed while the last page was read do not answer its prompt.
-  discardKeys(console, 55);
+  discardKeys(console, kKeysTypedWhileReading);
   console.sleepSeconds(2);
   console.printText("  Press enter to start the Brintle");
   console.askLine("");
@@ -152,9 +159,9 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
   console.setTextWindow(1, 25);
   console.setColor(kTextColour);
 
-  discardKeys(console, 5);
+  discardKeys(console, kKeysTypedMeanwhile);
   console.sleepSeconds(1);
-  discardKeys(console, 5);
+  discardKeys(console, kKeysTypedMeanwhile);
 
   int line = 1;
   for (std::string_view row : kClosingNotice) {
@@ -166,9 +173,9 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
   console.setColor(kTextColour);
 
   console.sleepSeconds(3);
-  discardKeys(console, 5);
+  discardKeys(console, kKeysTypedMeanwhile);
   console.sleepSeconds(5);
-  discardKeys(console, 5);
+  discardKeys(console, kKeysTypedMeanwhile);
 
   console.printText("           Tap Q to Quit >>>");
   for (;;) {

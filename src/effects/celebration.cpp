@@ -15,7 +15,7 @@ constexpr double kToneTicks = 1.0;
 }  // namespace
 
 void celebrate(console::Console& console, console::Random& random, ThinkingDisplay& display,
-               int soundMode) {
+               SoundMode soundMode) {
   for (int pass = 0; pass < kPasses; ++pass) {
     animateThinking(console, random, display, soundMode);
     for (int change = 0; change < kChangesPerPass; ++change) {

@@ -9,6 +9,6 @@
 namespace effects {
 
 void celebrate(console::Console& console, console::Random& random, ThinkingDisplay& display,
-               int soundMode);
+               SoundMode soundMode);
 
 }  // namespace effects

@@ -18,7 +18,7 @@ constexpr double kClickTicks = 0.1;
 }  // namespace
 
 void animateThinking(console::Console& console, console::Random& random, ThinkingDisplay& display,
-                     int soundMode) {
+                     SoundMode soundMode) {
   int steps = random.oneOf(kMostSteps);
   for (int step = 0; step < steps; ++step) {
     int attribute = random.oneOf(15);  // 1..15: never the background
@@ -27,7 +27,7 @@ void animateThinking(console::Console& console, console::Random& random, Thinkin
     // One number gives both the pitch and the length of the random tone, and
     // it is drawn whether or not the tone is heard.
     double u = random.uniform();
-    if (soundMode == 1) {
+    if (soundMode == SoundMode::On) {
       console.tone(static_cast<int>(u * kHzSpan) + kLowestHz, u);
       console.tone(kClickOnHz, kClickTicks);
     } else {

@@ -97,7 +97,8 @@ RecallResult recallStatement(Services& services, ChatContext& context) {
   result.recalledText = memory::readStatement(services.store, record);
 
   console::Console& console = services.console;
-  console.printText(kRecallOpeners[services.random.oneOf(5) - 1]);
+  console.printText(
+      kRecallOpeners[services.random.oneOf(static_cast<int>(kRecallOpeners.size())) - 1]);
   console.printText(result.recalledText);
   console.printLine(".");
   printFollowUp(services, context);

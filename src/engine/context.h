@@ -13,9 +13,10 @@
 namespace engine {
 
 struct ChatContext {
-  std::string userName;                         // upper case, at most 8 characters
-  std::string memoryFileName;                   // always equal to userName
-  int soundMode = 0;                            // 1 = thinking sounds on, 2 = off
+  std::string userName;        // upper case, at most 8 characters
+  std::string memoryFileName;  // always equal to userName
+  // Off until the menu is answered; nothing animates before that.
+  effects::SoundMode soundMode = effects::SoundMode::Off;
   std::array<std::string, 6> recentStatements;  // slots 1..5; slot 0 unused
   int recentCount = 0;                          // 0..5
 };

@@ -29,6 +29,8 @@ constexpr std::array<std::string_view, 7> kCommandWords = {"TELL", "TALK",   "SP
 constexpr std::array<std::string_view, 3> kCelebrationWords = {"KISS", "SEX", "LOVE"};
 // Below this many stored statements a command word asks for more.
 constexpr int kFewStatements = 5;
+// YES and NO have five replies each.
+constexpr int kYesNoReplies = 5;
 
 bool isGoodbye(const Utterance& utterance) {
   const std::string& first = utterance.words[1];
@@ -44,8 +46,8 @@ bool isConfusingOpener(std::string_view word) {
   return findBeforeEndMark(vocabulary::confusingOpeners, word) != nullptr;
 }
 
-void replyToYes(console::Console& console, const ChatContext& context, int n) {
-  switch (n) {
+void replyToYes(console::Console& console, const ChatContext& context, int reply) {
+  switch (reply) {
     case 1:
       console.printLine("BUT NO!");
       break;
@@ -68,8 +70,8 @@ void replyToYes(console::Console& console, const ChatContext& context, int n) {
   }
 }
 
-void replyToNo(console::Console& console, const ChatContext& context, int n) {
-  switch (n) {
+void replyToNo(console::Console& console, const ChatContext& context, int reply) {
+  switch (reply) {
     case 1:
       console.printLine("BUT YES!");
       break;
@@ -123,14 +125,15 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
     return DispatchOutcome::replied;
   }
 
-  // 6. Yes and no: the number is drawn for every line that gets this far.
-  const int n = services.random.oneOf(5);
+  // 6. Yes and no: which of their replies is drawn for every line that gets
+  // this far.
+  const int yesNoReply = services.random.oneOf(kYesNoReplies);
   if (utterance.words[1] == "YES") {
-    replyToYes(console, context, n);
+    replyToYes(console, context, yesNoReply);
     return DispatchOutcome::replied;
   }
   if (utterance.words[1] == "NO") {
-    replyToNo(console, context, n);
+    replyToNo(console, context, yesNoReply);
     return DispatchOutcome::replied;
   }
 

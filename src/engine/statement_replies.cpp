@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kRecentSlots = 5;          // recentStatements slots 1..5
 constexpr int kStatementTemplates = 43;  // replyTemplates 1..43
+// Forms 1..5 echo the whole statement; 6..9 its first word.
+constexpr int kEchoForms = 9;
 constexpr char kNameMark = '#';
 constexpr char kStatementMark = '*';
 
@@ -37,15 +39,15 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// Prints one echo of S. Returns false when the echo printed nothing and the
-// chain ends at once (a first-word form for a statement whose first word is
-// THE, A, YOU or I).
+// Prints one echo of a recent statement drawn at random. Returns false when
+// the echo printed nothing and the chain ends at once (a first-word form for
+// a statement whose first word is THE, A, YOU or I).
 bool echoOnce(Services& services, ChatContext& context) {
   console::Console& console = services.console;
-  const int j = services.random.oneOf(kRecentSlots);
-  const int f = services.random.oneOf(9);
-  const std::string& s = context.recentStatements[j];
-  switch (f) {
+  const int slot = services.random.oneOf(kRecentSlots);
+  const int form = services.random.oneOf(kEchoForms);
+  const std::string& s = context.recentStatements[slot];
+  switch (form) {
     case 1:
       console.printText("WHY DID YOU SAY ");
       console.printText(s);
@@ -79,7 +81,7 @@ bool echoOnce(Services& services, ChatContext& context) {
       startsWith(s, "I ")) {
     return false;
   }
-  // F is empty when S begins with a blank.
+  // `first` is empty when the statement begins with a blank.
   const std::string first = s.substr(0, s.find(' '));
   switch (services.random.oneOf(3)) {
     case 1:
@@ -124,8 +126,9 @@ void replyToStatement(Services& services, ChatContext& context, Utterance& utter
 }
 
 void templateReply(Services& services, ChatContext& context, Utterance& utterance) {
-  const int k = services.random.oneOf(kStatementTemplates);
-  printTemplate(services, context, utterance, vocabulary::replyTemplates[k - 1], false);
+  const int templateNumber = services.random.oneOf(kStatementTemplates);
+  printTemplate(services, context, utterance, vocabulary::replyTemplates[templateNumber - 1],
+                false);
   if (services.random.oneOf(3) == 1) echoRecent(services, context);
 }
 

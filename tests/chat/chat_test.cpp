@@ -146,7 +146,7 @@ TEST(ChatFlow, SoundMenuIsShownAgainForNumbersOutsideOneToTwo) {
   rig.run();
   EXPECT_EQ(rig.count("Thinking sounds:"), 5) << rig.device.transcript();
   EXPECT_EQ(rig.count("Redo from start"), 1) << "ON is refused inside the question";
-  EXPECT_EQ(rig.context.soundMode, 1);
+  EXPECT_EQ(rig.context.soundMode, effects::SoundMode::On);
 }
 
 TEST(ChatFlow, NamesAreAskedAgainUntilUsable) {

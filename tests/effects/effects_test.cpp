@@ -37,7 +37,7 @@ TEST(ThinkingAnimation, SweepStartsAtColumnOneAndWrapsAfter639) {
       script.push_back(0.5);
     }
     rig.random.script(script);
-    effects::animateThinking(rig.console, rig.random, rig.display, 2);
+    effects::animateThinking(rig.console, rig.random, rig.display, effects::SoundMode::Off);
     if (call == 0) {
       EXPECT_EQ(rig.console.screen().pixel(1, 0), 1) << "the first line of a run is at column 1";
       EXPECT_EQ(rig.console.screen().pixel(0, 0), 0);
@@ -52,7 +52,7 @@ TEST(ThinkingAnimation, SweepStartsAtColumnOneAndWrapsAfter639) {
 TEST(ThinkingAnimation, LinesCoverRowsZeroTo250InAttributesOneTo15) {
   EffectsRig rig;
   for (int call = 0; call < 40; ++call) {
-    effects::animateThinking(rig.console, rig.random, rig.display, 1);
+    effects::animateThinking(rig.console, rig.random, rig.display, effects::SoundMode::On);
   }
   const console::Screen& screen = rig.console.screen();
   std::set<int> attributes;
@@ -72,7 +72,7 @@ TEST(ThinkingAnimation, TonesWithSoundsOnFollowTheOneRandomNumber) {
   // Two steps: u = 0.5 (4045 Hz for half a tick), then u = 0.02 (205 Hz,
   // under 1/44 tick: no sound at all).
   rig.random.script({Random::valueFor(2, 25), 0.1, 0.5, 0.1, 0.02});
-  effects::animateThinking(rig.console, rig.random, rig.display, 1);
+  effects::animateThinking(rig.console, rig.random, rig.display, effects::SoundMode::On);
   const auto& tones = rig.device.tones;
   ASSERT_EQ(tones.size(), 3u);
   EXPECT_EQ(tones[0].hz, 4045);
@@ -86,8 +86,8 @@ TEST(ThinkingAnimation, SoundsOffOnlyClickButDrawTheSameNumbers) {
   EffectsRig on;
   EffectsRig off;
   for (int call = 0; call < 5; ++call) {
-    effects::animateThinking(on.console, on.random, on.display, 1);
-    effects::animateThinking(off.console, off.random, off.display, 2);
+    effects::animateThinking(on.console, on.random, on.display, effects::SoundMode::On);
+    effects::animateThinking(off.console, off.random, off.display, effects::SoundMode::Off);
   }
   EXPECT_EQ(on.display.sweepColumn, off.display.sweepColumn);
   EXPECT_EQ(on.console.screen().pixels, off.console.screen().pixels)
@@ -105,7 +105,7 @@ TEST(Celebration, PaletteIsTheDefaultAfterOneAndAfterTwoShows) {
   for (int shows : {1, 2}) {
     EffectsRig rig;
     for (int i = 0; i < shows; ++i) {
-      effects::celebrate(rig.console, rig.random, rig.display, 2);
+      effects::celebrate(rig.console, rig.random, rig.display, effects::SoundMode::Off);
     }
     EXPECT_EQ(rig.console.screen().palette, console::kDefaultPalette) << shows;
     int wowzy = 0;
@@ -115,7 +115,7 @@ TEST(Celebration, PaletteIsTheDefaultAfterOneAndAfterTwoShows) {
 }
 
 TEST(Celebration, ShowTonesSoundInBothSoundModes) {
-  for (int mode : {1, 2}) {
+  for (effects::SoundMode mode : {effects::SoundMode::On, effects::SoundMode::Off}) {
     EffectsRig rig;
     effects::celebrate(rig.console, rig.random, rig.display, mode);
     int showTones = 0;
@@ -124,7 +124,7 @@ TEST(Celebration, ShowTonesSoundInBothSoundModes) {
     }
     // With sounds on a random thinking tone may also fall in that range, but
     // never lasts exactly one tick.
-    EXPECT_EQ(showTones, 80) << "mode " << mode;
+    EXPECT_EQ(showTones, 80) << "sounds " << (mode == effects::SoundMode::On ? "on" : "off");
   }
 }
 
@@ -133,7 +133,7 @@ TEST(Celebration, ChangesNoPixelButItsLinesAndItsLine) {
   rig.console.printLine("SOME TEXT");
   auto before = rig.console.screen().pixels;
   int column = rig.display.sweepColumn;
-  effects::celebrate(rig.console, rig.random, rig.display, 2);
+  effects::celebrate(rig.console, rig.random, rig.display, effects::SoundMode::Off);
   const auto& after = rig.console.screen().pixels;
   int drawn = rig.display.sweepColumn - column;
   for (int y = 0; y < 252; ++y) {

@@ -186,13 +186,14 @@ TEST(AcceptInputTest, EveryCallStartsFromAnEmptyUtterance) {
 }
 
 TEST(AcceptInputTest, TheClickSoundsWhateverTheSoundSetting) {
-  for (int soundMode : {1, 2}) {
+  for (effects::SoundMode soundMode : {effects::SoundMode::On, effects::SoundMode::Off}) {
     InputRig rig;
     rig.context.soundMode = soundMode;
     rig.device.answer("");
     engine::Utterance u;
     EXPECT_FALSE(engine::acceptInput(rig.services, rig.context, u));
-    EXPECT_EQ(rig.device.tonesAt(7000).size(), 1u) << "soundMode " << soundMode;
+    EXPECT_EQ(rig.device.tonesAt(7000).size(), 1u)
+        << "sounds " << (soundMode == effects::SoundMode::On ? "on" : "off");
   }
 }
 

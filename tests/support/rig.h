@@ -40,7 +40,8 @@ struct Rig {
 
   // The screen as the conversation has it: graphics set up, colour 6, text
   // window rows 19..25, and the user's name (and file name) set.
-  explicit Rig(const std::string& name = "SAM", int soundMode = 2) {
+  explicit Rig(const std::string& name = "SAM",
+               effects::SoundMode soundMode = effects::SoundMode::Off) {
     console.clearScreen();
     console.setGraphicsScreen();
     console.setColor(6);
