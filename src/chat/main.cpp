@@ -156,7 +156,7 @@ struct Outcome {
 
 Outcome run(console::Device& device, console::Speaker& speaker) {
   console::Console console(device, speaker);
-  console::Random random(timeOfDaySeed());
+  console::Random random;  // seeded by the start-up, its first step
   effects::ThinkingDisplay display;
   memory::StatementStore store;
   engine::ChatContext context;

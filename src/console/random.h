@@ -1,6 +1,6 @@
 // The one random generator of a run: uniform numbers in [0, 1), and "one of
-// n" as floor(u * n) + 1. Seeded once at start; tests seed it or script the
-// numbers it returns.
+// n" as floor(u * n) + 1. Seeded once, by the start-up; tests seed it or
+// script the numbers it returns.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@ namespace console {
 
 class Random {
  public:
+  // A generator still to be seeded: the run seeds it once, at its start.
+  Random() = default;
   explicit Random(std::uint64_t seed) : engine_(seed) {}
 
   // Starts the seeded sequence again from `seed`; scripted numbers stay.
