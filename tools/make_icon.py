@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Builds Brintle's icon theme files from data/icons/brintle-icon.txt.
+
+The icon is a small pixel drawing (the file's head explains its lines) in
+the program's own 8 x 14 font, read from src/console/font.cpp, and its
+default EGA colours, read from kDefaultPalette in src/console/screen.h.
+It is written to data/icons/hicolor/ as the hicolor theme wants it:
+
+  NxN/apps/brintle.png     for N in SIZES: the drawing scaled by the largest
+                           whole number that fits, centred, the rest
+                           transparent, so that every pixel stays sharp
+  scalable/apps/brintle.svg  the same drawing as one rectangle per run of
+                           a colour in a row
+
+The output depends only on the inputs (no dates, fixed compression), so
+that --check can compare it byte for byte.
+
+Usage:
+  tools/make_icon.py           write data/icons/hicolor/
+  tools/make_icon.py --check   fail if a file there differs or is missing
+
+Python 3 standard library only; the build does not run this script.
+"""
+
+import argparse
+import os
+import re
+import struct
+import sys
+import zlib
+
+SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+NAME = "brintle"
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.join(REPO, "data", "icons", "brintle-icon.txt")
+OUTPUT = os.path.join(REPO, "data", "icons", "hicolor")
+FONT = os.path.join(REPO, "src", "console", "font.cpp")
+SCREEN = os.path.join(REPO, "src", "console", "screen.h")
+CELL_WIDTH, CELL_HEIGHT = 8, 14
+
+
+class IconError(Exception):
+    pass
+
+
+# ---- The program's font and colours ---------------------------------------
+
+def load_font(path):
+    """The 256 glyphs of font.cpp, each as 14 row bytes (bit 7 leftmost)."""
+    with open(path, encoding="ascii") as f:
+        text = f.read()
+    row = r"0x[0-9A-Fa-f]{2}"
+    glyph = re.compile(r"\{(" + row + r"(?:\s*,\s*" + row + r"){%d})\}" % (CELL_HEIGHT - 1))
+    glyphs = [[int(b, 16) for b in m.group(1).split(",")] for m in glyph.finditer(text)]
+    if len(glyphs) != 256:
+        raise IconError(f"{path}: found {len(glyphs)} glyphs, not 256")
+    return glyphs
+
+
+def ega_rgb(code):
+    """Bits 0..2 add two thirds of blue, green, red; bits 3..5 one third."""
+    def channel(two_thirds_bit, one_third_bit):
+        return ((code >> two_thirds_bit) & 1) * 0xAA + ((code >> one_third_bit) & 1) * 0x55
+    return (channel(2, 5), channel(1, 4), channel(0, 3))
+
+
+def load_palette(path):
+    """The RGB colour of each attribute 0..15 of the default palette."""
+    with open(path, encoding="ascii") as f:
+        text = f.read()
+    m = re.search(r"kDefaultPalette\s*=\s*\{([^}]*)\}", text)
+    codes = [int(c) for c in m.group(1).split(",")] if m else []
+    if len(codes) != 16:
+        raise IconError(f"{path}: kDefaultPalette with 16 colour codes not found")
+    return [ega_rgb(c) for c in codes]
+
+
+# ---- The drawing ----------------------------------------------------------
+
+def parse_char(word):
+    if len(word) == 1 and " " < word <= "~":
+        return ord(word)
+    if re.fullmatch(r"0x[0-9A-Fa-f]{2}", word):
+        return int(word, 16)
+    raise IconError(f"not a character: {word!r}")
+
+
+def draw(source_path, glyphs):
+    """The drawing as rows of attributes, None where transparent."""
+    grid = None
+    with open(source_path, encoding="ascii") as f:
+        lines = f.read().splitlines()
+    for number, line in enumerate(lines, 1):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        where = f"{source_path}:{number}"
+        command, args = words[0], words[1:]
+        try:
+            if command == "grid":
+                width, height = (int(a) for a in args)
+                grid = [[None] * width for _ in range(height)]
+                continue
+            if grid is None:
+                raise IconError("the first line must be grid")
+            if command == "glyph":
+                x, y, attr = (int(a) for a in args[:3])
+                if len(args) != 4:
+                    raise ValueError
+                bits = glyphs[parse_char(args[3])]
+                points = [(x + c, y + r) for r in range(CELL_HEIGHT) for c in range(CELL_WIDTH)
+                          if bits[r] & (0x80 >> c)]
+            elif command == "rect":
+                x, y, w, h, attr = (int(a) for a in args)
+                points = [(x + c, y + r) for r in range(h) for c in range(w)]
+            elif command == "vline":
+                x, y1, y2, attr = (int(a) for a in args)
+                points = [(x, y) for y in range(min(y1, y2), max(y1, y2) + 1)]
+            elif command == "clear":
+                x, y = (int(a) for a in args)
+                points, attr = [(x, y)], None
+            else:
+                raise IconError(f"unknown command {command!r}")
+        except ValueError:
+            raise IconError(f"{where}: wrong arguments for {command}") from None
+        except IconError as e:
+            raise IconError(f"{where}: {e}") from None
+        if attr is not None and not 0 <= attr <= 15:
+            raise IconError(f"{where}: attribute {attr} is not 0..15")
+        for px, py in points:
+            if not (0 <= px < len(grid[0]) and 0 <= py < len(grid)):
+                raise IconError(f"{where}: pixel ({px}, {py}) is outside the grid")
+            grid[py][px] = attr
+    if grid is None:
+        raise IconError(f"{source_path}: no grid line")
+    return grid
+
+
+# ---- PNG and SVG ----------------------------------------------------------
+
+def png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data
+            + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def render_png(grid, palette, size):
+    """An 8-bit RGBA PNG of size x size: the grid scaled and centred."""
+    height, width = len(grid), len(grid[0])
+    scale = min(size // width, size // height)
+    if scale < 1:
+        raise IconError(f"a {width} x {height} drawing does not fit in {size} x {size}")
+    left, top = (size - width * scale) // 2, (size - height * scale) // 2
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)  # filter type None
+        gy = (y - top) // scale if y >= top else -1
+        for x in range(size):
+            gx = (x - left) // scale if x >= left else -1
+            attr = grid[gy][gx] if 0 <= gy < height and 0 <= gx < width else None
+            raw += bytes(palette[attr]) + b"\xff" if attr is not None else b"\0\0\0\0"
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
+def render_svg(grid, palette):
+    height, width = len(grid), len(grid[0])
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           f'<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+           f'viewBox="0 0 {width} {height}" shape-rendering="crispEdges">',
+           f"<title>{NAME.capitalize()}</title>"]
+    for y, row in enumerate(grid):
+        x = 0
+        while x < width:
+            end = x
+            while end < width and row[end] == row[x]:
+                end += 1
+            if row[x] is not None:
+                colour = "#%02x%02x%02x" % palette[row[x]]
+                out.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{colour}"/>')
+            x = end
+    out += ["</svg>", ""]
+    return "\n".join(out).encode("ascii")
+
+
+def outputs(source, font, screen):
+    """Each file to write, as (path relative to the theme folder, bytes)."""
+    grid = draw(source, load_font(font))
+    palette = load_palette(screen)
+    files = [(f"{n}x{n}/apps/{NAME}.png", render_png(grid, palette, n)) for n in SIZES]
+    files.append((f"scalable/apps/{NAME}.svg", render_svg(grid, palette)))
+    return files
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", default=SOURCE, help="the drawing")
+    parser.add_argument("--font", default=FONT, help="the font's .cpp file")
+    parser.add_argument("--screen", default=SCREEN, help="the header with kDefaultPalette")
+    parser.add_argument("--output", default=OUTPUT, help="the hicolor folder to write")
+    parser.add_argument("--check", action="store_true", help="compare instead of writing")
+    args = parser.parse_args()
+
+    try:
+        files = outputs(args.source, args.font, args.screen)
+    except (IconError, OSError) as e:
+        print(f"make_icon.py: {e}", file=sys.stderr)
+        return 1
+    stale = []
+    for relative, data in files:
+        path = os.path.join(args.output, relative)
+        if args.check:
+            try:
+                with open(path, "rb") as f:
+                    if f.read() != data:
+                        stale.append(path)
+            except FileNotFoundError:
+                stale.append(path)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    for path in stale:
+        print(f"{path} differs from what tools/make_icon.py makes", file=sys.stderr)
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
