@@ -7,6 +7,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Empty: the preset's build type.
 BUILD_TYPE ?=
@@ -24,7 +25,8 @@ configure_with = cmake --preset $(1) -B $(2) -DBRINTLE_WERROR=$(WERROR) \
 PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
 EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
 
-.PHONY: all deps deps-run configure build run test bench install sanitize clean
+.PHONY: all deps deps-run deps-package configure build run test bench install package package-check \
+  sanitize clean
 
 all: build
 
@@ -33,6 +35,9 @@ deps:
 
 deps-run:
 	@sh tools/install-deps.sh run
+
+deps-package:
+	@sh tools/install-deps.sh package
 
 configure: deps
 	@$(call configure_with,default,$(BUILD),$(EVERYTHING))
@@ -56,6 +61,22 @@ install: deps-run
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@cmake --install $(BUILD)
 
+# The Debian package: a release build of the program alone (the `package`
+# preset) with Debian's compiler and linker flags, all hardening on, made
+# into build-package/brintle_VERSION-REVISION_ARCH.deb by CPack.
+# `make package-check` installs it in a fresh Debian root and tries it.
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+package: deps-package
+	@$(call configure_with,package,$(PACKAGE_BUILD),\
+	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)")
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
+
+package-check: package
+	@sh tools/check-package.sh $(PACKAGE_BUILD)/brintle_*.deb
+
 # The whole test suite under the address and undefined-behaviour sanitizers
 # (the `sanitize` preset).
 sanitize: deps
@@ -64,7 +85,7 @@ sanitize: deps
 	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
 
 # Fuzzing with libFuzzer: clang builds the fuzz targets with the address and
 # undefined-behaviour sanitizers (the `fuzz` preset), and each runs

@@ -6,16 +6,22 @@
 #   install-deps.sh run    what building and running the program need
 #   install-deps.sh test   that, and what the tests, benchmarks and fuzz
 #                          replays need besides (the default)
+#   install-deps.sh package  what building the Debian package needs
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev"
+# dpkg-dev: dpkg-buildflags and dpkg-shlibdeps for `make package`; the
+# package's test also wants python3, desktop-file-validate and lintian.
+PACKAGE_PACKAGES="dpkg-dev"
 # fortunes-min: the English sentences of the long run (tests/soak).
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min"
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
+  $PACKAGE_PACKAGES python3 desktop-file-utils lintian"
 
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;
   test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+  package) PACKAGES="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
   *)
-    echo "usage: $0 [run | test]" >&2
+    echo "usage: $0 [run | test | package]" >&2
     exit 2
     ;;
 esac
