@@ -4,14 +4,18 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 #include "devices/quiet_stderr.h"
 #include "devices/speaker.h"
@@ -126,36 +130,45 @@ struct Oscillator {
   }
 };
 
+// The SDL2 speaker keeps its sound device open only while tones come: after
+// `closeAfter` seconds without one it closes it, so that an idle program's
+// audio thread stops waking a hundred times a second, and the next tone opens
+// it again. While it is closed the sound clock goes on from the steady clock,
+// so that no wait and no animation changes pace; reopening delays only the
+// first tone after the rest.
 class SdlSpeaker final : public SoundOut, public WindowWaker {
  public:
+  explicit SdlSpeaker(double closeAfter) : closeAfter_(closeAfter) {}
+
   // Opens the default output device; false when there is none.
   bool open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     initialised_ = true;
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kBufferSamples;
-    want.callback = &SdlSpeaker::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to what the device takes, so the
-    // callback always renders 48 kHz mono floats.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) return false;
-    bufferSamples_ = have.samples > 0 ? have.samples : kBufferSamples;
-    SDL_PauseAudioDevice(device_, 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!openDevice()) return false;
+    closer_ = std::thread([this] { closeWhenIdle(); });
     return true;
   }
 
   ~SdlSpeaker() override {
+    if (closer_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+      }
+      restless_.notify_one();
+      closer_.join();
+    }
     if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to end
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   double clock() override {
-    return static_cast<double>(rendered_.load(std::memory_order_acquire)) / kSampleRate;
+    if (open_.load(std::memory_order_acquire)) {
+      return static_cast<double>(rendered_.load(std::memory_order_acquire)) / kSampleRate;
+    }
+    return closedClock_.load(std::memory_order_relaxed) + steadySeconds() -
+           closedAt_.load(std::memory_order_relaxed);
   }
 
   // Two buffers: one for the callback that runs now, one for callbacks that
@@ -171,6 +184,11 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
     tone.end = std::llround(end * kSampleRate);
     tone.generation = generation_.load(std::memory_order_relaxed);
     if (hz <= 0 || tone.end <= tone.start) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastToneEnd_ = std::max(lastToneEnd_, end);
+    restless_.notify_one();
+    // A muted speaker sounds nothing, so its device may go on resting.
+    if (device_ == 0 && (muted_.load() || !openDevice())) return;
     std::size_t tail = tail_.load(std::memory_order_relaxed);
     if (tail - head_.load(std::memory_order_acquire) >= kQueueSize) return;  // never: see lead()
     queue_[tail % kQueueSize] = tone;
@@ -184,10 +202,82 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
 
   void setWindowWake(bool on) override {
     // The callback runs with the device locked, so once the lock is ours no
-    // push is under way.
-    SDL_LockAudioDevice(device_);
+    // push is under way; a closed device pushes nothing.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (device_ != 0) SDL_LockAudioDevice(device_);
     wakeWindow_.store(on);
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  static double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // Opens the device so that its first sample is the sound clock's time at
+  // the moment it starts: the clock goes on from there without a step. With
+  // mutex_ held.
+  bool openDevice() {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = &SdlSpeaker::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to what the device takes, so the
+    // callback always renders 48 kHz mono floats. The device opens paused:
+    // the callback does not run until it is started below.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) return false;
+    bufferSamples_ = have.samples > 0 ? have.samples : kBufferSamples;
+    // The first opening starts the clock at 0; a later one where the steady
+    // clock carried it meanwhile.
+    double from = closedAt_.load() == 0.0 ? 0.0 : clock();
+    rendered_.store(static_cast<std::uint64_t>(std::llround(from * kSampleRate)),
+                    std::memory_order_release);
+    voiceActive_ = false;
+    device_ = device;
+    open_.store(true, std::memory_order_release);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  // The closer thread: closes the device once `closeAfter_` seconds of the
+  // sound clock passed after the last tone's end, and sleeps while it is
+  // closed until a tone comes.
+  void closeWhenIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      if (device_ == 0) {
+        restless_.wait(lock);
+        continue;
+      }
+      double quiet = clock() - lastToneEnd_;
+      if (quiet >= closeAfter_ && closeIfIdle()) continue;
+      double left = std::max(closeAfter_ - quiet, 0.05);
+      restless_.wait_for(lock, std::chrono::duration<double>(left));
+    }
+  }
+
+  // Closes the device when nothing waits or sounds in it; with mutex_ held.
+  bool closeIfIdle() {
+    SDL_LockAudioDevice(device_);  // the callback is not running
+    std::uint64_t rendered = rendered_.load(std::memory_order_relaxed);
+    bool idle = head_.load() == tail_.load() &&
+                !(voiceActive_ && voice_.end > static_cast<std::int64_t>(rendered));
+    if (idle) {
+      closedClock_.store(static_cast<double>(rendered) / kSampleRate, std::memory_order_relaxed);
+      closedAt_.store(steadySeconds(), std::memory_order_relaxed);
+      open_.store(false, std::memory_order_release);
+    }
     SDL_UnlockAudioDevice(device_);
+    if (!idle) return false;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    return true;
   }
 
  private:
@@ -266,9 +356,22 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
   }
 
   bool initialised_ = false;
-  SDL_AudioDeviceID device_ = 0;
+  const double closeAfter_;
   int bufferSamples_ = kBufferSamples;
+  // The sound clock: samples rendered while the device is open; the steady
+  // clock from where the device left it while it is closed.
+  std::atomic<bool> open_{false};
   std::atomic<std::uint64_t> rendered_{0};
+  std::atomic<double> closedClock_{0.0};
+  std::atomic<double> closedAt_{0.0};  // steady seconds; 0: never closed
+
+  // The device and what decides when it closes: changed with mutex_ held.
+  std::mutex mutex_;
+  std::condition_variable restless_;  // a tone came, or the speaker ends
+  std::thread closer_;
+  SDL_AudioDeviceID device_ = 0;
+  double lastToneEnd_ = 0.0;  // sound clock
+  bool stopping_ = false;
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<bool> muted_{false};
   std::atomic<bool> wakeWindow_{false};
@@ -286,8 +389,8 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
 
 }  // namespace
 
-std::unique_ptr<SoundOut> openSpeaker() {
-  auto speaker = std::make_unique<SdlSpeaker>();
+std::unique_ptr<SoundOut> openSpeaker(double closeAfterSilence) {
+  auto speaker = std::make_unique<SdlSpeaker>(closeAfterSilence);
   bool opened = false;
   {
     QuietStandardError quiet;

@@ -15,8 +15,14 @@ class SoundOut : public console::Speaker {
   virtual bool muted() const = 0;
 };
 
-// SDL2 audio when a sound device opens; otherwise the silent timer.
-std::unique_ptr<SoundOut> openSpeaker();
+// How long the SDL2 speaker keeps its sound device open after the last tone.
+inline constexpr double kCloseAfterSilence = 2.0;
+
+// SDL2 audio when a sound device opens; otherwise the silent timer. The
+// device closes `closeAfterSilence` seconds after the last tone ended and
+// opens again for the next one; meanwhile the sound clock runs on the steady
+// clock.
+std::unique_ptr<SoundOut> openSpeaker(double closeAfterSilence = kCloseAfterSilence);
 
 // A speaker that sounds nothing and keeps its clock on the steady clock.
 std::unique_ptr<SoundOut> silentSpeaker();

@@ -1,41 +1,38 @@
-// The SDL2 window: shows the screen's palette-index pixels through a
-// streaming texture and turns SDL's keyboard events into input events.
+// The SDL2 window: composes the screen's palette-index pixels at the
+// window's size itself, shows them through the window's surface or a
+// renderer's texture, and turns SDL's keyboard events into input events.
 
 #include "devices/window.h"
 
 #include <SDL.h>
+#include <glob.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/codepage.h"
 #include "devices/quiet_stderr.h"
+#include "devices/window_parts.h"
 
 namespace devices {
 namespace {
 
 using console::InputEvent;
 using console::Screen;
+using window::CursorLook;
+using window::Rect;
+using window::RenderPath;
 
-// The screen is shown at 4:3: its 350 rows are stretched over 480.
+// The window's first size is a whole multiple of this, the screen at 4:3.
 constexpr int kLogicalWidth = 640;
 constexpr int kLogicalHeight = 480;
-constexpr double kRowScale = static_cast<double>(kLogicalHeight) / console::kScreenHeight;
-
-// The cursor: an underline over cell rows 11 and 12 of 14, on for 8 frames and
-// off for 8 at 60 Hz, like a PC's.
-constexpr int kCursorTop = 11;
-constexpr int kCursorLines = 2;
-constexpr double kBlinkHalfPeriod = 8.0 / 60.0;
-// Like many terminals, the cursor stops blinking (and stays on) this long
-// after it last moved: each blink costs a whole frame, which is cheap on a GPU
-// but not on a software rasterizer, and a prompt may wait for hours.
-constexpr double kBlinkFor = 10.0;
 
 constexpr int kDefaultRefreshHz = 60;
 // No colour code is 255: the first frame always builds its colour table.
@@ -127,19 +124,25 @@ InputEvent eventOf(InputEvent::Kind kind) {
   return event;
 }
 
-std::uint32_t argbOfColourCode(int code) {
-  console::Rgb rgb = console::rgbOfColourCode(code);
-  return 0xFF000000u | (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+// Whether the machine has a GPU render node: without one, a GL renderer
+// would be a software rasteriser that costs far more than our own path.
+bool hasGpuRenderNode() {
+  glob_t found{};
+  bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return any;
 }
 
-// What the cursor looks like in one frame.
-struct CursorLook {
-  bool visible = false;
-  int row = 0;
-  int column = 0;
-  std::uint32_t argb = 0;
-  bool operator==(const CursorLook&) const = default;
-};
+RenderPath renderPathHere() {
+  window::RenderEnvironment environment;
+  environment.gpuRenderNode = hasGpuRenderNode();
+  environment.renderDriver = std::getenv("SDL_RENDER_DRIVER");
+  environment.alwaysSoftware = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  environment.galliumDriver = std::getenv("GALLIUM_DRIVER");
+  return window::chooseRenderPath(environment);
+}
+
+SDL_Rect sdlRect(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
 class Window final : public console::Device {
  public:
@@ -159,6 +162,10 @@ class Window final : public console::Device {
   bool open() {
     // A conversation program has no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Chosen before anything can load a GL library: the software path never
+    // does, and SDL must not put a renderer behind the window's surface.
+    RenderPath path = renderPathHere();
+    if (path == RenderPath::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     {
       // Without a display, the display libraries say so on standard error;
       // the caller has its own word for it.
@@ -174,19 +181,34 @@ class Window final : public console::Device {
       scale = std::max(
           1, std::min(usable.w * 9 / 10 / kLogicalWidth, usable.h * 9 / 10 / kLogicalHeight));
     }
+    // Made hidden, with the flags its renderer needs, so that SDL never has
+    // to make it again: it is shown once, with its first frame.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
     window_ = SDL_CreateWindow("Brintle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kLogicalWidth * scale, kLogicalHeight * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               kLogicalWidth * scale, kLogicalHeight * scale, flags);
     if (window_ == nullptr) return false;
     SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return false;
-    if (SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight) != 0) return false;
-    if (!createTexture()) return false;
+    if (path == RenderPath::Accelerated) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (renderer_ == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (renderer_ == nullptr) {
+      // Our pixels are 32-bit: a surface of another depth gets them through
+      // SDL's own software renderer, which converts; a display that gives no
+      // surface (Wayland) through whichever renderer it has.
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) return false;
+      } else if (surface->format->BytesPerPixel != 4) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) return false;
+      }
+    }
 
     readRefreshRate();
     SDL_StartTextInput();
@@ -222,9 +244,11 @@ class Window final : public console::Device {
       }
       if (t >= deadline) return std::nullopt;
 
+      // Asleep until the deadline, a frame that is owed, or the cursor's next
+      // turn on or off; nothing else wakes the window but an event.
       double wake = deadline;
       if (changed(screen, t)) wake = std::min(wake, lastPresent_ + frameInterval_);
-      if (screen.typing && t < blinkOrigin_ + kBlinkFor) wake = std::min(wake, nextBlink(t));
+      if (screen.typing) wake = std::min(wake, blinkOrigin_ + window::nextBlink(t - blinkOrigin_));
       double ms = std::ceil((wake - t) * 1000.0);
       int timeout = ms >= kLongestSleepMs ? kLongestSleepMs : std::max(1, static_cast<int>(ms));
       if (SDL_WaitEventTimeout(&event, timeout) != 0) take(event);
@@ -233,22 +257,24 @@ class Window final : public console::Device {
 
   Frame frame() {
     Frame result;
-    draw();
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(renderer_, &viewport);
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
-    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
-    int outputWidth = 0;
-    int outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return result;
-    int width = std::min(outputWidth, static_cast<int>(std::lround(viewport.w * scaleX)));
-    int height = std::min(outputHeight, static_cast<int>(std::lround(viewport.h * scaleY)));
+    int width = scaler_.outputWidth();
+    int height = scaler_.outputHeight();
+    if (!shown_ || width <= 0 || height <= 0) return result;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    if (width <= 0 || height <= 0 ||
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                             width * 4) != 0) {
-      return result;
+    if (renderer_ != nullptr) {
+      // The back buffer holds nothing certain after a present: copy again.
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                               width * 4) != 0) {
+        return result;
+      }
+    } else {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr || surface->w != width || surface->h != height ||
+          SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                            SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0) {
+        return result;
+      }
     }
     for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
     result.width = width;
@@ -257,17 +283,12 @@ class Window final : public console::Device {
     return result;
   }
 
- private:
-  bool createTexture() {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 console::kScreenWidth, console::kScreenHeight);
-    if (texture_ == nullptr) return false;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    uploadAll_ = true;
-    return true;
+  void resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    exposed_ = true;
   }
 
+ private:
   void readRefreshRate() {
     SDL_DisplayMode mode;
     int hz = kDefaultRefreshHz;
@@ -294,13 +315,13 @@ class Window final : public console::Device {
         takeWindowEvent(event.window);
         break;
       case SDL_RENDER_TARGETS_RESET:
-        uploadAll_ = true;
+        composeAll_ = true;
         break;
       case SDL_RENDER_DEVICE_RESET:
         // The texture went with the device; a new one gets everything.
-        SDL_DestroyTexture(texture_);
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
-        if (!createTexture()) quit(1);
+        composeAll_ = true;
         break;
       case SDL_KEYDOWN:
         takeKey(event.key);
@@ -390,121 +411,172 @@ class Window final : public console::Device {
     typing_ = screen.typing;
   }
 
-  double nextBlink(double t) const {
-    double halves = std::floor((t - blinkOrigin_) / kBlinkHalfPeriod) + 1.0;
-    return blinkOrigin_ + halves * kBlinkHalfPeriod;
-  }
-
   CursorLook cursorLook(const Screen& screen, double t) const {
-    CursorLook look;
-    int row = screen.cursorRow;
-    int column = screen.cursorColumn;
-    bool inside =
-        row >= 1 && row <= console::kTextRows && column >= 1 && column <= console::kTextColumns;
-    double phase = std::fmod(t - blinkOrigin_, 2.0 * kBlinkHalfPeriod);
-    bool blinking = t < blinkOrigin_ + kBlinkFor;
-    if (!screen.typing || !inside || (blinking && phase >= kBlinkHalfPeriod)) return look;
-    look.visible = true;
-    look.row = row;
-    look.column = column;
-    // In the colour of what was typed just before it, else light grey.
-    int attribute = 7;
-    if (column > 1 && screen.cell(row, column - 1).printed) {
-      attribute = screen.cell(row, column - 1).attribute & 0x0F;
-    }
-    look.argb = argbOfColourCode(screen.palette[static_cast<std::size_t>(attribute)]);
-    return look;
+    return window::cursorLook(screen, t - blinkOrigin_);
   }
 
   bool changed(const Screen& screen, double t) const {
-    return uploadAll_ || exposed_ || screen.paletteVersion != shownPaletteVersion_ ||
+    return composeAll_ || exposed_ || !shown_ || screen.paletteVersion != shownPaletteVersion_ ||
            screen.rowVersion != shownRows_ || cursorLook(screen, t) != shownCursor_;
   }
 
+  // Where composed pixels go and what they are shown on: the window's
+  // surface, or a texture of the output's size that the renderer copies 1:1.
+  // False when there is no output to draw on.
+  bool prepareOutput() {
+    int width = 0;
+    int height = 0;
+    if (renderer_ != nullptr) {
+      if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+      if (texture_ == nullptr || width != scaler_.outputWidth() ||
+          height != scaler_.outputHeight()) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (texture_ == nullptr) return false;
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        format_ = SDL_PIXELFORMAT_ARGB8888;
+        composeAll_ = true;
+      }
+    } else {
+      // A new size gives a new surface (SDL makes it on this call).
+      surface_ = SDL_GetWindowSurface(window_);
+      if (surface_ == nullptr) return false;
+      width = surface_->w;
+      height = surface_->h;
+      if (width != scaler_.outputWidth() || height != scaler_.outputHeight() ||
+          surface_->format->format != format_) {
+        format_ = surface_->format->format;
+        composeAll_ = true;
+      }
+    }
+    if (width != scaler_.outputWidth() || height != scaler_.outputHeight()) {
+      scaler_ = window::Scaler(width, height);
+    }
+    return true;
+  }
+
   void present(const Screen& screen, double t) {
-    if (screen.palette != shownPalette_) {
+    if (!prepareOutput()) return;
+    if (screen.palette != shownPalette_ || colourFormat_ != format_) {
       shownPalette_ = screen.palette;
-      for (std::size_t i = 0; i < lut_.size(); ++i) lut_[i] = argbOfColourCode(shownPalette_[i]);
-      uploadAll_ = true;
+      colourFormat_ = format_;
+      SDL_PixelFormat* format = SDL_AllocFormat(format_);
+      if (format == nullptr) return;
+      for (std::size_t i = 0; i < colours_.attribute.size(); ++i) {
+        console::Rgb rgb = console::rgbOfColourCode(shownPalette_[i]);
+        colours_.attribute[i] = SDL_MapRGB(format, rgb.r, rgb.g, rgb.b);
+      }
+      colours_.letterbox = SDL_MapRGB(format, 0, 0, 0);
+      SDL_FreeFormat(format);
+      composeAll_ = true;
     }
     shownPaletteVersion_ = screen.paletteVersion;
-    // Changed row bands, a run of neighbours at a time.
-    int row = 0;
-    while (row < console::kTextRows) {
-      if (!uploadAll_ && screen.rowVersion[row] == shownRows_[row]) {
-        ++row;
-        continue;
+    CursorLook cursor = cursorLook(screen, t);
+
+    // What changed, in output pixels: everything, or the bands of the text
+    // rows that changed (neighbours together) and the cells the cursor left
+    // and entered.
+    std::vector<Rect> areas;
+    if (composeAll_) {
+      areas.push_back(Rect{0, 0, scaler_.outputWidth(), scaler_.outputHeight()});
+    } else {
+      int row = 0;
+      while (row < console::kTextRows) {
+        if (screen.rowVersion[row] == shownRows_[row]) {
+          ++row;
+          continue;
+        }
+        int end = row + 1;
+        while (end < console::kTextRows && screen.rowVersion[end] != shownRows_[end]) ++end;
+        areas.push_back(scaler_.outputOf(Rect{0, row * console::kCellHeight, console::kScreenWidth,
+                                              (end - row) * console::kCellHeight}));
+        row = end;
       }
-      int end = row + 1;
-      while (end < console::kTextRows &&
-             (uploadAll_ || screen.rowVersion[end] != shownRows_[end])) {
-        ++end;
+      if (cursor != shownCursor_) {
+        for (const CursorLook& look : {shownCursor_, cursor}) {
+          if (look.visible)
+            areas.push_back(scaler_.outputOf(window::cellRect(look.row, look.column)));
+        }
       }
-      upload(screen, row, end);
-      for (int r = row; r < end; ++r) shownRows_[r] = screen.rowVersion[r];
-      row = end;
     }
-    uploadAll_ = false;
+    std::erase_if(areas, [](const Rect& r) { return r.empty(); });
+    for (const Rect& area : areas) composeArea(screen, cursor, area);
+    shownRows_ = screen.rowVersion;
+    shownCursor_ = cursor;
+    composeAll_ = false;
+
+    if (!shown_) {
+      // The first frame is ready: only now does the window appear.
+      SDL_ShowWindow(window_);
+      shown_ = true;
+      exposed_ = true;
+    }
+    if (exposed_) areas.assign(1, Rect{0, 0, scaler_.outputWidth(), scaler_.outputHeight()});
     exposed_ = false;
-    shownCursor_ = cursorLook(screen, t);
-    draw();
-    SDL_RenderPresent(renderer_);
+    showAreas(areas);
     lastPresent_ = t;
   }
 
-  // Text rows first..end-1 (0-based), their 14 pixel rows each.
-  void upload(const Screen& screen, int first, int end) {
-    SDL_Rect band{0, first * console::kCellHeight, console::kScreenWidth,
-                  (end - first) * console::kCellHeight};
-    void* target = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &band, &target, &pitch) != 0) return;
-    for (int y = 0; y < band.h; ++y) {
-      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) +
-                                                   static_cast<std::ptrdiff_t>(y) * pitch);
-      const std::uint8_t* in =
-          screen.pixels.data() + static_cast<std::size_t>(band.y + y) * console::kScreenWidth;
-      for (int x = 0; x < console::kScreenWidth; ++x) out[x] = lut_[in[x] & 0x0F];
+  void composeArea(const Screen& screen, const CursorLook& cursor, const Rect& area) {
+    if (renderer_ != nullptr) {
+      SDL_Rect rect = sdlRect(area);
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+      window::compose(screen, scaler_, colours_, cursor, area, static_cast<std::uint32_t*>(pixels),
+                      pitch);
+      SDL_UnlockTexture(texture_);
+      return;
     }
-    SDL_UnlockTexture(texture_);
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
+                   static_cast<std::ptrdiff_t>(area.y) * surface_->pitch +
+                   static_cast<std::ptrdiff_t>(area.x) * 4;
+    window::compose(screen, scaler_, colours_, cursor, area,
+                    reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   }
 
-  // The last frame into the back buffer: letterbox, picture, cursor.
-  void draw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_Rect picture{0, 0, kLogicalWidth, kLogicalHeight};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    if (shownCursor_.visible) {
-      double top = ((shownCursor_.row - 1) * console::kCellHeight + kCursorTop) * kRowScale;
-      SDL_FRect bar{static_cast<float>((shownCursor_.column - 1) * console::kCellWidth),
-                    static_cast<float>(top), static_cast<float>(console::kCellWidth),
-                    static_cast<float>(kCursorLines * kRowScale)};
-      std::uint32_t c = shownCursor_.argb;
-      SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                             static_cast<Uint8>(c), 255);
-      SDL_RenderFillRectF(renderer_, &bar);
+  // The surface sends only the changed rectangles to the display; a GPU
+  // renderer presents its whole back buffer.
+  void showAreas(const std::vector<Rect>& areas) {
+    if (areas.empty()) return;
+    if (renderer_ != nullptr) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_RenderPresent(renderer_);
+      return;
     }
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const Rect& area : areas) rects.push_back(sdlRect(area));
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   }
 
   SoundOut& sound_;
   WindowWaker* waker_ = nullptr;
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none on the software path
   SDL_Texture* texture_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window's, on the software path
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   double frameInterval_ = 1.0 / kDefaultRefreshHz;
   double lastPresent_ = -1.0e9;
+  bool shown_ = false;  // the window was shown (with its first frame)
 
-  // What the last frame showed.
+  // The output and what the last frame showed on it.
+  window::Scaler scaler_;
+  Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
+  Uint32 colourFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  window::Colours colours_;
   std::array<std::uint64_t, console::kTextRows> shownRows_{};
   std::uint64_t shownPaletteVersion_ = 0;
   std::array<std::uint8_t, 16> shownPalette_ = kNoPalette;
-  std::array<std::uint32_t, 16> lut_{};
   CursorLook shownCursor_{};
-  bool uploadAll_ = true;  // the texture's contents are not the screen's
-  bool exposed_ = true;    // the window needs the frame again
+  bool composeAll_ = true;  // the output's pixels are not the screen's
+  bool exposed_ = true;     // the display needs the whole frame again
 
   // The cursor as last seen, for the blink's phase.
   int cursorRow_ = 0;
@@ -530,6 +602,10 @@ Frame windowFrame(console::Device& device) {
   auto* window = dynamic_cast<Window*>(&device);
   if (window == nullptr) return {};
   return window->frame();
+}
+
+void resizeWindow(console::Device& device, int width, int height) {
+  if (auto* window = dynamic_cast<Window*>(&device)) window->resize(width, height);
 }
 
 }  // namespace devices

@@ -15,12 +15,20 @@ namespace devices {
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
 // SDL video cannot start (the caller then falls back to the terminal).
 //
+// The window is made hidden and appears once, with its first frame, at the
+// first wait. Its render path is chosen before any GL library can load (see
+// window_parts.h): the window's own surface where there is no GPU or a
+// software rasteriser is asked for, an SDL GPU renderer otherwise. On both,
+// our own code scales the picture to 4:3 (nearest neighbour, letterboxed),
+// so both show the same pixels at every size.
+//
 // Showing: the screen's pixels stay palette indices until they are shown, so
 // a palette change recolours everything at once. Only what changed since the
-// last frame is uploaded (by the screen's version counters), at most once per
-// display refresh; a wait that lasts longer than a frame always ends up
-// showing the latest state. While the screen's `typing` flag is set, an
-// underline cursor blinks in the cursor's cell.
+// last frame is composed (by the screen's version counters) and, on the
+// software path, sent to the display, at most once per display refresh; a
+// wait that lasts longer than a frame always ends up showing the latest
+// state. While the screen's `typing` flag is set, an underline cursor blinks
+// in the cursor's cell; a blink changes that one cell.
 //
 // Keys: typed text arrives as code page characters (a character the code
 // page cannot hold as Refused); Return and keypad Enter give Enter, Backspace
@@ -30,7 +38,7 @@ namespace devices {
 // F11 switch full screen on and off, F8 mutes or unmutes `sound`; these three
 // never reach the program.
 //
-// Waiting sleeps in the SDL event queue until the deadline, the next cursor
+// Waiting sleeps in the SDL event queue until the deadline, the cursor's next
 // blink, a frame that is due, or a wake-up pushed by the SDL speaker (a wait
 // may then return early without an event, so that the console looks at the
 // sound clock again). `sound` must outlive the window.
@@ -52,9 +60,9 @@ class WindowWaker {
   virtual void setWindowWake(bool on) = 0;
 };
 
-// What a window shows now: the renderer's whole output (letterbox included)
-// as 0xRRGGBB per pixel, row by row, redrawn from the last frame shown (not
-// from changes since). Empty when `device` is not a window or the read fails.
+// What a window shows now: its whole output (letterbox included) as
+// 0xRRGGBB per pixel, row by row, as the last frame left it. Empty when
+// `device` is not a window, has not been shown yet, or the read fails.
 // For tests and screenshots.
 struct Frame {
   int width = 0;
@@ -66,5 +74,10 @@ struct Frame {
   }
 };
 Frame windowFrame(console::Device& device);
+
+// Sets a window's size in pixels, as a user dragging its border would; the
+// next wait shows the picture at that size. Nothing when `device` is not a
+// window. For tests and screenshots.
+void resizeWindow(console::Device& device, int width, int height);
 
 }  // namespace devices
