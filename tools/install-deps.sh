@@ -8,7 +8,7 @@
 #                          replays need besides (the default)
 #   install-deps.sh package  what building the Debian package needs
 set -e
-RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev"
+RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 # dpkg-dev: dpkg-buildflags and dpkg-shlibdeps for `make package`; the
 # package's test also wants python3, desktop-file-validate and lintian.
 PACKAGE_PACKAGES="dpkg-dev"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ constexpr std::string_view kHelp =
     "words back to you, and remembers what you said under your name.\n"
     "\n"
     "usage: brintle [--window | --terminal | --plain | --help | --version]\n"
+    "               [--terminal-graphics=cells|halves|sixel|kitty]\n"
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
     "                 there is a display); Alt+Enter or F11 toggles full screen\n"
@@ -44,6 +46,12 @@ constexpr std::string_view kHelp =
     "                 screen readers (the default when either is not a terminal)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
+    "  --terminal-graphics=MODE\n"
+    "                 how the terminal shows the thinking lines: cells (one\n"
+    "                 colour a cell), halves (two half cells a cell), sixel or\n"
+    "                 kitty (real pixels in that image protocol); without it\n"
+    "                 the terminal is asked at start what it can show: kitty\n"
+    "                 or sixel images where it says so, halves otherwise\n"
     "\n"
     "F8 mutes and unmutes all sound in the window and the terminal.\n"
     "\n"
@@ -66,7 +74,12 @@ struct Options {
   enum class Action { Run, Help, Version, Misuse };
   Action action = Action::Run;
   FrontEnd frontEnd = FrontEnd::Automatic;
+  std::optional<devices::terminal::Graphics> graphics;  // nothing: ask the terminal
 };
+
+// The one option that takes a value, as --terminal-graphics=MODE or as
+// --terminal-graphics MODE.
+constexpr std::string_view kGraphicsOption = "--terminal-graphics";
 
 // The options, in the long and the short form (0: none), and what each does.
 // clang-format off
@@ -115,6 +128,22 @@ Options parseOptions(int argc, char** argv) {
       optionsEnded = true;
     } else if (!optionsEnded && arg.size() > 2 && arg.substr(0, 2) == "--") {
       std::string_view name = arg.substr(0, arg.find('='));
+      if (name == kGraphicsOption) {
+        std::string_view value;
+        if (name.size() != arg.size()) {
+          value = arg.substr(name.size() + 1);
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          return misuse("option '" + std::string(name) + "' requires an argument");
+        }
+        options.graphics = devices::terminal::graphicsNamed(value);
+        if (!options.graphics) {
+          return misuse("invalid argument '" + std::string(value) + "' for '" + std::string(name) +
+                        "'; valid arguments are cells, halves, sixel, kitty");
+        }
+        continue;
+      }
       bool known = false;
       for (const auto& option : kOptions) {
         if (option.longName != name) continue;
@@ -213,7 +242,7 @@ int main(int argc, char** argv) {
       }
     }
     if (!device) {
-      device = devices::openTerminal(*sound);
+      device = devices::openTerminal(*sound, options.graphics);
       if (!device) {
         writeOut(stderr, "brintle: cannot use this terminal; try --plain\n");
         return 1;

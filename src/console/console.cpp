@@ -58,6 +58,7 @@ void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attri
   cell.ch = ch;
   cell.attribute = attribute;
   cell.lineAttribute = 0;
+  cell.halfLineAttributes = {};
   cell.printed = printed;
   const auto& glyph = kFont8x14[ch];
   int x0 = (column - 1) * kCellWidth;
@@ -225,13 +226,18 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
   int y = y1;
   int lastRow = -1;
   int lastColumn = -1;
+  int lastHalf = -1;
   for (;;) {
     if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
       screen_.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = a;
       int row = y / kCellHeight + 1;
       int column = x / kCellWidth + 1;
-      if (row != lastRow || column != lastColumn) {
-        screen_.cells[cellIndex(row, column)].lineAttribute = a;
+      int half = (x % kCellWidth) / (kCellWidth / 2);
+      if (row != lastRow || column != lastColumn || half != lastHalf) {
+        Cell& cell = screen_.cells[cellIndex(row, column)];
+        cell.lineAttribute = a;
+        cell.halfLineAttributes[static_cast<std::size_t>(half)] = a;
+        lastHalf = half;
         if (row != lastRow) markRow(row);
         lastRow = row;
         lastColumn = column;

@@ -38,12 +38,15 @@ constexpr Rgb rgbOfColourCode(int code) {
 // One text cell. `ch` is a code page byte; a cell that nothing was printed in
 // since it was last cleared has `printed` false. `lineAttribute` is the
 // attribute of the thinking line drawn last through the cell's pixels (0 when
-// none), which lets a device without pixels show the animation as cells.
+// none), which lets a device without pixels show the animation as cells;
+// `halfLineAttributes` are the same for the cell's left four pixel columns
+// and its right four, for a device that shows half cells.
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attribute = 0;
   std::uint8_t lineAttribute = 0;
   bool printed = false;
+  std::array<std::uint8_t, 2> halfLineAttributes{};
 };
 
 struct Screen {

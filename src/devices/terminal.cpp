@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "console/codepage.h"
+#include "devices/terminal_graphics.h"
 #include "devices/terminal_parts.h"
 
 namespace devices {
@@ -286,16 +287,27 @@ ColourTable coloursOf(const console::Screen& screen, ColourMode mode) {
   return table;
 }
 
-ShownCell lookOf(const console::Cell& cell, const ColourTable& colours) {
+ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, LineStyle style) {
   ShownCell look;
   std::uint32_t background = colours[0];
+  auto lineColour = [&](std::uint8_t attribute) {
+    return attribute != 0 ? colours[attribute & 15] : background;
+  };
   if (cell.printed) {
     char32_t glyph = cell.ch == 0 ? U' ' : console::unicodeOf(cell.ch);
     look.glyph = glyph;
     look.fg = colours[cell.attribute & 15];
     look.bg = background;
+  } else if (style == LineStyle::Halves) {
+    std::uint32_t left = lineColour(cell.halfLineAttributes[0]);
+    std::uint32_t right = lineColour(cell.halfLineAttributes[1]);
+    look.bg = right;
+    if (left != right) {
+      look.glyph = U'\u258C';  // left half block
+      look.fg = left;
+    }
   } else {
-    look.bg = cell.lineAttribute != 0 ? colours[cell.lineAttribute & 15] : background;
+    look.bg = lineColour(cell.lineAttribute);
   }
   if (look.glyph == U' ') look.fg = look.bg;
   return look;
@@ -328,8 +340,9 @@ void appendColour(std::string& out, bool foreground, std::uint32_t colour, Colou
 
 }  // namespace
 
-ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode) {
-  return lookOf(screen.cell(row, column), coloursOf(screen, mode));
+ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
+                   LineStyle style) {
+  return lookOf(screen.cell(row, column), coloursOf(screen, mode), style);
 }
 
 bool needsFrame(const console::Screen& screen, const Shown& shown) {
@@ -340,29 +353,40 @@ bool needsFrame(const console::Screen& screen, const Shown& shown) {
          (shown.cursorRow != screen.cursorRow || shown.cursorColumn != screen.cursorColumn);
 }
 
-void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out) {
-  const bool wasValid = shown.valid;
-  const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
+void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
+                 LineStyle style) {
   const ColourTable colours = coloursOf(screen, mode);
+  const bool margin = shown.originRow > 0 || shown.originColumn > 0;
+  // The margin around the grid is the background colour, and follows it.
+  const bool wasValid = shown.valid && !(margin && shown.clearedTo != colours[0]);
+  const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
 
   std::string cells;
-  // The cleared terminal shows its own default background, so every cell is
-  // written after it.
-  if (!wasValid) cells += "\x1b[0m\x1b[H\x1b[2J";
-  int atRow = 0;  // where the terminal's cursor stands; 0: not known
+  // The terminal is cleared to the grid's background, and every cell is
+  // written after it all the same.
+  if (!wasValid) {
+    cells += "\x1b[0m\x1b[";
+    appendColour(cells, false, colours[0], mode);
+    cells += "m\x1b[2J";
+    shown.clearedTo = colours[0];
+    ++shown.clears;
+  }
+  int atRow = 0;  // where the terminal's cursor stands in the grid; 0: not known
   int atColumn = 0;
   std::optional<std::uint32_t> fg;  // the colours in effect; nothing: not known
-  std::optional<std::uint32_t> bg;
+  std::optional<std::uint32_t> bg = wasValid ? std::nullopt : std::optional(colours[0]);
   for (int r = 1; r <= console::kTextRows; ++r) {
     auto ri = static_cast<std::size_t>(r - 1);
     if (!everyRow && shown.rowVersion[ri] == screen.rowVersion[ri]) continue;
     shown.rowVersion[ri] = screen.rowVersion[ri];
     for (int c = 1; c <= console::kTextColumns; ++c) {
-      ShownCell want = lookOf(screen.cell(r, c), colours);
+      ShownCell want = lookOf(screen.cell(r, c), colours, style);
       ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
       if (wasValid && have == want) continue;
       have = want;
-      if (atRow != r || atColumn != c) appendCursorTo(cells, r, c);
+      if (atRow != r || atColumn != c) {
+        appendCursorTo(cells, shown.originRow + r, shown.originColumn + c);
+      }
       bool setBg = bg != want.bg;
       bool setFg = want.glyph != U' ' && fg != want.fg;
       if (setBg || setFg) {
@@ -398,7 +422,7 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
   out += cells;
   if (screen.typing) {
     if (!visible || !cells.empty() || row != shown.cursorRow || column != shown.cursorColumn) {
-      appendCursorTo(out, row, column);
+      appendCursorTo(out, shown.originRow + row, shown.originColumn + column);
     }
     if (!visible) out += "\x1b[?25h";
   } else if (visible) {
@@ -429,12 +453,16 @@ struct SignalLink {
   std::atomic<int> wakeFd{-1};  // the self-pipe's write end
   std::atomic<int> inFd{-1};    // the terminal whose modes to restore
   std::atomic<int> outFd{-1};
-  termios saved{};  // written before inFd is published
+  std::atomic<bool> pictures{false};  // images may be on the terminal
+  termios saved{};                    // written before inFd is published
 };
 constinit SignalLink signalLink{};
 
 // Leaves the alternate screen with the cursor shown and the colours reset.
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Deletes the images before that: the kitty ones by their ids, the sixel ones
+// by clearing the screen they are drawn on.
+constexpr char kPicturesOffSequence[] = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J";
 // Alternate screen, no autowrap, cursor hidden, cleared.
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 
@@ -458,6 +486,10 @@ extern "C" void onCrashSignal(int signal) {
   // Only async-signal-safe calls here: write, tcsetattr, raise.
   int out = signalLink.outFd.load();
   int in = signalLink.inFd.load();
+  if (out >= 0 && signalLink.pictures.load()) {
+    ssize_t written = ::write(out, kPicturesOffSequence, sizeof kPicturesOffSequence - 1);
+    (void)written;
+  }
   if (out >= 0) {
     ssize_t written = ::write(out, kLeaveSequence, sizeof kLeaveSequence - 1);
     (void)written;
@@ -480,6 +512,13 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 // Escape key on its own.
 constexpr double kEscapeWait = 0.05;
 constexpr std::size_t kReadChunk = 4096;
+// How long the start waits for the terminal's answers to its queries; only a
+// terminal that answers none of them makes it wait this long.
+constexpr double kAnswerWait = 0.5;
+// The most image bytes written in one frame, and the most left unread by the
+// terminal before more are written: a key's echo never queues behind more.
+constexpr std::size_t kPictureBudget = 24 * 1024;
+constexpr int kPictureBacklog = 32 * 1024;
 
 double steadySeconds() {
   using namespace std::chrono;
@@ -508,12 +547,14 @@ termios rawModeOf(termios modes) {
 
 class TerminalDevice final : public console::Device {
  public:
-  TerminalDevice(int inFd, int outFd, SoundOut& sound, ColourMode mode, const termios& saved,
-                 int wakeRead, int wakeWrite)
+  TerminalDevice(int inFd, int outFd, SoundOut& sound, ColourMode mode,
+                 std::optional<Graphics> graphics, const termios& saved, int wakeRead,
+                 int wakeWrite)
       : inFd_(inFd),
         outFd_(outFd),
         sound_(sound),
         mode_(mode),
+        forcedGraphics_(graphics),
         saved_(saved),
         wakeRead_(wakeRead),
         wakeWrite_(wakeWrite) {}
@@ -545,8 +586,11 @@ class TerminalDevice final : public console::Device {
     started_ = true;
     if (!enterTerminal()) return false;
     querySize();
+    askTerminal();
     return true;
   }
+
+  Graphics graphics() const { return graphics_; }
 
   ~TerminalDevice() override {
     if (started_) {
@@ -561,6 +605,7 @@ class TerminalDevice final : public console::Device {
     signalLink.wakeFd.store(-1);
     signalLink.inFd.store(-1);
     signalLink.outFd.store(-1);
+    signalLink.pictures.store(false);
     ::close(wakeRead_);
     ::close(wakeWrite_);
   }
@@ -582,7 +627,7 @@ class TerminalDevice final : public console::Device {
         continue;
       }
       if (!events_.empty()) {
-        if (steadySeconds() >= nextFrame_ && needsFrame(screen, shown_)) present(screen);
+        if (steadySeconds() >= nextFrame_ && owesFrame(screen)) present(screen);
         InputEvent event = events_.front();
         events_.pop_front();
         return event;
@@ -593,7 +638,7 @@ class TerminalDevice final : public console::Device {
       }
 
       double t = steadySeconds();
-      bool framePending = needsFrame(screen, shown_);
+      bool framePending = owesFrame(screen);
       if (framePending && t >= nextFrame_) {
         present(screen);
         if (quit_) continue;
@@ -622,6 +667,8 @@ class TerminalDevice final : public console::Device {
   }
 
   void leaveTerminal(int when) {
+    if (picturesPossible()) writeAll(kPicturesOffSequence);
+    pictureShown_.reset();
     writeAll(kLeaveSequence);
     tcsetattr(inFd_, when, &saved_);
   }
@@ -646,10 +693,89 @@ class TerminalDevice final : public console::Device {
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns_ = size.ws_col;
       rows_ = size.ws_row;
+      // The pixels, where the terminal tells them, until it answers the cell
+      // size query itself.
+      if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && answers_.cellWidth == 0) {
+        answers_.cellWidth = size.ws_xpixel / size.ws_col;
+        answers_.cellHeight = size.ws_ypixel / size.ws_row;
+      }
     } else {
       // A terminal that does not say its size is taken to be large enough.
       columns_ = console::kTextColumns;
       rows_ = console::kTextRows;
+    }
+    // A bigger terminal shows the grid in its middle.
+    shown_.originRow = std::max(0, (rows_ - console::kTextRows) / 2);
+    shown_.originColumn = std::max(0, (columns_ - console::kTextColumns) / 2);
+  }
+
+  // ---- What the terminal can show ------------------------------------------
+
+  bool picturesPossible() const {
+    return graphics_ == Graphics::Sixel || graphics_ == Graphics::Kitty;
+  }
+
+  // Asks the terminal what it can show and waits for the answers, unless the
+  // mode is given; keys typed meanwhile are kept for the program.
+  void askTerminal() {
+    if (forcedGraphics_ == Graphics::Cells || forcedGraphics_ == Graphics::Halves) {
+      graphics_ = *forcedGraphics_;
+      return;
+    }
+    std::string queries;
+    if (!forcedGraphics_) queries += kKittyQuery;
+    if (forcedGraphics_ != Graphics::Kitty) queries += kCellSizeQuery;
+    queries += kAttributesQuery;
+    writeAll(queries);
+    double until = steadySeconds() + kAnswerWait;
+    while (!answers_.attributesAnswered && !quit_) {
+      double left = until - steadySeconds();
+      if (left <= 0) break;
+      pollfd fd{inFd_, POLLIN, 0};
+      int ready = ::poll(&fd, 1, static_cast<int>(std::ceil(left * 1000)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      readTerminal();
+      takeReplies();
+    }
+    graphics_ = chooseGraphics(answers_, forcedGraphics_);
+    if (graphics_ == Graphics::Sixel && answers_.cellWidth == 0) {
+      // Asked for sixel by name with no cell size known: the common 8 x 16.
+      answers_.cellWidth = 8;
+      answers_.cellHeight = 16;
+    }
+    signalLink.pictures.store(picturesPossible());
+  }
+
+  // Takes the complete replies out of the bytes read so far; keys stay.
+  void takeReplies() {
+    std::string keys;
+    std::size_t at = 0;
+    while (at < input_.size()) {
+      std::string_view rest = std::string_view(input_).substr(at);
+      ParsedReply reply = parseReply(rest, false);
+      if (reply.status == ParsedReply::Status::Complete) {
+        takeReply(reply.reply);
+        at += reply.consumed;
+        continue;
+      }
+      if (reply.status == ParsedReply::Status::Incomplete) break;
+      std::size_t key = parseInput(rest, false).consumed;
+      if (key == 0) break;
+      keys.append(rest.substr(0, key));
+      at += key;
+    }
+    input_ = keys + input_.substr(at);
+  }
+
+  void takeReply(const TerminalReply& reply) {
+    int width = answers_.cellWidth;
+    int height = answers_.cellHeight;
+    noteReply(reply, answers_);
+    // A new font size: the sixel images are drawn again at the new size.
+    if (graphics_ == Graphics::Sixel &&
+        (width != answers_.cellWidth || height != answers_.cellHeight)) {
+      shown_.valid = false;
     }
   }
 
@@ -670,6 +796,8 @@ class TerminalDevice final : public console::Device {
             querySize();
             shown_.valid = false;  // the terminal may have moved or cut what it showed
             sizeShown_ = false;
+            // The font may have changed with the size.
+            if (graphics_ == Graphics::Sixel) writeAll(kCellSizeQuery);
             break;
           case SIGCONT:
             // Back from a stop that was not ours (SIGSTOP): the shell may
@@ -731,6 +859,15 @@ class TerminalDevice final : public console::Device {
   void parseInputBytes(bool noMoreComing) {
     std::size_t at = 0;
     while (at < input_.size()) {
+      // Answers to queries may come late, after the start has stopped waiting
+      // for them: they are taken here and never become keys.
+      ParsedReply reply = parseReply(std::string_view(input_).substr(at), noMoreComing);
+      if (reply.status == ParsedReply::Status::Incomplete) break;
+      if (reply.status == ParsedReply::Status::Complete) {
+        takeReply(reply.reply);
+        at += reply.consumed;
+        continue;
+      }
       ParsedInput parsed = parseInput(std::string_view(input_).substr(at), noMoreComing);
       if (parsed.consumed == 0) break;
       at += parsed.consumed;
@@ -773,9 +910,44 @@ class TerminalDevice final : public console::Device {
 
   // ---- Output ----------------------------------------------------------------
 
+  bool owesFrame(const console::Screen& screen) const {
+    return needsFrame(screen, shown_) || picturePending_;
+  }
+
   void present(const console::Screen& screen) {
     frame_.clear();
-    renderFrame(screen, mode_, shown_, frame_);
+    bool picture = picturesPossible() && !areaHoldsText(screen);
+    if (pictureShown_ && !picture) {
+      // Text comes into the animation area: the images go, the cells stay.
+      if (graphics_ == Graphics::Kitty) {
+        frame_ += kKittyDeleteAll;
+      } else {
+        shown_.valid = false;
+      }
+      pictureShown_.reset();
+    }
+    std::uint64_t clears = shown_.clears;
+    renderFrame(screen, mode_, shown_, frame_,
+                graphics_ == Graphics::Cells ? LineStyle::Cells : LineStyle::Halves);
+    if (shown_.clears != clears && pictureShown_) {
+      // A cleared terminal holds no sixel image; kitty images outlive it.
+      if (graphics_ == Graphics::Kitty) frame_ += kKittyDeleteAll;
+      pictureShown_.reset();
+    }
+    picturePending_ = false;
+    if (picture) {
+      if (!pictureShown_) pictureShown_ = std::make_unique<PictureShown>();
+      int backlog = 0;
+      if (ioctl(outFd_, TIOCOUTQ, &backlog) != 0) backlog = 0;
+      if (backlog > kPictureBacklog) {
+        picturePending_ = true;
+      } else {
+        PicturePlacement placement{graphics_, answers_.cellWidth, answers_.cellHeight,
+                                   shown_.originRow, shown_.originColumn};
+        picturePending_ =
+            !appendPictureUpdate(screen, placement, *pictureShown_, kPictureBudget, frame_);
+      }
+    }
     if (!frame_.empty()) writeAll(frame_);
     nextFrame_ = steadySeconds() + kFrameInterval;
   }
@@ -804,6 +976,7 @@ class TerminalDevice final : public console::Device {
   int outFd_;
   SoundOut& sound_;
   ColourMode mode_;
+  std::optional<Graphics> forcedGraphics_;
   termios saved_;
   int wakeRead_;
   int wakeWrite_;
@@ -825,19 +998,25 @@ class TerminalDevice final : public console::Device {
   Shown shown_;
   std::string frame_;
   double nextFrame_ = 0.0;
+
+  Graphics graphics_ = Graphics::Halves;
+  TerminalAnswers answers_;
+  std::unique_ptr<PictureShown> pictureShown_;  // nothing: no image on the terminal
+  bool picturePending_ = false;                 // columns left for the next frame
 };
 
 }  // namespace
 
 std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& sound,
-                                                ColourMode mode) {
+                                                ColourMode mode, std::optional<Graphics> graphics) {
   if (!isatty(inFd) || !isatty(outFd)) return nullptr;
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return nullptr;
   if (signalLink.wakeFd.load() >= 0) return nullptr;  // one terminal device at a time
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
-  auto device = std::make_unique<TerminalDevice>(inFd, outFd, sound, mode, saved, wake[0], wake[1]);
+  auto device =
+      std::make_unique<TerminalDevice>(inFd, outFd, sound, mode, graphics, saved, wake[0], wake[1]);
   if (!device->start()) return nullptr;
   return device;
 }
@@ -846,8 +1025,10 @@ std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& s
 
 bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
-std::unique_ptr<console::Device> openTerminal(SoundOut& sound) {
-  return terminal::openTerminalOn(0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM")));
+std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
+                                              std::optional<terminal::Graphics> graphics) {
+  return terminal::openTerminalOn(0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM")),
+                                  graphics);
 }
 
 }  // namespace devices

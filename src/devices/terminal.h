@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "console/device.h"
 #include "devices/speaker.h"
+#include "devices/terminal_graphics.h"
 
 namespace devices {
 
@@ -13,9 +15,14 @@ namespace devices {
 bool stdioIsTerminal();
 
 // A device on the terminal of standard input and output: the alternate
-// screen in raw mode, the text grid at its top left in 24-bit colour where
+// screen in raw mode, the text grid in its middle in 24-bit colour where
 // COLORTERM says the terminal has it (else the nearest of 256 colours), the
-// thinking lines as coloured cells, the cursor where the user types.
+// cursor where the user types. The thinking lines are shown as `graphics`
+// says; without it the terminal is asked at start (the kitty graphics query,
+// the cell size, the device attributes; half a second at most for a terminal
+// that answers nothing) and shows kitty or sixel images over the animation
+// area where it answers that it can, half cells else. The answers are never
+// taken as keys, late ones included; images are deleted on every way out.
 //
 // F8 mutes and unmutes `sound` (which must outlive the device); Ctrl+C ends
 // the run with Quit status 130, SIGTERM and SIGHUP with 128 + the signal;
@@ -24,6 +31,7 @@ bool stdioIsTerminal();
 //
 // Returns nullptr when standard input or output is not a terminal, when its
 // modes cannot be set, or when another terminal device is already open.
-std::unique_ptr<console::Device> openTerminal(devices::SoundOut& sound);
+std::unique_ptr<console::Device> openTerminal(
+    devices::SoundOut& sound, std::optional<terminal::Graphics> graphics = std::nullopt);
 
 }  // namespace devices

@@ -14,6 +14,7 @@
 #include "console/device.h"
 #include "console/screen.h"
 #include "devices/speaker.h"
+#include "devices/terminal_graphics.h"
 
 namespace devices::terminal {
 
@@ -82,9 +83,21 @@ struct ShownCell {
   bool operator==(const ShownCell&) const = default;
 };
 
+// How a cell that thinking lines passed through, and nothing was printed in,
+// is shown: in the colour of the last line through it, or as a left half
+// block (U+258C) in the colour of the last line through its left four pixel
+// columns on that of its right four.
+enum class LineStyle { Cells, Halves };
+
 // What the terminal shows now, as far as the device put it there.
 struct Shown {
   bool valid = false;  // false: the terminal holds nothing known; redraw all
+  // Where the grid's top left cell is, counted from the terminal's (0, 0):
+  // a terminal larger than the grid shows it in the middle.
+  int originRow = 0;
+  int originColumn = 0;
+  std::uint32_t clearedTo = 0;  // the background colour of the last clear
+  std::uint64_t clears = 0;     // how many times the whole terminal was cleared
   std::array<ShownCell, console::kTextRows * console::kTextColumns> cells{};
   std::array<std::uint64_t, console::kTextRows> rowVersion{};
   std::uint64_t paletteVersion = 0;
@@ -97,7 +110,8 @@ struct Shown {
 // as its glyph in its attribute's colour on the background colour; an
 // unprinted cell that a thinking line passed through as a blank in that
 // line's colour; any other cell as a blank in the background colour.
-ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode);
+ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
+                   LineStyle style = LineStyle::Cells);
 
 // Whether the screen differs from what `shown` says the terminal shows.
 bool needsFrame(const console::Screen& screen, const Shown& shown);
@@ -105,8 +119,11 @@ bool needsFrame(const console::Screen& screen, const Shown& shown);
 // Appends to `out` what brings the terminal from `shown` to `screen`: only
 // the rows whose version moved (all of them after a palette change or when
 // `shown` is not valid), and in them only the cells that look different;
-// then the cursor. Updates `shown`. Appends nothing when nothing changed.
-void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out);
+// then the cursor. Every position is offset by `shown`'s origin; a redraw of
+// everything first clears the whole terminal to the background colour.
+// Updates `shown`. Appends nothing when nothing changed.
+void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
+                 LineStyle style = LineStyle::Cells);
 
 // The request shown instead of the grid in a terminal below 80 x 25.
 std::string sizeRequest(int columns, int rows);
@@ -116,7 +133,10 @@ std::string sizeRequest(int columns, int rows);
 // openTerminal on `inFd` (read, and its modes set) and `outFd` (written);
 // the descriptors stay open. nullptr when either is not a terminal, the modes
 // cannot be set, or another terminal device is open.
+// `graphics` forces how the thinking lines are shown; without it the terminal
+// is asked at start (see openTerminal).
 std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
-                                                ColourMode mode);
+                                                ColourMode mode,
+                                                std::optional<Graphics> graphics = std::nullopt);
 
 }  // namespace devices::terminal

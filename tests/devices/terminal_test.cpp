@@ -556,6 +556,136 @@ TEST(TerminalDevice, CrashSignalRestoresTheTerminalAndStillKills) {
   EXPECT_EQ(after.c_lflag, pty.original().c_lflag);
 }
 
+// ============================================================================
+// What the terminal can show, asked at start
+// ============================================================================
+
+// A thinking line as the console draws it, straight into the screen.
+void drawThinkingLine(console::Screen& screen, int x, std::uint8_t attribute) {
+  for (int y = 0; y <= 250; ++y) {
+    screen.pixels[static_cast<std::size_t>(y * console::kScreenWidth + x)] = attribute;
+  }
+  for (int row = 1; row <= 18; ++row) {
+    console::Cell& cell = cellAt(screen, row, x / 8 + 1);
+    cell.lineAttribute = attribute;
+    cell.halfLineAttributes[static_cast<std::size_t>(x % 8 / 4)] = attribute;
+    ++screen.rowVersion[static_cast<std::size_t>(row - 1)];
+  }
+}
+
+// Opens the device on a terminal that, once the device's last query is
+// out, sends `reply`.
+std::unique_ptr<console::Device> openAnswered(Pty& pty, devices::SoundOut& sound,
+                                              const std::string& reply) {
+  std::thread terminal([&pty, &reply] {
+    pty.output(std::string(term::kAttributesQuery));
+    pty.type(reply);
+  });
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), sound, term::ColourMode::TrueColour);
+  terminal.join();
+  return device;
+}
+
+std::string typedCharacters(console::Device& device, const console::Screen& screen) {
+  std::string typed;
+  while (std::optional<InputEvent> e = device.wait(screen, device.now() + 0.3, WaitFor::Line)) {
+    typed += e->kind == Kind::Character ? std::string(1, static_cast<char>(e->ch)) : "<other>";
+  }
+  return typed;
+}
+
+TEST(TerminalGraphics, AnswersAreTakenAndKeysKept) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  // A key typed before the answers, one between them, one after.
+  auto device = openAnswered(pty, *sound, "a\x1b[6;20;10tb\x1b[?63;1;2;4;6;9;15;16;22;28cc");
+  ASSERT_TRUE(device);
+  std::string out = pty.output();
+  std::size_t kitty = out.find(std::string(term::kKittyQuery));
+  std::size_t cell = out.find(std::string(term::kCellSizeQuery));
+  std::size_t attributes = out.find(std::string(term::kAttributesQuery));
+  ASSERT_NE(kitty, std::string::npos) << "the kitty query";
+  EXPECT_LT(kitty, cell) << "then the cell size";
+  EXPECT_LT(cell, attributes) << "and the attributes last";
+  EXPECT_EQ(typedCharacters(*device, screen), "abc") << "no answer is typed";
+
+  // The answers said sixel: a line comes out as a sixel image.
+  drawThinkingLine(screen, 100, 12);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  out = pty.output("\x1bP9;1q");
+  EXPECT_NE(out.find("\x1bP9;1q\"1;1;10;360"), std::string::npos) << "one cell of 10 x 20 pixels";
+
+  // An answer that comes late is taken too.
+  pty.type("\x1b[?63;1;2;4c\x1b_Gi=31;OK\x1b\\d");
+  EXPECT_EQ(typedCharacters(*device, screen), "d");
+}
+
+TEST(TerminalGraphics, TerminalThatAnswersNothingGetsHalvesAfterTheTimeOut) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto start = std::chrono::steady_clock::now();
+  auto device =
+      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(device);
+  EXPECT_GE(waited, 0.4) << "it waits a moment for the answers";
+  EXPECT_LT(waited, 2.0) << "and then starts";
+  drawThinkingLine(screen, 100, 12);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  std::string out = pty.output("\u258C");
+  EXPECT_NE(out.find("\u258C"), std::string::npos) << "a half block";
+  EXPECT_EQ(out.find("\x1bP9"), std::string::npos) << "no sixel";
+  EXPECT_EQ(out.find("\x1b_Ga=T"), std::string::npos) << "no kitty image";
+}
+
+TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  {
+    auto device = openAnswered(pty, *sound, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
+    ASSERT_TRUE(device);
+    drawThinkingLine(screen, 7, 3);
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+    EXPECT_NE(pty.output("\x1b_Ga=T").find("\x1b_Ga=T"), std::string::npos);
+  }
+  std::string out = pty.output("\x1b[?1049l");
+  std::size_t image = out.find("\x1b_Ga=T");
+  std::size_t deleted = out.find(std::string(term::kKittyDeleteAll), image);
+  ASSERT_NE(deleted, std::string::npos) << "the images are deleted";
+  EXPECT_LT(deleted, out.find("\x1b[?1049l", image)) << "before the screen is left";
+}
+
+TEST(TerminalGraphics, GivenModeAsksNothingAndGridIsCentred) {
+  Pty pty(100, 31);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto start = std::chrono::steady_clock::now();
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour,
+                                     term::Graphics::Cells);
+  ASSERT_TRUE(device);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.3)
+      << "no wait for answers";
+  print(screen, 1, 1, "TOP", 6);
+  drawThinkingLine(screen, 100, 12);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  std::string out = pty.output("TOP");
+  EXPECT_EQ(out.find(std::string(term::kAttributesQuery)), std::string::npos) << "no query";
+  // 100 x 31 leaves 10 columns and 3 rows on each side.
+  const std::string brown = "\x1b[38;2;170;85;0m";
+  EXPECT_NE(out.find("\x1b[4;11H" + brown + "TOP"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\u258C"), std::string::npos) << "cells: no half blocks";
+
+  // After a resize the grid moves to the new middle.
+  pty.resize(120, 41);
+  kill(getpid(), SIGWINCH);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.2, WaitFor::Tone));
+  const std::string moved = "\x1b[9;21H" + brown + "TOP";
+  EXPECT_NE(pty.output(moved).find(moved), std::string::npos);
+}
+
 TEST(TerminalDevice, NotATerminalGivesNothing) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
