@@ -75,7 +75,7 @@ class DebianPackage(unittest.TestCase):
         self.assertGreaterEqual(len(long), 3, "a long description")
         # Depends names exactly the packages of the libraries the program links.
         depends = {d.split()[0] for d in self.field("Depends").split(", ")}
-        self.assertEqual(depends, {"libc6", "libgcc-s1", "libsdl2-2.0-0", "libstdc++6"})
+        self.assertEqual(depends, {"libc6", "libgcc-s1", "libsdl2-2.0-0", "libstdc++6", "zlib1g"})
 
     def test_files_owners_and_modes(self):
         listing = run("dpkg-deb", "--contents", self.deb).splitlines()
