@@ -151,10 +151,10 @@ std::vector<std::string> splitLines(std::string_view bytes) {
 void typeLine(TestDevice& device, const std::string& line) {
   std::vector<console::InputEvent> keys;
   for (char c : line) {
-    keys.push_back(c == '\b' ? TestDevice::backspace()
-                             : TestDevice::character(static_cast<std::uint8_t>(c)));
+    keys.push_back(c == '\b' ? console::InputEvent::backspace()
+                             : console::InputEvent::character(static_cast<std::uint8_t>(c)));
   }
-  keys.push_back(TestDevice::enter());
+  keys.push_back(console::InputEvent::enter());
   device.answerKeys(keys);
 }
 

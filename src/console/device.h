@@ -28,6 +28,14 @@ struct InputEvent {
   std::uint8_t ch = 0;
   std::uint8_t code = 0;
   int exitStatus = 0;  // for Quit
+
+  // One event of each kind, for the devices to deliver.
+  static InputEvent character(std::uint8_t ch) { return {Kind::Character, ch, 0, 0}; }
+  static InputEvent enter() { return {Kind::Enter, 0, 0, 0}; }
+  static InputEvent backspace() { return {Kind::Backspace, 0, 0, 0}; }
+  static InputEvent key(std::uint8_t code) { return {Kind::Key, 0, code, 0}; }
+  static InputEvent refused() { return {Kind::Refused, 0, 0, 0}; }
+  static InputEvent quit(int exitStatus) { return {Kind::Quit, 0, 0, exitStatus}; }
 };
 
 // What the console is waiting for. Devices that take input only when the

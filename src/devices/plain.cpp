@@ -6,7 +6,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "console/codepage.h"
+#include "devices/steady_clock.h"
 
 namespace devices {
 
@@ -30,11 +30,6 @@ constexpr std::size_t kMostCharactersPerLine = 256;
 constexpr std::size_t kMostBytesPerLine = kMostCharactersPerLine * 4;
 constexpr std::size_t kReadChunk = 4096;
 
-double steadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Sleeps until the steady clock reaches `deadline` (a real sleep, resumed
 // after signals).
 void sleepUntil(double deadline) {
@@ -46,13 +41,6 @@ void sleepUntil(double deadline) {
     span.tv_nsec = static_cast<long>((remaining - static_cast<double>(span.tv_sec)) * 1e9);
     if (nanosleep(&span, nullptr) != 0 && errno != EINTR) return;
   }
-}
-
-InputEvent quitEvent() {
-  InputEvent event;
-  event.kind = InputEvent::Kind::Quit;
-  event.exitStatus = 0;
-  return event;
 }
 
 // Whether input and output are one and the same terminal: only then has
@@ -86,7 +74,7 @@ class PlainDevice : public console::Device {
 
   std::optional<InputEvent> wait(const console::Screen& /*screen*/, double deadline,
                                  WaitFor what) override {
-    if (broken_) return quitEvent();
+    if (broken_) return InputEvent::quit(0);
     if (what != WaitFor::Line && what != WaitFor::Key) {
       // The stream holds answers, not key presses: nothing arrives during a
       // poll, a pause or a tone, and a pause lasts its full time.
@@ -94,7 +82,7 @@ class PlainDevice : public console::Device {
       return std::nullopt;
     }
     if (pending_.empty()) {
-      if (endOfInput_ || !readLine()) return quitEvent();
+      if (endOfInput_ || !readLine()) return InputEvent::quit(0);
     }
     InputEvent event = pending_.front();
     pending_.pop_front();
@@ -198,24 +186,14 @@ class PlainDevice : public console::Device {
     while (characters < kMostCharactersPerLine) {
       std::optional<char32_t> codePoint = console::decodeUtf8(rest);
       if (!codePoint) break;
-      InputEvent event;
       // A tab is a blank of the line as typed; the code page has no glyph
       // that could stand for it, so it is passed on as it is.
       std::optional<std::uint8_t> byte =
           *codePoint == U'\t' ? std::optional<std::uint8_t>(9) : console::fromUnicode(*codePoint);
-      if (byte) {
-        event.kind = InputEvent::Kind::Character;
-        event.ch = *byte;
-      } else {
-        event.kind = InputEvent::Kind::Refused;
-      }
-      pending_.push_back(event);
+      pending_.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
       ++characters;
     }
-    InputEvent enter;
-    enter.kind = InputEvent::Kind::Enter;
-    enter.ch = 13;
-    pending_.push_back(enter);
+    pending_.push_back(InputEvent::enter());
     return true;
   }
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,8 @@
 #include <limits>
 
 #include "console/codepage.h"
+#include "console/keys.h"
+#include "devices/steady_clock.h"
 #include "devices/terminal_graphics.h"
 #include "devices/terminal_parts.h"
 
@@ -28,6 +29,7 @@ namespace devices {
 namespace terminal {
 
 using console::InputEvent;
+using namespace console::keys;
 
 // ============================================================================
 // Keys
@@ -35,25 +37,22 @@ using console::InputEvent;
 
 namespace {
 
-ParsedInput takes(std::size_t consumed, InputEvent::Kind kind) {
+ParsedInput takes(std::size_t consumed, const InputEvent& event) {
   ParsedInput parsed;
   parsed.consumed = consumed;
-  InputEvent event;
-  event.kind = kind;
   parsed.event = event;
   return parsed;
 }
 
 ParsedInput takesKey(std::size_t consumed, std::uint8_t code) {
-  ParsedInput parsed = takes(consumed, InputEvent::Kind::Key);
   if (code == kScanF8) {
     // F8 belongs to the front end: it mutes, and the program never sees it.
-    parsed.event.reset();
+    ParsedInput parsed;
+    parsed.consumed = consumed;
     parsed.toggleMute = true;
-  } else {
-    parsed.event->code = code;
+    return parsed;
   }
-  return parsed;
+  return takes(consumed, InputEvent::key(code));
 }
 
 ParsedInput ignores(std::size_t consumed) {
@@ -168,37 +167,24 @@ ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
     return takesKey(1, kScanEscape);
   }
   switch (b0) {
-    case 0x03: {
-      ParsedInput parsed = takes(1, InputEvent::Kind::Quit);
-      parsed.event->exitStatus = kInterruptStatus;
-      return parsed;
-    }
+    case 0x03:
+      return takes(1, InputEvent::quit(kInterruptStatus));
     case 0x1A: {
       ParsedInput parsed;
       parsed.consumed = 1;
       parsed.suspend = true;
       return parsed;
     }
-    case '\r': {
+    case '\r':
       // A pasted CR LF is one line end.
-      ParsedInput parsed =
-          takes(bytes.size() >= 2 && bytes[1] == '\n' ? 2 : 1, InputEvent::Kind::Enter);
-      parsed.event->ch = 13;
-      return parsed;
-    }
-    case '\n': {
-      ParsedInput parsed = takes(1, InputEvent::Kind::Enter);
-      parsed.event->ch = 13;
-      return parsed;
-    }
+      return takes(bytes.size() >= 2 && bytes[1] == '\n' ? 2 : 1, InputEvent::enter());
+    case '\n':
+      return takes(1, InputEvent::enter());
     case '\t':
       return takesKey(1, kScanTab);
     case 0x7F:
-    case 0x08: {
-      ParsedInput parsed = takes(1, InputEvent::Kind::Backspace);
-      parsed.event->ch = 8;
-      return parsed;
-    }
+    case 0x08:
+      return takes(1, InputEvent::backspace());
     default:
       break;
   }
@@ -211,17 +197,13 @@ ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
       if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) continues = false;
     }
     // A character cut short is one refused key, not one per byte.
-    if (continues)
-      return noMoreComing ? takes(bytes.size(), InputEvent::Kind::Refused) : ParsedInput{};
+    if (continues) return noMoreComing ? takes(bytes.size(), InputEvent::refused()) : ParsedInput{};
   }
   std::string_view rest = bytes;
   std::optional<char32_t> codePoint = console::decodeUtf8(rest);
   std::size_t consumed = std::max<std::size_t>(1, bytes.size() - rest.size());
   std::optional<std::uint8_t> byte = codePoint ? console::fromUnicode(*codePoint) : std::nullopt;
-  if (!byte) return takes(consumed, InputEvent::Kind::Refused);
-  ParsedInput parsed = takes(consumed, InputEvent::Kind::Character);
-  parsed.event->ch = *byte;
-  return parsed;
+  return takes(consumed, byte ? InputEvent::character(*byte) : InputEvent::refused());
 }
 
 // ============================================================================
@@ -520,18 +502,6 @@ constexpr double kAnswerWait = 0.5;
 constexpr std::size_t kPictureBudget = 24 * 1024;
 constexpr int kPictureBacklog = 32 * 1024;
 
-double steadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-InputEvent quitWith(int status) {
-  InputEvent event;
-  event.kind = InputEvent::Kind::Quit;
-  event.exitStatus = status;
-  return event;
-}
-
 termios rawModeOf(termios modes) {
   modes.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -684,7 +654,7 @@ class TerminalDevice final : public console::Device {
     sigaction(SIGTSTP, &standard, &mine);
     raise(SIGTSTP);
     sigaction(SIGTSTP, &mine, nullptr);
-    if (!enterTerminal()) quit_ = quitWith(1);
+    if (!enterTerminal()) quit_ = InputEvent::quit(1);
     querySize();
   }
 
@@ -802,7 +772,7 @@ class TerminalDevice final : public console::Device {
           case SIGCONT:
             // Back from a stop that was not ours (SIGSTOP): the shell may
             // have changed the modes.
-            if (!enterTerminal()) quit_ = quitWith(1);
+            if (!enterTerminal()) quit_ = InputEvent::quit(1);
             querySize();
             sizeShown_ = false;
             break;
@@ -810,7 +780,7 @@ class TerminalDevice final : public console::Device {
             suspendRequested_ = true;
             break;
           default:
-            if (!quit_) quit_ = quitWith(128 + number);
+            if (!quit_) quit_ = InputEvent::quit(128 + number);
             break;
         }
       }
@@ -836,7 +806,7 @@ class TerminalDevice final : public console::Device {
     if (fds[0].revents & POLLIN) {
       readTerminal();
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      if (!quit_) quit_ = quitWith(128 + SIGHUP);
+      if (!quit_) quit_ = InputEvent::quit(128 + SIGHUP);
     }
   }
 
@@ -849,7 +819,7 @@ class TerminalDevice final : public console::Device {
     if (n < 0 && errno == EAGAIN) return;
     if (n <= 0) {
       // The terminal hung up.
-      if (!quit_) quit_ = quitWith(128 + SIGHUP);
+      if (!quit_) quit_ = InputEvent::quit(128 + SIGHUP);
       return;
     }
     input_.append(chunk, static_cast<std::size_t>(n));
@@ -902,7 +872,7 @@ class TerminalDevice final : public console::Device {
     }
     sleepForInput(std::numeric_limits<double>::infinity());
     for (char c : input_) {
-      if (c == 0x03 && !quit_) quit_ = quitWith(kInterruptStatus);
+      if (c == 0x03 && !quit_) quit_ = InputEvent::quit(kInterruptStatus);
       if (c == 0x1A) suspendRequested_ = true;
     }
     input_.clear();
@@ -965,7 +935,7 @@ class TerminalDevice final : public console::Device {
           continue;
         }
         broken_ = true;
-        if (!quit_) quit_ = quitWith(1);
+        if (!quit_) quit_ = InputEvent::quit(1);
         return;
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));

@@ -20,27 +20,6 @@ namespace devices::terminal {
 
 // ---- Keys ------------------------------------------------------------------
 
-// Scan codes of the keys without a character, as the PC keyboard gives them.
-inline constexpr std::uint8_t kScanEscape = 0x01;
-inline constexpr std::uint8_t kScanTab = 0x0F;
-inline constexpr std::uint8_t kScanF1 = 0x3B;  // F1..F10 are 0x3B..0x44
-inline constexpr std::uint8_t kScanF8 = 0x42;
-inline constexpr std::uint8_t kScanF11 = 0x85;
-inline constexpr std::uint8_t kScanF12 = 0x86;
-inline constexpr std::uint8_t kScanHome = 0x47;
-inline constexpr std::uint8_t kScanUp = 0x48;
-inline constexpr std::uint8_t kScanPageUp = 0x49;
-inline constexpr std::uint8_t kScanLeft = 0x4B;
-inline constexpr std::uint8_t kScanRight = 0x4D;
-inline constexpr std::uint8_t kScanEnd = 0x4F;
-inline constexpr std::uint8_t kScanDown = 0x50;
-inline constexpr std::uint8_t kScanPageDown = 0x51;
-inline constexpr std::uint8_t kScanInsert = 0x52;
-inline constexpr std::uint8_t kScanDelete = 0x53;
-
-// The exit status of a run ended with Ctrl+C.
-inline constexpr int kInterruptStatus = 130;
-
 // What the front of the input bytes means.
 struct ParsedInput {
   // Bytes taken from the front; 0 means the bytes begin a sequence that is
@@ -53,11 +32,11 @@ struct ParsedInput {
 
 // Parses one key from the front of `bytes` (not empty), as a terminal in raw
 // mode sends it: UTF-8 text mapped to the code page (Refused where it cannot
-// be), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as Quit with status
-// 130, Ctrl+Z as suspend, the escape sequences of cursor, editing and
-// function keys as Key events (F8 as toggleMute instead), unknown sequences
-// ignored. An ESC that no sequence follows is the Escape key once
-// `noMoreComing` says that no more bytes arrived in time.
+// be), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as
+// Quit with console::keys::kInterruptStatus, Ctrl+Z as suspend, the escape sequences of cursor,
+// editing and function keys as Key events (F8 as toggleMute instead), unknown sequences ignored. An
+// ESC that no sequence follows is the Escape key once `noMoreComing` says that no more bytes
+// arrived in time.
 ParsedInput parseInput(std::string_view bytes, bool noMoreComing);
 
 // ---- Colours ---------------------------------------------------------------

@@ -211,8 +211,9 @@ TEST(ConsoleReading, EchoUsesTheCurrentAttribute) {
 
 TEST(ConsoleReading, BackspaceRemovesTheCharacterBeforeTheCursor) {
   ConsoleRig rig;
-  rig.device.answerKeys({TestDevice::character('A'), TestDevice::character('B'),
-                         TestDevice::backspace(), TestDevice::character('C'), TestDevice::enter()});
+  rig.device.answerKeys({console::InputEvent::character('A'), console::InputEvent::character('B'),
+                         console::InputEvent::backspace(), console::InputEvent::character('C'),
+                         console::InputEvent::enter()});
   EXPECT_EQ(rig.console.readLine(), "AC");
   EXPECT_EQ(rig.row(1), "AC");
 }
@@ -220,10 +221,10 @@ TEST(ConsoleReading, BackspaceRemovesTheCharacterBeforeTheCursor) {
 TEST(ConsoleReading, BackspaceAtTheStartOfAWrappedLineStepsBackARow) {
   ConsoleRig rig;
   std::vector<console::InputEvent> keys;
-  for (int i = 0; i < 81; ++i) keys.push_back(TestDevice::character('K'));
-  keys.push_back(TestDevice::backspace());
-  keys.push_back(TestDevice::backspace());
-  keys.push_back(TestDevice::enter());
+  for (int i = 0; i < 81; ++i) keys.push_back(console::InputEvent::character('K'));
+  keys.push_back(console::InputEvent::backspace());
+  keys.push_back(console::InputEvent::backspace());
+  keys.push_back(console::InputEvent::enter());
   rig.device.answerKeys(keys);
   EXPECT_EQ(rig.console.readLine(), std::string(79, 'K'));
   EXPECT_EQ(rig.row(1), std::string(79, 'K'));
@@ -240,10 +241,8 @@ TEST(ConsoleReading, The256thCharacterIsRefusedWithABeep) {
 
 TEST(ConsoleReading, CharacterOutsideTheCodePageIsRefusedWithABeep) {
   ConsoleRig rig;
-  console::InputEvent refused;
-  refused.kind = console::InputEvent::Kind::Refused;
-  rig.device.answerKeys(
-      {TestDevice::character('O'), refused, TestDevice::character('K'), TestDevice::enter()});
+  rig.device.answerKeys({console::InputEvent::character('O'), console::InputEvent::refused(),
+                         console::InputEvent::character('K'), console::InputEvent::enter()});
   EXPECT_EQ(rig.console.readLine(), "OK");
   EXPECT_EQ(rig.device.tones.size(), 1u);
 }
@@ -360,10 +359,7 @@ TEST(ConsoleKeys, KeyPressedBeforeAPauseDoesNotShortenIt) {
 
 TEST(ConsoleKeys, KeysWithoutACharacterComeAsZeroAndACode) {
   ConsoleRig rig;
-  console::InputEvent arrow;
-  arrow.kind = console::InputEvent::Kind::Key;
-  arrow.code = 72;
-  rig.device.pressAt(0.0, arrow);
+  rig.device.pressAt(0.0, console::InputEvent::key(72));
   EXPECT_EQ(rig.console.pollKey(), std::string({'\0', static_cast<char>(72)}));
 }
 

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "devices/speaker.h"
 #include "devices/terminal_parts.h"
 
@@ -29,6 +30,7 @@ using console::InputEvent;
 using console::WaitFor;
 using Kind = console::InputEvent::Kind;
 namespace term = devices::terminal;
+namespace keys = console::keys;
 
 // ============================================================================
 // Keys
@@ -84,31 +86,31 @@ TEST(TerminalKeys, CompleteInputParses) {
       {"Ctrl+Z", "\x1A", "1:suspend"},
       {"other control byte", "\x01", "1:refused"},
       {"Tab", "\t", key(1, 0x0F)},
-      {"Up", "\x1B[A", key(3, term::kScanUp)},
-      {"Down", "\x1B[B", key(3, term::kScanDown)},
-      {"Right", "\x1B[C", key(3, term::kScanRight)},
-      {"Left", "\x1B[D", key(3, term::kScanLeft)},
-      {"Ctrl+Right", "\x1B[1;5C", key(6, term::kScanRight)},
-      {"Left in application mode", "\x1BOD", key(3, term::kScanLeft)},
-      {"Home", "\x1B[H", key(3, term::kScanHome)},
-      {"End as 4~", "\x1B[4~", key(4, term::kScanEnd)},
-      {"Insert", "\x1B[2~", key(4, term::kScanInsert)},
-      {"Delete", "\x1B[3~", key(4, term::kScanDelete)},
-      {"Page Down", "\x1B[6~", key(4, term::kScanPageDown)},
-      {"F1 as SS3", "\x1BOP", key(3, term::kScanF1)},
-      {"F4 as SS3", "\x1BOS", key(3, term::kScanF1 + 3)},
-      {"F1 on the Linux console", "\x1B[[A", key(4, term::kScanF1)},
-      {"F5", "\x1B[15~", key(5, term::kScanF1 + 4)},
-      {"F6", "\x1B[17~", key(5, term::kScanF1 + 5)},
-      {"F10", "\x1B[21~", key(5, term::kScanF1 + 9)},
-      {"F11", "\x1B[23~", key(5, term::kScanF11)},
-      {"F12 with Shift", "\x1B[24;2~", key(7, term::kScanF12)},
+      {"Up", "\x1B[A", key(3, keys::kScanUp)},
+      {"Down", "\x1B[B", key(3, keys::kScanDown)},
+      {"Right", "\x1B[C", key(3, keys::kScanRight)},
+      {"Left", "\x1B[D", key(3, keys::kScanLeft)},
+      {"Ctrl+Right", "\x1B[1;5C", key(6, keys::kScanRight)},
+      {"Left in application mode", "\x1BOD", key(3, keys::kScanLeft)},
+      {"Home", "\x1B[H", key(3, keys::kScanHome)},
+      {"End as 4~", "\x1B[4~", key(4, keys::kScanEnd)},
+      {"Insert", "\x1B[2~", key(4, keys::kScanInsert)},
+      {"Delete", "\x1B[3~", key(4, keys::kScanDelete)},
+      {"Page Down", "\x1B[6~", key(4, keys::kScanPageDown)},
+      {"F1 as SS3", "\x1BOP", key(3, keys::kScanF1)},
+      {"F4 as SS3", "\x1BOS", key(3, keys::kScanF1 + 3)},
+      {"F1 on the Linux console", "\x1B[[A", key(4, keys::kScanF1)},
+      {"F5", "\x1B[15~", key(5, keys::kScanF1 + 4)},
+      {"F6", "\x1B[17~", key(5, keys::kScanF1 + 5)},
+      {"F10", "\x1B[21~", key(5, keys::kScanF1 + 9)},
+      {"F11", "\x1B[23~", key(5, keys::kScanF11)},
+      {"F12 with Shift", "\x1B[24;2~", key(7, keys::kScanF12)},
       {"F8 mutes and is no key", "\x1B[19~", "5:mute"},
       {"unknown number", "\x1B[99~", "5:"},
       {"unknown final", "\x1B[5n", "4:"},
       {"unknown SS3", "\x1BOz", "3:"},
-      {"ESC ESC: the first is Escape", "\x1B\x1B[A", key(1, term::kScanEscape)},
-      {"Alt+x: Escape, then x", "\x1Bx", key(1, term::kScanEscape)},
+      {"ESC ESC: the first is Escape", "\x1B\x1B[A", key(1, keys::kScanEscape)},
+      {"Alt+x: Escape, then x", "\x1Bx", key(1, keys::kScanEscape)},
       {"CSI broken by a control byte", "\x1B[1\x03", "3:"},
   };
   for (const Case& c : cases) {
@@ -124,11 +126,11 @@ TEST(TerminalKeys, IncompleteInputWaitsThenGivesWayToEscape) {
     std::string final;    // nothing more came in time
   };
   const Case cases[] = {
-      {"lone ESC", "\x1B", "0:", key(1, term::kScanEscape)},
-      {"ESC [", "\x1B[", "0:", key(1, term::kScanEscape)},
-      {"ESC [ number", "\x1B[1;5", "0:", key(1, term::kScanEscape)},
-      {"ESC O", "\x1BO", "0:", key(1, term::kScanEscape)},
-      {"ESC [ [", "\x1B[[", "0:", key(1, term::kScanEscape)},
+      {"lone ESC", "\x1B", "0:", key(1, keys::kScanEscape)},
+      {"ESC [", "\x1B[", "0:", key(1, keys::kScanEscape)},
+      {"ESC [ number", "\x1B[1;5", "0:", key(1, keys::kScanEscape)},
+      {"ESC O", "\x1BO", "0:", key(1, keys::kScanEscape)},
+      {"ESC [ [", "\x1B[[", "0:", key(1, keys::kScanEscape)},
       {"half of e acute", "\xC3", "0:", "1:refused"},
       {"two thirds of the euro sign", "\xE2\x82", "0:", "2:refused"},
   };
@@ -465,7 +467,7 @@ TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
     std::optional<InputEvent> escape = nextEvent(*device, screen);
     ASSERT_TRUE(escape);
     EXPECT_EQ(escape->kind, Kind::Key);
-    EXPECT_EQ(escape->code, term::kScanEscape);
+    EXPECT_EQ(escape->code, keys::kScanEscape);
 
     // The screen is drawn, and the typing cursor shown, within a long wait.
     print(screen, 25, 1, "? ", 6);

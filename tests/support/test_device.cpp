@@ -7,37 +7,18 @@ namespace testing_support {
 using console::InputEvent;
 using console::WaitFor;
 
-InputEvent TestDevice::character(std::uint8_t ch) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Character;
-  e.ch = ch;
-  return e;
-}
-
-InputEvent TestDevice::enter() {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Enter;
-  e.ch = 13;
-  return e;
-}
-
-InputEvent TestDevice::backspace() {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Backspace;
-  e.ch = 8;
-  return e;
-}
-
 void TestDevice::answer(std::string_view line) {
-  for (char c : line) answers_.push_back(character(static_cast<std::uint8_t>(c)));
-  answers_.push_back(enter());
+  for (char c : line) answers_.push_back(InputEvent::character(static_cast<std::uint8_t>(c)));
+  answers_.push_back(InputEvent::enter());
 }
 
 void TestDevice::answerKeys(const std::vector<InputEvent>& events) {
   answers_.insert(answers_.end(), events.begin(), events.end());
 }
 
-void TestDevice::pressAt(double seconds, std::uint8_t ch) { pressAt(seconds, character(ch)); }
+void TestDevice::pressAt(double seconds, std::uint8_t ch) {
+  pressAt(seconds, InputEvent::character(ch));
+}
 
 void TestDevice::pressAt(double seconds, const InputEvent& event) {
   Timed t{seconds, event};
@@ -47,7 +28,7 @@ void TestDevice::pressAt(double seconds, const InputEvent& event) {
 }
 
 void TestDevice::pressDuring(WaitFor what, std::uint8_t ch) {
-  during_.emplace_back(what, character(ch));
+  during_.emplace_back(what, InputEvent::character(ch));
 }
 
 std::optional<InputEvent> TestDevice::wait(const console::Screen& /*screen*/, double deadline,
@@ -79,10 +60,7 @@ std::optional<InputEvent> TestDevice::wait(const console::Screen& /*screen*/, do
     }
     // The script has run out while the program waits for input: end the run
     // as the end of piped input does.
-    InputEvent quit;
-    quit.kind = InputEvent::Kind::Quit;
-    quit.exitStatus = 0;
-    return quit;
+    return InputEvent::quit(0);
   }
   clock_ = std::max(clock_, deadline);
   return std::nullopt;

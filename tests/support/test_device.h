@@ -47,10 +47,6 @@ class TestDevice : public console::Device, public console::Speaker {
   // timed pause), whenever that comes.
   void pressDuring(console::WaitFor what, std::uint8_t ch);
 
-  static console::InputEvent character(std::uint8_t ch);
-  static console::InputEvent enter();
-  static console::InputEvent backspace();
-
   // ---- Records ---------------------------------------------------------------
 
   std::vector<std::string> rows;  // finished text rows, in order
