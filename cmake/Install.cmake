@@ -5,7 +5,10 @@
 #   share/man/man6/brintle.6.gz                the manual page
 #   share/applications/brintle.desktop         the desktop entry
 #   share/icons/hicolor/*/apps/brintle.*       its icon (tools/make_icon.py)
-#   share/doc/brintle/copyright, changelog.Debian.gz
+#   share/doc/brintle/copyright                the licences
+# and in the package alone (the `debian` component, which `make install`
+# leaves out):
+#   share/doc/brintle/changelog.Debian.gz      the package's changelog
 #   share/lintian/overrides/brintle            what lintian need not report
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -29,8 +32,9 @@ add_custom_target(brintle_docs ALL DEPENDS ${manpage} ${changelog})
 install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/brintle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES data/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES data/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME brintle)
+        RENAME brintle COMPONENT debian EXCLUDE_FROM_ALL)
 
 include(cmake/Package.cmake)

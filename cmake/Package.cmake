@@ -5,6 +5,10 @@
 # version and Debian revision.
 
 set(CPACK_GENERATOR DEB)
+# One package of the program's files and the `debian` component's.
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME brintle)
 set(CPACK_PACKAGE_VENDOR "The Brintle developers")
 set(CPACK_PACKAGE_CONTACT "${BRINTLE_MAINTAINER}")
