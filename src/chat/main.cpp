@@ -5,7 +5,6 @@
 #include <sys/time.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain.h"
+#include "devices/signals.h"
 #include "devices/speaker.h"
 #include "devices/terminal.h"
 #include "devices/window.h"
@@ -207,9 +207,9 @@ Outcome run(console::Device& device, console::Speaker& speaker) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file size limit must show as "Disk full", not kill the program with the
-  // statement file half written.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Every front end ends by a signal the same way, with the terminal put
+  // back; a file size limit shows as "Disk full".
+  devices::endRunOnSignals();
   Options options = parseOptions(argc, argv);
   switch (options.action) {
     case Options::Action::Help:

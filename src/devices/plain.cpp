@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/codepage.h"
+#include "devices/signals.h"
 #include "devices/steady_clock.h"
 
 namespace devices {
@@ -56,16 +58,7 @@ bool sameTerminal(int inFd, int outFd) {
 class PlainDevice : public console::Device {
  public:
   PlainDevice(int inFd, int outFd)
-      : inFd_(inFd), outFd_(outFd), terminalEchoes_(sameTerminal(inFd, outFd)) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigPipeSaved_ = sigaction(SIGPIPE, &ignore, &previousSigPipe_) == 0;
-  }
-
-  ~PlainDevice() override {
-    if (sigPipeSaved_) sigaction(SIGPIPE, &previousSigPipe_, nullptr);
-  }
+      : inFd_(inFd), outFd_(outFd), terminalEchoes_(sameTerminal(inFd, outFd)) {}
 
   PlainDevice(const PlainDevice&) = delete;
   PlainDevice& operator=(const PlainDevice&) = delete;
@@ -74,7 +67,7 @@ class PlainDevice : public console::Device {
 
   std::optional<InputEvent> wait(const console::Screen& /*screen*/, double deadline,
                                  WaitFor what) override {
-    if (broken_) return InputEvent::quit(0);
+    if (broken_) return InputEvent::quit(1);
     if (what != WaitFor::Line && what != WaitFor::Key) {
       // The stream holds answers, not key presses: nothing arrives during a
       // poll, a pause or a tone, and a pause lasts its full time.
@@ -134,13 +127,21 @@ class PlainDevice : public console::Device {
   }
 
   // Writes all of `bytes` (the descriptor is unbuffered, so this is also the
-  // flush). A failed write, a closed reader above all, ends the run.
+  // flush). A failed write ends the run.
   void writeAll(std::string_view bytes) {
     while (!bytes.empty() && !broken_) {
       ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        broken_ = true;  // EPIPE and every other failure
+        // A closed reader: SIGPIPE was ignored, or the write would have
+        // ended the run already.
+        if (errno == EPIPE) endBySignal(SIGPIPE);
+        std::string message = "brintle: cannot write the output: ";
+        message += std::strerror(errno);
+        message += '\n';
+        ssize_t said = ::write(STDERR_FILENO, message.data(), message.size());
+        (void)said;
+        broken_ = true;
         return;
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -200,8 +201,6 @@ class PlainDevice : public console::Device {
   int inFd_;
   int outFd_;
   bool terminalEchoes_;
-  struct sigaction previousSigPipe_ {};
-  bool sigPipeSaved_ = false;
 
   std::string readBuffer_;
   std::size_t readPos_ = 0;

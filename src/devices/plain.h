@@ -19,11 +19,14 @@ namespace devices {
 // Input: each line of `inFd` answers the next line or key the program waits
 // for, one event per wait (its characters, then Enter). Nothing is read while
 // the program only polls, pauses or waits for a tone; those waits sleep to
-// their deadline. The end of input, a read error or a broken output pipe
-// ends the run: wait() then gives Quit with status 0.
+// their deadline. The end of input or a read error ends the run: wait() then
+// gives Quit with status 0.
 //
-// SIGPIPE is ignored while the device lives, so that a closed reader shows
-// up as a failed write instead of killing the process.
+// A closed reader of the output (`brintle --plain < script | head -1`) ends
+// the run at once by SIGPIPE, as it ends other programs in a pipeline, even
+// where SIGPIPE was ignored. Any other failure to write (a full disk, a closed
+// descriptor) is said on standard error, and wait() then gives Quit with
+// status 1.
 std::unique_ptr<console::Device> openPlain(int inFd = 0, int outFd = 1);
 
 }  // namespace devices

@@ -20,6 +20,7 @@
 
 #include "console/codepage.h"
 #include "console/keys.h"
+#include "devices/signals.h"
 #include "devices/steady_clock.h"
 #include "devices/terminal_graphics.h"
 #include "devices/terminal_parts.h"
@@ -427,58 +428,43 @@ std::string sizeRequest(int columns, int rows) {
 
 namespace {
 
-// What a signal handler needs of the open terminal device. A handler takes
-// no argument, so this one record is the process's only way to reach the
-// device from a signal; it is filled while a terminal device is open and
-// holds nothing otherwise.
-struct SignalLink {
-  std::atomic<int> wakeFd{-1};  // the self-pipe's write end
-  std::atomic<int> inFd{-1};    // the terminal whose modes to restore
-  std::atomic<int> outFd{-1};
-  std::atomic<bool> pictures{false};  // images may be on the terminal
-  termios saved{};                    // written before inFd is published
-};
-constinit SignalLink signalLink{};
+// The self-pipe of the open terminal device, for the signals it handles in
+// its wait. A handler takes no argument, so this is its only way to reach
+// the device; it is -1 while no terminal device is open. The signals that end
+// the run are handled apart from the device (devices/signals.h), which puts
+// the terminal back with what the device leaves it.
+constinit std::atomic<int> wakeFd{-1};
 
 // Leaves the alternate screen with the cursor shown and the colours reset.
-constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+#define BRINTLE_LEAVE "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
 // Deletes the images before that: the kitty ones by their ids, the sixel ones
 // by clearing the screen they are drawn on.
-constexpr char kPicturesOffSequence[] = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J";
+#define BRINTLE_PICTURES_OFF "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J"
+// A signal may come in the middle of a sequence the device is writing: on
+// the way out by a signal, a CAN cancels that sequence first.
+#define BRINTLE_CANCEL "\x18"
+constexpr char kLeaveSequence[] = BRINTLE_LEAVE;
+constexpr char kPicturesOffSequence[] = BRINTLE_PICTURES_OFF;
+constexpr char kLeaveOnSignal[] = BRINTLE_CANCEL BRINTLE_LEAVE;
+constexpr char kLeaveWithPicturesOnSignal[] = BRINTLE_CANCEL BRINTLE_PICTURES_OFF BRINTLE_LEAVE;
+#undef BRINTLE_LEAVE
+#undef BRINTLE_PICTURES_OFF
+#undef BRINTLE_CANCEL
 // Alternate screen, no autowrap, cursor hidden, cleared.
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 
 // Signals that the device handles in its wait, through the self-pipe.
-constexpr int kWakeSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-// Signals after which the process dies: restore, then die of the signal.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kWakeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 extern "C" void onWakeSignal(int signal) {
   int savedErrno = errno;
-  int fd = signalLink.wakeFd.load();
+  int fd = wakeFd.load();
   if (fd >= 0) {
     auto byte = static_cast<unsigned char>(signal);
     ssize_t written = ::write(fd, &byte, 1);  // a full pipe already holds a wake-up
     (void)written;
   }
   errno = savedErrno;
-}
-
-extern "C" void onCrashSignal(int signal) {
-  // Only async-signal-safe calls here: write, tcsetattr, raise.
-  int out = signalLink.outFd.load();
-  int in = signalLink.inFd.load();
-  if (out >= 0 && signalLink.pictures.load()) {
-    ssize_t written = ::write(out, kPicturesOffSequence, sizeof kPicturesOffSequence - 1);
-    (void)written;
-  }
-  if (out >= 0) {
-    ssize_t written = ::write(out, kLeaveSequence, sizeof kLeaveSequence - 1);
-    (void)written;
-  }
-  if (in >= 0) tcsetattr(in, TCSANOW, &signalLink.saved);
-  // SA_RESETHAND restored the default action: the process dies of the signal.
-  raise(signal);
 }
 
 }  // namespace
@@ -535,23 +521,14 @@ class TerminalDevice final : public console::Device {
   // Takes over the terminal: signals, raw mode, the alternate screen.
   // False (with everything undone) when the modes cannot be set.
   bool start() {
-    signalLink.saved = saved_;
-    signalLink.outFd.store(outFd_);
-    signalLink.inFd.store(inFd_);
-    signalLink.wakeFd.store(wakeWrite_);
+    setTerminalRestore(inFd_, outFd_, saved_, kLeaveOnSignal);
+    wakeFd.store(wakeWrite_);
     for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
       struct sigaction action {};
       action.sa_handler = onWakeSignal;
       sigemptyset(&action.sa_mask);
       action.sa_flags = SA_RESTART;
       sigaction(kWakeSignals[i], &action, &previousWake_[i]);
-    }
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-      struct sigaction action {};
-      action.sa_handler = onCrashSignal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND | SA_NODEFER;
-      sigaction(kCrashSignals[i], &action, &previousCrash_[i]);
     }
     started_ = true;
     if (!enterTerminal()) return false;
@@ -568,14 +545,9 @@ class TerminalDevice final : public console::Device {
       for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
         sigaction(kWakeSignals[i], &previousWake_[i], nullptr);
       }
-      for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-        sigaction(kCrashSignals[i], &previousCrash_[i], nullptr);
-      }
     }
-    signalLink.wakeFd.store(-1);
-    signalLink.inFd.store(-1);
-    signalLink.outFd.store(-1);
-    signalLink.pictures.store(false);
+    clearTerminalRestore();
+    wakeFd.store(-1);
     ::close(wakeRead_);
     ::close(wakeWrite_);
   }
@@ -714,7 +686,8 @@ class TerminalDevice final : public console::Device {
       answers_.cellWidth = 8;
       answers_.cellHeight = 16;
     }
-    signalLink.pictures.store(picturesPossible());
+    setTerminalRestore(inFd_, outFd_, saved_,
+                       picturesPossible() ? kLeaveWithPicturesOnSignal : kLeaveOnSignal);
   }
 
   // Takes the complete replies out of the bytes read so far; keys stay.
@@ -780,7 +753,6 @@ class TerminalDevice final : public console::Device {
             suspendRequested_ = true;
             break;
           default:
-            if (!quit_) quit_ = InputEvent::quit(128 + number);
             break;
         }
       }
@@ -952,7 +924,6 @@ class TerminalDevice final : public console::Device {
   int wakeWrite_;
   bool started_ = false;
   struct sigaction previousWake_[std::size(kWakeSignals)]{};
-  struct sigaction previousCrash_[std::size(kCrashSignals)]{};
 
   int columns_ = console::kTextColumns;
   int rows_ = console::kTextRows;
@@ -982,7 +953,7 @@ std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& s
   if (!isatty(inFd) || !isatty(outFd)) return nullptr;
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return nullptr;
-  if (signalLink.wakeFd.load() >= 0) return nullptr;  // one terminal device at a time
+  if (wakeFd.load() >= 0) return nullptr;  // one terminal device at a time
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
   auto device =

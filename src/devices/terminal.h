@@ -25,9 +25,10 @@ bool stdioIsTerminal();
 // taken as keys, late ones included; images are deleted on every way out.
 //
 // F8 mutes and unmutes `sound` (which must outlive the device); Ctrl+C ends
-// the run with Quit status 130, SIGTERM and SIGHUP with 128 + the signal;
-// Ctrl+Z and SIGTSTP suspend and redraw on return. The terminal is restored
-// when the device is destroyed and on a crash signal.
+// the run with Quit status 130; Ctrl+Z and SIGTSTP suspend and redraw on
+// return. The terminal is restored when the device is destroyed, and, once
+// the program has called endRunOnSignals() (devices/signals.h), by every
+// signal that ends the run.
 //
 // Returns nullptr when standard input or output is not a terminal, when its
 // modes cannot be set, or when another terminal device is already open.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -238,18 +239,38 @@ TEST(PlainDevice, InputIsTakenOnlyForLinesAndKeys) {
   EXPECT_EQ(describe(drainLines(*device, screen)), "<enter>line<enter><quit 0>");
 }
 
-TEST(PlainDevice, BrokenPipeEndsTheRun) {
+// A closed reader ends the run by SIGPIPE, as it ends the other programs
+// of a pipeline, also where the parent left SIGPIPE ignored.
+TEST(PlainDeviceDeathTest, ClosedReaderEndsTheRunBySigpipe) {
+  for (bool ignored : {false, true}) {
+    EXPECT_EXIT(
+        {
+          signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+          Pipes pipes("more\n");
+          auto device = devices::openPlain(pipes.in(), pipes.out());
+          pipes.closeReader();
+          device->rowFinished("NOBODY READS THIS");
+          _exit(0);
+        },
+        ::testing::KilledBySignal(SIGPIPE), "")
+        << (ignored ? "SIGPIPE ignored" : "SIGPIPE default");
+  }
+}
+
+TEST(PlainDevice, OtherWriteFailureEndsTheRunWithStatusOne) {
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
   Pipes pipes("more\n");
-  auto device = devices::openPlain(pipes.in(), pipes.out());
+  auto device = devices::openPlain(pipes.in(), full);
   console::Screen screen;
-  pipes.closeReader();
-  device->rowFinished("NOBODY READS THIS");  // must not kill the process
+  device->rowFinished("NO ROOM FOR THIS");
   for (WaitFor what : {WaitFor::Poll, WaitFor::Line}) {
     std::optional<InputEvent> event = device->wait(screen, 0.0, what);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, Kind::Quit);
-    EXPECT_EQ(event->exitStatus, 0);
+    EXPECT_EQ(event->exitStatus, 1) << "a failure is not a normal end";
   }
+  close(full);
 }
 
 TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {

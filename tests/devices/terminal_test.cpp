@@ -21,6 +21,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "devices/signals.h"
 #include "devices/speaker.h"
 #include "devices/terminal_parts.h"
 
@@ -497,20 +498,6 @@ TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
   EXPECT_EQ(after.c_oflag, pty.original().c_oflag);
 }
 
-TEST(TerminalDevice, TermSignalEndsTheRun) {
-  Pty pty;
-  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  console::Screen screen;
-  auto device =
-      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::Palette256);
-  ASSERT_TRUE(device);
-  kill(getpid(), SIGTERM);
-  std::optional<InputEvent> quit = device->wait(screen, kForever, WaitFor::Key);
-  ASSERT_TRUE(quit);
-  EXPECT_EQ(quit->kind, Kind::Quit);
-  EXPECT_EQ(quit->exitStatus, 128 + SIGTERM);
-}
-
 TEST(TerminalDevice, SmallTerminalIsAskedToGrow) {
   Pty pty(60, 20);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
@@ -540,6 +527,7 @@ TEST(TerminalDevice, CrashSignalRestoresTheTerminalAndStillKills) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    devices::endRunOnSignals();
     std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
     auto device =
         term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);

@@ -2,6 +2,7 @@
 // input, as a pipe or a screen reader would drive it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,24 @@ TEST(PlainBinary, StatementsAreRememberedAcrossRuns) {
       << "the recollection above names the same statement\n"
       << second.out;
   EXPECT_EQ(std::filesystem::file_size("KIM"), size) << "nothing stored in the second run";
+}
+
+// A reader that goes away ends the run at once by SIGPIPE, as it ends the
+// other programs of a pipeline; nothing of the run goes on behind it.
+TEST(PlainBinary, ClosedPipeEndsTheRunBySigpipe) {
+  testing_support::TempDir dir;
+  std::ofstream("script") << "n\n2\nsam\nI AM WORRIED ABOUT MY JOB.\nBYE.\nQ\n";
+  std::ofstream("pipeline.sh") << "'" << binary()
+                               << "' --plain < script | head -1 > first.txt\n"
+                                  "exit ${PIPESTATUS[0]}\n";
+  int status = std::system("bash pipeline.sh");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  std::ifstream first("first.txt");
+  std::string line;
+  std::getline(first, line);
+  EXPECT_EQ(line, "Would you like instructions (Y/N)? n");
+  EXPECT_FALSE(std::filesystem::exists("SAM")) << "the run ended before the name";
 }
 
 TEST(PlainBinary, HelpAndVersionInTheirLongAndShortForms) {

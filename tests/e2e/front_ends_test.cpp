@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,9 +14,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/rig.h"
@@ -65,6 +69,9 @@ class PtyProgram {
     size.ws_row = 25;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      // No core files from the crash signals.
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       applyEnvironment(environment);
       setenv("TERM", "xterm-256color", 1);
       execProgram(args);
@@ -217,6 +224,101 @@ TEST(FrontEndChoice, WindowWithoutADisplaySaysSoInOneLine) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 1);
   EXPECT_EQ(run.err, "brintle: no window can be opened here (no display); try --terminal\n");
+}
+
+// ============================================================================
+// Ending by a signal
+// ============================================================================
+
+// The signals whose default action ends the process: each ends the run by
+// that same signal, with the terminal put back first.
+struct SignalCase {
+  int signal;
+  const char* name;
+};
+const SignalCase kEndingSignals[] = {
+    {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+    {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"},
+    {SIGXCPU, "SIGXCPU"}, {SIGPIPE, "SIGPIPE"}, {SIGSEGV, "SIGSEGV"}, {SIGRTMIN, "SIGRTMIN"},
+};
+
+// Whether `pid` has a handler for `signal` (the SigCgt mask of its status).
+bool catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
+std::string describe(int status) {
+  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+// The terminal front end, whatever display the tests run under.
+const Environment kTerminalRun = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+
+TEST(EndingBySignal, TheTerminalIsPutBackAndTheSignalEndsTheRun) {
+  testing_support::TempDir dir;
+  for (const SignalCase& c : kEndingSignals) {
+    PtyProgram program({"--terminal"}, kTerminalRun);
+    ASSERT_TRUE(program.started()) << c.name;
+    ASSERT_TRUE(program.waitFor(kFirstQuestion)) << c.name << "\n" << program.output();
+    termios raw = program.modes();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u) << c.name << ": raw while it runs";
+    kill(program.pid(), c.signal);
+    int status = program.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+        << c.name << ": " << describe(status);
+    termios after = program.modes();
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
+        << c.name << ": line mode and echo back";
+    std::string out = program.output();
+    std::string tail = out.substr(out.rfind(kFirstQuestion));
+    EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << c.name << ": cursor shown";
+    EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos) << c.name << ": main screen back";
+  }
+}
+
+TEST(EndingBySignal, TheWindowEndsByTheSignal) {
+  testing_support::TempDir dir;
+  const Environment offscreen = {
+      {"SDL_VIDEODRIVER", "offscreen"},
+      {"SDL_AUDIODRIVER", "dummy"},
+      {"SDL_RENDER_DRIVER", "software"},
+  };
+  for (const SignalCase& c : kEndingSignals) {
+    PtyProgram program({"--window"}, offscreen);
+    ASSERT_TRUE(program.started()) << c.name;
+    // The handlers are in place from the start; the window opens soon after.
+    for (int i = 0; i < 500 && !catches(program.pid(), c.signal); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(program.pid(), c.signal);
+    int status = program.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+        << c.name << ": " << describe(status) << "\n"
+        << program.output();
+  }
+}
+
+// A file size limit makes a write fail ("Disk full") instead of killing the
+// program: SIGXFSZ stays ignored.
+TEST(EndingBySignal, FileSizeSignalIsIgnored) {
+  testing_support::TempDir dir;
+  PtyProgram program({"--terminal"}, kTerminalRun);
+  ASSERT_TRUE(program.waitFor(kFirstQuestion)) << program.output();
+  kill(program.pid(), SIGXFSZ);
+  program.type("n\r");
+  EXPECT_TRUE(program.waitFor("Thinking sounds:")) << "still running";
+  kill(program.pid(), SIGTERM);
+  int status = program.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describe(status);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The one way the program ends by a signal, whatever the front end: what a
+// front end changed on the user's terminal is put back, then the signal is
+// raised again with its default action, so that the parent sees the process
+// end by that signal (the shell shows 128 + its number) and a crash signal
+// still leaves its core.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace devices {
+
+// Catches every signal whose default action ends the process: SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU, SIGPIPE, SIGIO, SIGPWR, the real-time signals and the crash
+// signals. SIGXFSZ is set to be ignored instead, so that a file size limit
+// makes a write fail ("Disk full") rather than kill the program with a
+// statement half written. A signal that is ignored or handled already when
+// this is called (nohup, a library) is left as it is. Calling it again does
+// nothing more.
+void endRunOnSignals();
+
+// What to put back on the terminal when a signal ends the run: `leave` is
+// written to `outFd`, then `saved` is set on `inFd`. `leave` must stay valid
+// (a string literal) until clearTerminalRestore(). The terminal front end sets
+// this while it has the terminal in its own modes.
+void setTerminalRestore(int inFd, int outFd, const termios& saved, std::string_view leave);
+void clearTerminalRestore();
+
+// Puts the terminal back (as a signal would) and ends the process by
+// `signal` with its default action, even one that was ignored.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace devices
