@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "console/screen.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 #include "devices/window.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "console/random.h"
 #include "devices/plain.h"
 #include "devices/signals.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 #include "devices/terminal.h"
 #include "devices/window.h"
 #include "effects/thinking.h"

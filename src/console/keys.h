@@ -12,7 +12,6 @@ inline constexpr std::uint8_t kScanEscape   = 0x01;
 inline constexpr std::uint8_t kScanTab      = 0x0F;
 inline constexpr std::uint8_t kScanF1       = 0x3B;  // F1..F10 are 0x3B..0x44
 inline constexpr std::uint8_t kScanF8       = 0x42;
-inline constexpr std::uint8_t kScanF10      = 0x44;
 inline constexpr std::uint8_t kScanHome     = 0x47;
 inline constexpr std::uint8_t kScanUp       = 0x48;
 inline constexpr std::uint8_t kScanPageUp   = 0x49;

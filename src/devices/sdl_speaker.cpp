@@ -12,14 +12,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 #include "devices/quiet_stderr.h"
-#include "devices/speaker.h"
-#include "devices/window.h"
+#include "devices/sound_out.h"
+#include "devices/steady_clock.h"
 
 namespace devices {
 namespace {
@@ -30,16 +32,14 @@ namespace {
 
 class SilentSpeaker final : public SoundOut {
  public:
-  double clock() override {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double clock() override { return steadySeconds() - start_; }
   void play(int, double, double) override {}
   void silence() override {}
   void toggleMute() override { muted_ = !muted_; }
   bool muted() const override { return muted_; }
 
  private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double start_ = steadySeconds();
   bool muted_ = false;
 };
 
@@ -136,7 +136,7 @@ struct Oscillator {
 // it again. While it is closed the sound clock goes on from the steady clock,
 // so that no wait and no animation changes pace; reopening delays only the
 // first tone after the rest.
-class SdlSpeaker final : public SoundOut, public WindowWaker {
+class SdlSpeaker final : public SoundOut {
  public:
   explicit SdlSpeaker(double closeAfter) : closeAfter_(closeAfter) {}
 
@@ -200,21 +200,17 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
   void toggleMute() override { muted_.store(!muted_.load()); }
   bool muted() const override { return muted_.load(); }
 
-  void setWindowWake(bool on) override {
+  void setWake(std::function<void()> wake) override {
     // The callback runs with the device locked, so once the lock is ours no
-    // push is under way; a closed device pushes nothing.
+    // call is under way; a closed device calls nothing, and one opened later
+    // finds the function already in place (mutex_ is held over both).
     std::lock_guard<std::mutex> lock(mutex_);
     if (device_ != 0) SDL_LockAudioDevice(device_);
-    wakeWindow_.store(on);
+    wake_ = std::move(wake);
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
   }
 
  private:
-  static double steadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
   // Opens the device so that its first sample is the sound clock's time at
   // the moment it starts: the clock goes on from there without a step. With
   // mutex_ held.
@@ -308,7 +304,7 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
       out[i] = volume * static_cast<float>(oscillator_.next());
     }
     rendered_.store(static_cast<std::uint64_t>(base + count), std::memory_order_release);
-    if (busy && wakeWindow_.load(std::memory_order_relaxed)) pushWake();
+    if (busy && wake_) wake_();
   }
 
   // Drops the queued tones that a silence() after them cancelled.
@@ -345,16 +341,6 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
     return false;
   }
 
-  // Wakes a window that sleeps in the event queue, so that it sees the clock
-  // move; at most one wake-up waits in the queue.
-  static void pushWake() {
-    if (SDL_HasEvent(SDL_USEREVENT)) return;
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    event.user.code = kSoundWakeCode;
-    SDL_PushEvent(&event);
-  }
-
   bool initialised_ = false;
   const double closeAfter_;
   int bufferSamples_ = kBufferSamples;
@@ -374,7 +360,8 @@ class SdlSpeaker final : public SoundOut, public WindowWaker {
   bool stopping_ = false;
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<bool> muted_{false};
-  std::atomic<bool> wakeWindow_{false};
+  // Called by the audio thread, set with the device locked (setWake).
+  std::function<void()> wake_;
 
   // Single producer (play), single consumer (the callback).
   std::array<QueuedTone, kQueueSize> queue_{};

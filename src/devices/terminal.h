@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "console/device.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 #include "devices/terminal_graphics.h"
 
 namespace devices {

@@ -13,7 +13,7 @@
 
 #include "console/device.h"
 #include "console/screen.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 #include "devices/terminal_graphics.h"
 
 namespace devices::terminal {

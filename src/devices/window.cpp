@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -18,7 +17,9 @@
 #include <vector>
 
 #include "console/codepage.h"
+#include "console/keys.h"
 #include "devices/quiet_stderr.h"
+#include "devices/steady_clock.h"
 #include "devices/window_parts.h"
 
 namespace devices {
@@ -26,6 +27,7 @@ namespace {
 
 using console::InputEvent;
 using console::Screen;
+using namespace console::keys;
 using window::CursorLook;
 using window::Rect;
 using window::RenderPath;
@@ -39,7 +41,6 @@ constexpr int kDefaultRefreshHz = 60;
 constexpr std::array<std::uint8_t, 16> kNoPalette = {255, 255, 255, 255, 255, 255, 255, 255,
                                                      255, 255, 255, 255, 255, 255, 255, 255};
 constexpr int kLongestSleepMs = 10000;
-constexpr int kBreakStatus = 130;  // Ctrl+C: the status of a break
 
 // The video drivers that put a window where a person can see it. SDL falls
 // back to others (offscreen, dummy, and kmsdrm, which from a remote login
@@ -70,40 +71,40 @@ struct ScanCode {
 };
 // clang-format off
 constexpr std::array<ScanCode, 33> kScanCodes = {{
-    // SDL key,      scan code, a keypad key
-    {SDLK_ESCAPE,     0x01, false},
-    {SDLK_TAB,        0x0F, false},
-    {SDLK_F1,         0x3B, false},
-    {SDLK_F2,         0x3C, false},
-    {SDLK_F3,         0x3D, false},
-    {SDLK_F4,         0x3E, false},
-    {SDLK_F5,         0x3F, false},
-    {SDLK_F6,         0x40, false},
-    {SDLK_F7,         0x41, false},
-    {SDLK_F9,         0x43, false},
-    {SDLK_F10,        0x44, false},
-    {SDLK_F12,        0x86, false},
-    {SDLK_HOME,       0x47, false},
-    {SDLK_UP,         0x48, false},
-    {SDLK_PAGEUP,     0x49, false},
-    {SDLK_LEFT,       0x4B, false},
-    {SDLK_RIGHT,      0x4D, false},
-    {SDLK_END,        0x4F, false},
-    {SDLK_DOWN,       0x50, false},
-    {SDLK_PAGEDOWN,   0x51, false},
-    {SDLK_INSERT,     0x52, false},
-    {SDLK_DELETE,     0x53, false},
-    {SDLK_KP_7,       0x47, true},
-    {SDLK_KP_8,       0x48, true},
-    {SDLK_KP_9,       0x49, true},
-    {SDLK_KP_4,       0x4B, true},
-    {SDLK_KP_5,       0x4C, true},
-    {SDLK_KP_6,       0x4D, true},
-    {SDLK_KP_1,       0x4F, true},
-    {SDLK_KP_2,       0x50, true},
-    {SDLK_KP_3,       0x51, true},
-    {SDLK_KP_0,       0x52, true},
-    {SDLK_KP_PERIOD,  0x53, true},
+    // SDL key        scan code       a keypad key
+    {SDLK_ESCAPE,     kScanEscape,    false},
+    {SDLK_TAB,        kScanTab,       false},
+    {SDLK_F1,         kScanF1,        false},
+    {SDLK_F2,         scanOfF(2),     false},
+    {SDLK_F3,         scanOfF(3),     false},
+    {SDLK_F4,         scanOfF(4),     false},
+    {SDLK_F5,         scanOfF(5),     false},
+    {SDLK_F6,         scanOfF(6),     false},
+    {SDLK_F7,         scanOfF(7),     false},
+    {SDLK_F9,         scanOfF(9),     false},
+    {SDLK_F10,        scanOfF(10),    false},
+    {SDLK_F12,        kScanF12,       false},
+    {SDLK_HOME,       kScanHome,      false},
+    {SDLK_UP,         kScanUp,        false},
+    {SDLK_PAGEUP,     kScanPageUp,    false},
+    {SDLK_LEFT,       kScanLeft,      false},
+    {SDLK_RIGHT,      kScanRight,     false},
+    {SDLK_END,        kScanEnd,       false},
+    {SDLK_DOWN,       kScanDown,      false},
+    {SDLK_PAGEDOWN,   kScanPageDown,  false},
+    {SDLK_INSERT,     kScanInsert,    false},
+    {SDLK_DELETE,     kScanDelete,    false},
+    {SDLK_KP_7,       kScanHome,      true},
+    {SDLK_KP_8,       kScanUp,        true},
+    {SDLK_KP_9,       kScanPageUp,    true},
+    {SDLK_KP_4,       kScanLeft,      true},
+    {SDLK_KP_5,       kScanCentre,    true},
+    {SDLK_KP_6,       kScanRight,     true},
+    {SDLK_KP_1,       kScanEnd,       true},
+    {SDLK_KP_2,       kScanDown,      true},
+    {SDLK_KP_3,       kScanPageDown,  true},
+    {SDLK_KP_0,       kScanInsert,    true},
+    {SDLK_KP_PERIOD,  kScanDelete,    true},
 }};
 // clang-format on
 
@@ -116,12 +117,14 @@ std::optional<std::uint8_t> scanCodeOf(SDL_Keycode key, Uint16 mod) {
   return std::nullopt;
 }
 
-InputEvent eventOf(InputEvent::Kind kind) {
-  InputEvent event;
-  event.kind = kind;
-  if (kind == InputEvent::Kind::Enter) event.ch = 13;
-  if (kind == InputEvent::Kind::Backspace) event.ch = 8;
-  return event;
+// Wakes the window from the audio thread (its wake callback): at most one
+// wake-up waits in the queue.
+void pushSoundWake() {
+  if (SDL_HasEvent(SDL_USEREVENT)) return;
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  event.user.code = kSoundWakeCode;
+  SDL_PushEvent(&event);
 }
 
 // Whether the machine has a GPU render node: without one, a GL renderer
@@ -152,7 +155,7 @@ class Window final : public console::Device {
 
   ~Window() override {
     // The audio thread must stop pushing events before the event queue goes.
-    if (waker_ != nullptr) waker_->setWindowWake(false);
+    if (wakeHandedOver_) sound_.setWake({});
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -212,14 +215,12 @@ class Window final : public console::Device {
 
     readRefreshRate();
     SDL_StartTextInput();
-    waker_ = dynamic_cast<WindowWaker*>(&sound_);
-    if (waker_ != nullptr) waker_->setWindowWake(true);
+    sound_.setWake(pushSoundWake);
+    wakeHandedOver_ = true;
     return true;
   }
 
-  double now() override {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double now() override { return steadySeconds() - start_; }
 
   std::optional<InputEvent> wait(const Screen& screen, double deadline,
                                  console::WaitFor /*what*/) override {
@@ -302,8 +303,7 @@ class Window final : public console::Device {
 
   void quit(int status) {
     quit_ = true;
-    quitEvent_ = eventOf(InputEvent::Kind::Quit);
-    quitEvent_.exitStatus = status;
+    quitEvent_ = InputEvent::quit(status);
   }
 
   void take(const SDL_Event& event) {
@@ -370,17 +370,15 @@ class Window final : public console::Device {
       return;
     }
     if (key == SDLK_c && (mod & KMOD_CTRL) != 0) {
-      quit(kBreakStatus);
+      quit(kInterruptStatus);
       return;
     }
     if (enter) {
-      pending_.push_back(eventOf(InputEvent::Kind::Enter));
+      pending_.push_back(InputEvent::enter());
     } else if (key == SDLK_BACKSPACE) {
-      pending_.push_back(eventOf(InputEvent::Kind::Backspace));
+      pending_.push_back(InputEvent::backspace());
     } else if (std::optional<std::uint8_t> code = scanCodeOf(key, mod)) {
-      InputEvent keyEvent = eventOf(InputEvent::Kind::Key);
-      keyEvent.code = *code;
-      pending_.push_back(keyEvent);
+      pending_.push_back(InputEvent::key(*code));
     }
     // Keys with a character arrive as SDL_TEXTINPUT; modifiers give nothing.
   }
@@ -388,9 +386,7 @@ class Window final : public console::Device {
   void takeText(std::string_view utf8) {
     while (std::optional<char32_t> point = console::decodeUtf8(utf8)) {
       std::optional<std::uint8_t> byte = console::fromUnicode(*point);
-      InputEvent event = eventOf(byte ? InputEvent::Kind::Character : InputEvent::Kind::Refused);
-      event.ch = byte.value_or(0);
-      pending_.push_back(event);
+      pending_.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
     }
   }
 
@@ -555,13 +551,13 @@ class Window final : public console::Device {
   }
 
   SoundOut& sound_;
-  WindowWaker* waker_ = nullptr;
+  bool wakeHandedOver_ = false;  // `sound_` holds pushSoundWake
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none on the software path
   SDL_Texture* texture_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's, on the software path
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double start_ = steadySeconds();
   double frameInterval_ = 1.0 / kDefaultRefreshHz;
   double lastPresent_ = -1.0e9;
   bool shown_ = false;  // the window was shown (with its first frame)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/device.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 
 namespace devices {
 
@@ -39,26 +39,16 @@ namespace devices {
 // never reach the program.
 //
 // Waiting sleeps in the SDL event queue until the deadline, the cursor's next
-// blink, a frame that is due, or a wake-up pushed by the SDL speaker (a wait
-// may then return early without an event, so that the console looks at the
-// sound clock again). `sound` must outlive the window.
+// blink, a frame that is due, or a wake-up from the sound: the window hands
+// `sound` its wake callback when it opens (SoundOut::setWake) and takes it
+// back before it closes. The callback pushes an SDL_USEREVENT with
+// kSoundWakeCode (at most one waits in the queue); a wait may then return
+// early without an event, so that the console looks at the sound clock
+// again. `sound` must outlive the window.
 std::unique_ptr<console::Device> openWindow(SoundOut& sound);
 
-// The code of the SDL user event that wakes a waiting window from the audio
-// thread.
+// The code of the SDL user event that wakes a waiting window.
 inline constexpr std::int32_t kSoundWakeCode = 0x53574B45;
-
-// A speaker whose audio thread can wake a window that waits for the sound.
-// The window turns the wake-ups on when it opens and off before it closes.
-class WindowWaker {
- public:
-  virtual ~WindowWaker() = default;
-  // On: after every audio buffer rendered while a tone was queued or
-  // sounding, an SDL_USEREVENT with kSoundWakeCode is pushed (at most one
-  // waits in the queue). Off: returns when no push is under way, and no
-  // further one follows.
-  virtual void setWindowWake(bool on) = 0;
-};
 
 // What a window shows now: its whole output (letterbox included) as
 // 0xRRGGBB per pixel, row by row, as the last frame left it. Empty when

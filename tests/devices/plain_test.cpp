@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 
 namespace {
 

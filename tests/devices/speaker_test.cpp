@@ -2,11 +2,10 @@
 // file holds every rendered sample from the clock's zero on, and the silent
 // timer.
 
-#include "devices/speaker.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "devices/sound_out.h"
 #include "devices/window.h"
 #include "support/rig.h"
 
@@ -179,6 +179,22 @@ TEST_F(DiskSpeakerTest, ConsoleTonesOnTheWindowJoinAndWaitForSilenceWaitsForTheE
   EXPECT_NEAR(span.length(), sampleAt(1.5 * kTick), 3) << "one and a half ticks";
   EXPECT_LE(longestQuiet(s, span), 1) << "no gap between the two tones";
   EXPECT_GE(sampleAt(returned), span.end) << "waitForSilence returned before the end";
+}
+
+TEST_F(DiskSpeakerTest, TheWakeCallbackIsCalledWhileATonePlaysAndNeverOnceTakenBack) {
+  std::atomic<int> calls{0};
+  speaker->setWake([&calls] { ++calls; });
+  double start = speaker->clock() + kAhead;
+  speaker->play(1000, start, start + kTick);
+  until(start + kTick);
+  EXPECT_GT(calls.load(), 0) << "no wake-up while a tone was queued and sounding";
+
+  speaker->setWake({});
+  const int taken = calls.load();
+  start = speaker->clock() + kAhead;
+  speaker->play(1000, start, start + kTick);
+  until(start + kTick);
+  EXPECT_EQ(calls.load(), taken) << "a wake-up after the callback was taken back";
 }
 
 TEST_F(DiskSpeakerTest, SilenceStopsTheToneAndDropsTheQueuedOnes) {

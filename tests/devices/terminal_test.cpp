@@ -22,7 +22,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "devices/signals.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 #include "devices/terminal_parts.h"
 
 namespace {

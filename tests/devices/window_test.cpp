@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // opens, otherwise a silent timer that still takes the tones' time.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "console/speaker.h"
@@ -13,6 +14,15 @@ class SoundOut : public console::Speaker {
   // Mutes or unmutes what is heard; the timing of the tones never changes.
   virtual void toggleMute() = 0;
   virtual bool muted() const = 0;
+
+  // Hands over the function that wakes a device asleep until the sound clock
+  // moves (the window, in its event queue). A speaker with an audio thread
+  // calls it from there after every buffer rendered while a tone was queued
+  // or sounding; it must not block. An empty function takes it back: this
+  // then returns when no call is under way, and no further one follows. A
+  // speaker whose clock a sleeping device can follow on its own (the silent
+  // timer) never calls it.
+  virtual void setWake(std::function<void()> wake) { (void)wake; }
 };
 
 // How long the SDL2 speaker keeps its sound device open after the last tone.
