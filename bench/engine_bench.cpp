@@ -21,7 +21,9 @@
 #include "effects/thinking.h"
 #include "engine/association.h"
 #include "memory/statement_store.h"
+#include "support/figure_reporter.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -36,20 +38,13 @@ constexpr int kAnimations = kSlots + 3;  // one per slot, two giving up, one rec
 // A full file: 32700 records of 60 characters that hold none of the words
 // searched for.
 void writeFullFile(const std::string& name) {
-  std::string bytes;
-  bytes.reserve(std::size_t{memory::kRecordLimit} * memory::kSlotSize);
+  std::vector<std::string> texts;
   for (int r = 1; r <= memory::kRecordLimit; ++r) {
     std::string text = "YOU SAID SOMETHING OR OTHER ABOUT YOUR DAY NUMBER " + std::to_string(r);
     text.resize(60, 'X');
-    std::string slot(memory::kSlotSize, ' ');
-    slot[0] = static_cast<char>(text.size() & 0xFF);
-    slot[1] = static_cast<char>(text.size() >> 8);
-    slot.replace(memory::kLengthFieldSize, text.size(), text);
-    bytes += slot;
+    texts.push_back(text);
   }
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("could not write the fixture");
+  testing_support::writeFileBytes(name, testing_support::statementFileBytes(texts, ' '));
 }
 
 // Twenty words that are no stop words and occur in no record.
@@ -118,27 +113,6 @@ void animations(benchmark::State& state) {
   }
 }
 
-// The console report, keeping each benchmark's time per iteration.
-class FigureReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        milliseconds_[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double milliseconds(const std::string& name) const {
-    auto found = milliseconds_.find(name);
-    return found == milliseconds_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> milliseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,17 +124,17 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(kAnimationsName, animations)->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
-  FigureReporter reporter;
+  testing_support::FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double reply = reporter.milliseconds(kReplyName);
+  const double reply = 1e3 * reporter.seconds(kReplyName);
   if (reply > 0) {
     std::printf(
         "worst-case reply (20 counts, 1800 reads, 23 animations): %.2f ms (target below 50 ms);"
         " counts %.2f ms, reads %.2f ms, animations at their longest %.2f ms\n",
-        reply, reporter.milliseconds(kCountsName), reporter.milliseconds(kReadsName),
-        reporter.milliseconds(kAnimationsName));
+        reply, 1e3 * reporter.seconds(kCountsName), 1e3 * reporter.seconds(kReadsName),
+        1e3 * reporter.seconds(kAnimationsName));
   }
   return 0;
 }

@@ -18,7 +18,9 @@
 
 #include "benchmark/benchmark.h"
 #include "memory/statement_store.h"
+#include "support/figure_reporter.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -29,18 +31,8 @@ constexpr const char* kAppendName = "appendStatement/at the limit (with fsync)";
 // A file of 32700 records of 60 characters each, the last slot cut after its
 // text as the store leaves it.
 void writeFullFile(const std::string& name) {
-  std::string bytes;
-  bytes.reserve(std::size_t{memory::kRecordLimit} * memory::kSlotSize);
-  const std::string text(60, 'S');
-  for (int r = 1; r <= memory::kRecordLimit; ++r) {
-    bytes += static_cast<char>(text.size());
-    bytes += '\0';
-    bytes += text;
-    if (r < memory::kRecordLimit) bytes.append(memory::kSlotSize - 2 - text.size(), ' ');
-  }
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("could not write the fixture");
+  const std::vector<std::string> texts(memory::kRecordLimit, std::string(60, 'S'));
+  testing_support::writeFileBytes(name, testing_support::statementFileBytes(texts, ' '));
 }
 
 void countFullFile(benchmark::State& state) {
@@ -89,28 +81,6 @@ void appendAtLimit(benchmark::State& state) {
   for (auto _ : state) memory::appendStatement(store, std::string(60, 'S'));
 }
 
-// The console report, keeping each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        nanoseconds_[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  double nanoseconds(const std::string& name) const {
-    auto found = nanoseconds_.find(name);
-    return found == nanoseconds_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> nanoseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,12 +91,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(kAppendName, appendAtLimit)->Unit(benchmark::kMicrosecond);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  testing_support::FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double count = reporter.nanoseconds(kCountName);
-  const double read = reporter.nanoseconds(kReadName);
+  const double count = 1e9 * reporter.seconds(kCountName);
+  const double read = 1e9 * reporter.seconds(kReadName);
   if (count > 0 && read > 0) {
     std::printf("count of 32700 records: %.1f us, plain read of the file: %.1f us, ratio %.2f\n",
                 count / 1000, read / 1000, count / read);

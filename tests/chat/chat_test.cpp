@@ -19,15 +19,9 @@ using testing_support::TestDevice;
 
 // A whole run on the test device, from the first question, in a fresh
 // directory.
-struct ChatRig {
+struct ChatRig : testing_support::Rig {
+  ChatRig() : Rig(FromTheStart{}) {}
   TempDir dir;
-  TestDevice device;
-  console::Console console{device, device};
-  console::Random random{99};
-  effects::ThinkingDisplay display;
-  memory::StatementStore store;
-  engine::ChatContext context;
-  engine::Services services{console, random, display, store};
 
   // Runs the program to its end; returns the exit status, or -1 when the
   // run ended because the script ran out.

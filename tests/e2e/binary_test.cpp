@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/rig.h"
 
 namespace {
@@ -38,39 +39,18 @@ struct RunResult {
 
 std::string binary() { return BRINTLE_BINARY_PATH; }
 
-// Runs the program with `input` on a pipe and both outputs captured to files.
+// Runs the program with `input` on a pipe and both outputs captured apart.
 RunResult runProgram(const std::string& input, const std::vector<std::string>& args = {}) {
-  std::string exe = binary();
-  std::filesystem::path inPath = "stdin.txt";
-  std::filesystem::path outPath = "stdout.txt";
-  std::filesystem::path errPath = "stderr.txt";
-  std::ofstream(inPath) << input;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open(inPath.c_str(), O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
+  testing_support::ChildOptions options;
+  options.arguments = args;
+  options.separateStandardError = true;
+  testing_support::ChildProcess child(binary(), options);
+  child.send(input);
+  child.closeInput();
   RunResult result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream o(outPath), e(errPath);
-  result.out.assign(std::istreambuf_iterator<char>(o), {});
-  result.err.assign(std::istreambuf_iterator<char>(e), {});
-  std::filesystem::remove(inPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  result.status = child.wait(300);
+  result.out = child.output();
+  result.err = child.errorOutput();
   return result;
 }
 

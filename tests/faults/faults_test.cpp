@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "faults/child_process.h"
-#include "faults/statement_file.h"
+#include "support/child_process.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -51,9 +51,7 @@ std::string statements(int from, int to) {
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.flush()) << path;
+  testing_support::writeFileBytes(path, bytes);
 }
 
 std::vector<std::string> storedTexts(int from, int to) {

@@ -22,6 +22,7 @@
 
 #include "gtest/gtest.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -30,31 +31,15 @@ using memory::StatementStore;
 // ---------------------------------------------------------------------------
 // Fixture helpers
 
-std::string fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileBytes;
+using testing_support::record;
 
 void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << name;
-}
-
-// A record as the store writes it: the length, low byte first, and the text.
-std::string record(const std::string& text) {
-  std::string bytes;
-  bytes += static_cast<char>(text.size() & 0xFF);
-  bytes += static_cast<char>(text.size() >> 8);
-  return bytes + text;
+  testing_support::writeFileBytes(name, bytes);
 }
 
 // A whole slot, its unwritten part filled with junk that no reader may see.
-std::string slot(const std::string& text) {
-  std::string bytes = record(text);
-  bytes.resize(memory::kSlotSize, '#');
-  return bytes;
-}
+std::string slot(const std::string& text) { return testing_support::slot(text, '#'); }
 
 // The message of the StoreError that `operation` throws, or "no error".
 std::string errorOf(const std::function<void()>& operation) {

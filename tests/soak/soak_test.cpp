@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "faults/child_process.h"
-#include "faults/statement_file.h"
+#include "support/child_process.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 // Built with the address sanitizer (the program too, in the same build),
 // freed memory is held back in quarantine, so the resident size grows
@@ -220,11 +220,7 @@ TEST(Soak, ThousandsOfEnglishLinesEachGetAnAnswerAndTheFileStaysWhole) {
   ASSERT_EQ(static_cast<int>(script.size()), soakLines());
 
   testing_support::TempDir dir;
-  {
-    std::ofstream seed("SAM", std::ios::binary);
-    const std::string bytes = testing_support::statementFileBytes(kSeeds);
-    seed.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  testing_support::writeFileBytes("SAM", testing_support::statementFileBytes(kSeeds));
   const auto started = std::chrono::steady_clock::now();
   testing_support::ChildOptions options;
   testing_support::ChildProcess child(BRINTLE_BINARY_PATH, options);

@@ -1,6 +1,7 @@
 // Everything one run needs, on the test device, for tests of the engine,
-// the effects and the chat flow. The statement file lives in the current
-// directory: use TempDir to run in a fresh one.
+// the effects and the chat flow, and for the benchmarks and fuzz targets.
+// The statement file lives in the current directory: use TempDir to run in a
+// fresh one.
 #pragma once
 
 #include <filesystem>
@@ -37,6 +38,11 @@ struct Rig {
   memory::StatementStore store;
   engine::ChatContext context;
   engine::Services services{console, random, display, store};
+
+  // Nothing set up: the records as main makes them, for a run from its
+  // first step.
+  struct FromTheStart {};
+  explicit Rig(FromTheStart) {}
 
   // The screen as the conversation has it: graphics set up, colour 6, text
   // window rows 19..25, and the user's name (and file name) set.

@@ -1,6 +1,7 @@
-// The built program run as a child process in plain mode, with pipes on its
-// standard input and output, for tests that must act while it runs: kill
-// it, change its directory under it, watch its memory.
+// The built program run as a child process, with pipes on its standard
+// input, output and error: for tests that feed it a script and read what it
+// said, and for tests that must act while it runs (kill it, change its
+// directory under it, watch its memory).
 #pragma once
 
 #include <fcntl.h>
@@ -30,7 +31,11 @@
 namespace testing_support {
 
 struct ChildOptions {
-  std::string directory = ".";          // the child's working directory
+  std::vector<std::string> arguments = {"--plain"};
+  std::string directory = ".";  // the child's working directory
+  // Standard error on a pipe of its own (errorOutput()); otherwise it shares
+  // standard output's, and its lines are among lines().
+  bool separateStandardError = false;
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
   // Run without the capabilities that let root ignore permission bits, so
   // that a file's mode stops the program even when the tests run as root.
@@ -63,17 +68,22 @@ class ChildProcess {
   ChildProcess(const std::string& binary, const ChildOptions& options) {
     int in[2];
     int out[2];
+    int err[2] = {-1, -1};
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    if (options.separateStandardError && pipe(err) != 0) throw std::runtime_error("pipe failed");
+    // Made before the fork: the child may only call what is safe after it.
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
+      dup2(options.separateStandardError ? err[1] : out[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+        if (fd >= 0) close(fd);
+      }
       if (chdir(options.directory.c_str()) != 0) _exit(126);
       if (options.fileSizeLimit) {
         // Past the limit a write fails with EFBIG instead of killing the
@@ -83,7 +93,7 @@ class ChildProcess {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       }
       if (options.obeyPermissions && !dropPermissionOverride()) _exit(126);
-      execl(binary.c_str(), binary.c_str(), "--plain", static_cast<char*>(nullptr));
+      execv(binary.c_str(), argv.data());
       _exit(127);
     }
     close(in[0]);
@@ -91,6 +101,11 @@ class ChildProcess {
     input_ = in[1];
     output_ = out[0];
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+    if (options.separateStandardError) {
+      close(err[1]);
+      error_ = err[0];
+      fcntl(error_, F_SETFL, fcntl(error_, F_GETFL) | O_NONBLOCK);
+    }
     // A child that ends early must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
   }
@@ -102,6 +117,7 @@ class ChildProcess {
       waitpid(pid_, nullptr, 0);
     }
     if (output_ >= 0) close(output_);
+    if (error_ >= 0) close(error_);
   }
 
   ChildProcess(const ChildProcess&) = delete;
@@ -109,12 +125,21 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
 
-  // Writes all of `text` to the child's standard input (false if it is gone).
+  // Writes all of `text` to the child's standard input (false if it is
+  // gone). What the child writes meanwhile is read, so that a long script
+  // never stalls on a child that waits for its output to be taken.
   bool send(std::string_view text) {
     while (!text.empty()) {
+      pollfd p[3] = {{input_, POLLOUT, 0}, {output_, POLLIN, 0}, {error_, POLLIN, 0}};
+      if (poll(p, error_ >= 0 ? 3 : 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if ((p[1].revents | p[2].revents) != 0) drain();
+      if (p[0].revents == 0) continue;
       ssize_t n = write(input_, text.data(), text.size());
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == EAGAIN) continue;
         return false;
       }
       text.remove_prefix(static_cast<std::size_t>(n));
@@ -139,8 +164,8 @@ class ChildProcess {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || ended_) return done(lines_);
-      pollfd p{output_, POLLIN, 0};
-      int ready = poll(&p, 1, static_cast<int>(left.count()));
+      pollfd p[2] = {{output_, POLLIN, 0}, {error_, POLLIN, 0}};
+      int ready = poll(p, error_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
       if (ready < 0 && errno != EINTR) return false;
       if (ready > 0) drain();
     }
@@ -181,6 +206,11 @@ class ChildProcess {
 
   const std::vector<std::string>& lines() const { return lines_; }
 
+  // All of standard output so far (standard error too unless separate).
+  std::string output() const { return transcript(); }
+  // All of standard error so far, when it has a pipe of its own.
+  const std::string& errorOutput() const { return errors_; }
+
   std::string transcript() const {
     std::string out;
     for (const auto& l : lines_) out += l + "\n";
@@ -200,6 +230,14 @@ class ChildProcess {
  private:
   void drain() {
     char buffer[65536];
+    while (error_ >= 0) {
+      ssize_t n = read(error_, buffer, sizeof buffer);
+      if (n > 0) {
+        errors_.append(buffer, static_cast<std::size_t>(n));
+      } else if (!(n < 0 && errno == EINTR)) {
+        break;
+      }
+    }
     for (;;) {
       ssize_t n = read(output_, buffer, sizeof buffer);
       if (n > 0) {
@@ -221,10 +259,12 @@ class ChildProcess {
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;
+  int error_ = -1;
   bool ended_ = false;
   std::optional<int> status_;
   std::vector<std::string> lines_;
   std::string partial_;
+  std::string errors_;
 };
 
 }  // namespace testing_support
