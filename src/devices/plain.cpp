@@ -45,6 +45,24 @@ void sleepUntil(double deadline) {
   }
 }
 
+// Appends the events of one line of input as UTF-8: its characters in the
+// code page (Refused where it has none), at most kMostCharactersPerLine of
+// them, then Enter.
+void appendLineEvents(std::string_view line, std::deque<InputEvent>& events) {
+  std::size_t characters = 0;
+  while (characters < kMostCharactersPerLine) {
+    std::optional<char32_t> codePoint = console::decodeUtf8(line);
+    if (!codePoint) break;
+    // A tab is a blank of the line as typed; the code page has no glyph
+    // that could stand for it, so it is passed on as it is.
+    std::optional<std::uint8_t> byte =
+        *codePoint == U'\t' ? std::optional<std::uint8_t>(9) : console::fromUnicode(*codePoint);
+    events.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
+    ++characters;
+  }
+  events.push_back(InputEvent::enter());
+}
+
 // Whether input and output are one and the same terminal: only then has
 // the terminal itself already shown what was typed, where our output goes.
 bool sameTerminal(int inFd, int outFd) {
@@ -151,6 +169,16 @@ class PlainDevice : public console::Device {
   // Reads the next line of input into `pending_` as events. Returns false
   // when the input has ended with nothing left to deliver.
   bool readLine() {
+    std::optional<std::string> line = readLineBytes();
+    if (!line) return false;
+    appendLineEvents(*line, pending_);
+    return true;
+  }
+
+  // The bytes of the next line of input, without its line end (LF, or CR
+  // LF); at most kMostBytesPerLine of them are kept. A last line without a
+  // line end counts; nothing when the input has ended.
+  std::optional<std::string> readLineBytes() {
     std::string line;
     bool complete = false;
     while (!complete) {
@@ -179,23 +207,9 @@ class PlainDevice : public console::Device {
         if (line.size() < kMostBytesPerLine) line += c;
       }
     }
-    if (!complete && line.empty()) return false;
+    if (!complete && line.empty()) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-
-    std::string_view rest = line;
-    std::size_t characters = 0;
-    while (characters < kMostCharactersPerLine) {
-      std::optional<char32_t> codePoint = console::decodeUtf8(rest);
-      if (!codePoint) break;
-      // A tab is a blank of the line as typed; the code page has no glyph
-      // that could stand for it, so it is passed on as it is.
-      std::optional<std::uint8_t> byte =
-          *codePoint == U'\t' ? std::optional<std::uint8_t>(9) : console::fromUnicode(*codePoint);
-      pending_.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
-      ++characters;
-    }
-    pending_.push_back(InputEvent::enter());
-    return true;
+    return line;
   }
 
   int inFd_;

@@ -149,25 +149,26 @@ std::size_t utf8Length(unsigned char lead) {
   return 1;  // ASCII, or a byte that cannot begin a sequence
 }
 
-}  // namespace
-
-ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
-  auto b0 = static_cast<unsigned char>(bytes[0]);
-  if (b0 == 0x1B) {
-    if (bytes.size() == 1) return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
-    char b1 = bytes[1];
-    if (b1 == '[') return parseCsi(bytes, noMoreComing);
-    if (b1 == 'O') {
-      // SS3: F1..F4 and the cursor keys in application mode.
-      if (bytes.size() == 2) return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
-      if (std::optional<std::uint8_t> code = letterKey(bytes[2])) return takesKey(3, *code);
-      return ignores(3);
-    }
-    // ESC before anything else (Alt+key, or two presses of Escape): the
-    // Escape key, and the next byte is a key of its own.
-    return takesKey(1, kScanEscape);
+// An escape sequence, or the Escape key: bytes begins with ESC.
+ParsedInput parseEscape(std::string_view bytes, bool noMoreComing) {
+  if (bytes.size() == 1) return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
+  char b1 = bytes[1];
+  if (b1 == '[') return parseCsi(bytes, noMoreComing);
+  if (b1 == 'O') {
+    // SS3: F1..F4 and the cursor keys in application mode.
+    if (bytes.size() == 2) return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
+    if (std::optional<std::uint8_t> code = letterKey(bytes[2])) return takesKey(3, *code);
+    return ignores(3);
   }
-  switch (b0) {
+  // ESC before anything else (Alt+key, or two presses of Escape): the
+  // Escape key, and the next byte is a key of its own.
+  return takesKey(1, kScanEscape);
+}
+
+// The control bytes that are keys: Ctrl+C, Ctrl+Z, the line ends, Tab and
+// the two backspaces; nothing for any other first byte.
+std::optional<ParsedInput> parseControl(std::string_view bytes) {
+  switch (bytes[0]) {
     case 0x03:
       return takes(1, InputEvent::quit(kInterruptStatus));
     case 0x1A: {
@@ -187,9 +188,13 @@ ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
     case 0x08:
       return takes(1, InputEvent::backspace());
     default:
-      break;
+      return std::nullopt;
   }
-  std::size_t length = utf8Length(b0);
+}
+
+// One typed character in UTF-8, mapped to the code page.
+ParsedInput parseText(std::string_view bytes, bool noMoreComing) {
+  std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
   if (bytes.size() < length) {
     // The rest of the character may still be on its way, unless a byte that
     // cannot continue it is already here.
@@ -205,6 +210,14 @@ ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
   std::size_t consumed = std::max<std::size_t>(1, bytes.size() - rest.size());
   std::optional<std::uint8_t> byte = codePoint ? console::fromUnicode(*codePoint) : std::nullopt;
   return takes(consumed, byte ? InputEvent::character(*byte) : InputEvent::refused());
+}
+
+}  // namespace
+
+ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
+  if (bytes[0] == '\x1b') return parseEscape(bytes, noMoreComing);
+  if (std::optional<ParsedInput> control = parseControl(bytes)) return *control;
+  return parseText(bytes, noMoreComing);
 }
 
 // ============================================================================
