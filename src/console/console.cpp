@@ -291,7 +291,15 @@ void Console::collectWaiting() {
   }
 }
 
-void Console::beep() { tone(kBeepHz, kBeepTicks); }
+void Console::beep() {
+  // A beep asked for while the last one still sounds (or waits to) is not
+  // queued behind it: one beep answers a burst of refused keys, a paste of
+  // characters the code page cannot hold for instance, and the burst costs
+  // at most one beep's length instead of one for every key.
+  if (speaker_.clock() < beepEnd_) return;
+  tone(kBeepHz, kBeepTicks);
+  beepEnd_ = toneEnd_;
+}
 
 void Console::eraseBack() {
   // Steps the cursor back over the character before it, which may stand at
@@ -444,6 +452,7 @@ void Console::tone(int hz, double ticks) {
     // Exactly 0 silences the tone that sounds and drops those behind it.
     speaker_.silence();
     toneEnd_ = speaker_.clock();
+    beepEnd_ = std::min(beepEnd_, toneEnd_);  // a dropped beep sounds no more
     return;
   }
   long long units = std::llround(ticks * kUnitsPerTick);

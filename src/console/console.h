@@ -136,6 +136,7 @@ class Console {
 
   std::deque<InputEvent> keys_;  // pressed and not yet taken
   double toneEnd_ = 0.0;         // sound clock: when the last queued tone ends
+  double beepEnd_ = 0.0;         // sound clock: when the last queued beep ends
 };
 
 }  // namespace console

@@ -247,6 +247,28 @@ TEST(ConsoleReading, CharacterOutsideTheCodePageIsRefusedWithABeep) {
   EXPECT_EQ(rig.device.tones.size(), 1u);
 }
 
+// A paste of characters the code page cannot hold: every one is refused, but
+// one beep answers the burst instead of one queued behind the other for each;
+// a refused key once that beep is over gets a beep of its own.
+TEST(ConsoleReading, ABurstOfRefusedKeysCostsOneBeep) {
+  ConsoleRig rig;
+  for (int i = 0; i < 600; ++i) rig.device.pressAt(0.0, console::InputEvent::refused());
+  rig.device.pressAt(0.0, 'A');
+  for (int i = 0; i < 300; ++i) rig.device.pressAt(0.0, console::InputEvent::refused());
+  rig.device.pressAt(1.0, console::InputEvent::refused());
+  rig.device.pressAt(1.5, console::InputEvent::enter());
+  EXPECT_EQ(rig.console.readLine(), "A") << "no refused key enters the line";
+  ASSERT_EQ(rig.device.tones.size(), 2u) << "one beep for the burst, one for the late key";
+  EXPECT_LT(rig.device.tones[0].end, 0.2) << "the burst costs one beep's length";
+  EXPECT_GE(rig.device.tones[1].start, 1.0);
+
+  // So does a runaway line beyond the 255 characters a line holds.
+  ConsoleRig runaway;
+  runaway.device.answer(std::string(900, 'Z'));
+  EXPECT_EQ(runaway.console.readLine(), std::string(255, 'Z'));
+  EXPECT_EQ(runaway.device.tones.size(), 1u);
+}
+
 TEST(ConsoleReading, AskLineTakesOneValue) {
   struct Case {
     const char* label;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,49 @@ TEST(PlainBinary, StatementsAreRememberedAcrossRuns) {
       << "the recollection above names the same statement\n"
       << second.out;
   EXPECT_EQ(std::filesystem::file_size("KIM"), size) << "nothing stored in the second run";
+}
+
+// A line of 100 emoji before an ordinary line: every emoji is refused
+// (none reaches the line) with one beep for the lot, so the line costs at
+// most one beep (2 ticks, 0.11 s) more than the line alone. The cost is
+// the time from the typed line's echo to the reply, which comes after the
+// line's tone, and that waits for the beep. Printed as a figure; only what
+// the run shows is checked.
+TEST(PlainBinary, RefusedCharactersCostOneBeepNotOneEach) {
+  testing_support::TempDir dir;
+  // A quick reply: nothing is stored, so no disk write adds its time.
+  const std::string statement = "HELLO.";
+  std::string emoji;
+  for (int i = 0; i < 100; ++i) emoji += "\xF0\x9F\x98\x80";
+  auto cost = [&](const std::string& typed, std::string& transcript) {
+    std::filesystem::remove("SAM");
+    testing_support::ChildProcess child(binary(), {});
+    child.send("n\n2\nsam\n" + typed + "\n");
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> echoed;
+    std::optional<Clock::time_point> replied;
+    child.readUntil(
+        [&](const std::vector<std::string>& lines) {
+          auto echo = std::find(lines.begin(), lines.end(), statement);
+          if (echo != lines.end() && !echoed) echoed = Clock::now();
+          if (echo != lines.end() && echo + 1 != lines.end() && !replied) replied = Clock::now();
+          return replied.has_value();
+        },
+        60);
+    transcript = child.transcript();
+    if (!echoed || !replied) return -1.0;
+    return std::chrono::duration<double>(*replied - *echoed).count();
+  };
+  std::string alone;
+  std::string afterEmoji;
+  double aloneSeconds = cost(statement, alone);
+  double emojiSeconds = cost(emoji + statement, afterEmoji);
+  ASSERT_GE(aloneSeconds, 0) << alone;
+  ASSERT_GE(emojiSeconds, 0) << "only the statement entered the line\n" << afterEmoji;
+  std::printf(
+      "from the line to its reply: %.3f s alone, %.3f s after 100 emoji (one beep %.3f s)\n",
+      aloneSeconds, emojiSeconds, 2 / 18.2);
+  EXPECT_EQ(afterEmoji.find("\xF0\x9F"), std::string::npos) << afterEmoji;
 }
 
 // A reader that goes away ends the run at once by SIGPIPE, as it ends the
