@@ -12,9 +12,12 @@ RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 # dpkg-dev: dpkg-buildflags and dpkg-shlibdeps for `make package`; the
 # package's test also wants python3, desktop-file-validate and lintian.
 PACKAGE_PACKAGES="dpkg-dev"
-# fortunes-min: the English sentences of the long run (tests/soak).
+# fortunes-min: the English sentences of the long run (tests/soak). The
+# terminal screenshots (tests/screens) run xterm and tmux on a virtual X
+# server, in a font with the block elements, and compare with ImageMagick.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
-  $PACKAGE_PACKAGES python3 desktop-file-utils lintian"
+  $PACKAGE_PACKAGES python3 desktop-file-utils lintian
+  xvfb xterm tmux xdotool imagemagick fonts-dejavu-core"
 
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;

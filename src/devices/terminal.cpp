@@ -496,10 +496,14 @@ constexpr std::size_t kReadChunk = 4096;
 // How long the start waits for the terminal's answers to its queries; only a
 // terminal that answers none of them makes it wait this long.
 constexpr double kAnswerWait = 0.5;
-// The most image bytes written in one frame, and the most left unread by the
-// terminal before more are written: a key's echo never queues behind more.
-constexpr std::size_t kPictureBudget = 24 * 1024;
-constexpr int kPictureBacklog = 32 * 1024;
+// The image bytes written in one frame at most: from a start at the most,
+// halved whenever a frame's write had to wait for the terminal (it reads
+// slower than that, and a key's echo would queue behind the images), grown
+// by a quarter after every frame that went out at once.
+constexpr std::size_t kPictureBudgetMost = 32 * 1024;
+constexpr std::size_t kPictureBudgetLeast = 2 * 1024;
+// A write that takes longer than this waited for the terminal.
+constexpr double kPictureWriteWait = 0.002;
 
 termios rawModeOf(termios modes) {
   modes.c_iflag &=
@@ -890,21 +894,25 @@ class TerminalDevice final : public console::Device {
       pictureShown_.reset();
     }
     picturePending_ = false;
+    std::size_t cells = frame_.size();
     if (picture) {
       if (!pictureShown_) pictureShown_ = std::make_unique<PictureShown>();
-      int backlog = 0;
-      if (ioctl(outFd_, TIOCOUTQ, &backlog) != 0) backlog = 0;
-      if (backlog > kPictureBacklog) {
-        picturePending_ = true;
+      PicturePlacement placement{graphics_, answers_.cellWidth, answers_.cellHeight,
+                                 shown_.originRow, shown_.originColumn};
+      picturePending_ =
+          !appendPictureUpdate(screen, placement, *pictureShown_, pictureBudget_, frame_);
+    }
+    double before = steadySeconds();
+    if (!frame_.empty()) writeAll(frame_);
+    double after = steadySeconds();
+    if (frame_.size() > cells) {
+      if (after - before > kPictureWriteWait) {
+        pictureBudget_ = std::max(kPictureBudgetLeast, pictureBudget_ / 2);
       } else {
-        PicturePlacement placement{graphics_, answers_.cellWidth, answers_.cellHeight,
-                                   shown_.originRow, shown_.originColumn};
-        picturePending_ =
-            !appendPictureUpdate(screen, placement, *pictureShown_, kPictureBudget, frame_);
+        pictureBudget_ = std::min(kPictureBudgetMost, pictureBudget_ + pictureBudget_ / 4);
       }
     }
-    if (!frame_.empty()) writeAll(frame_);
-    nextFrame_ = steadySeconds() + kFrameInterval;
+    nextFrame_ = after + kFrameInterval;
   }
 
   // Writes all of `bytes` in as few writes as the terminal takes. A failed
@@ -957,6 +965,7 @@ class TerminalDevice final : public console::Device {
   TerminalAnswers answers_;
   std::unique_ptr<PictureShown> pictureShown_;  // nothing: no image on the terminal
   bool picturePending_ = false;                 // columns left for the next frame
+  std::size_t pictureBudget_ = kPictureBudgetMost;
 };
 
 }  // namespace
