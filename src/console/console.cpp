@@ -95,7 +95,7 @@ std::string Console::currentRowText() const {
 }
 
 void Console::leaveRow() {
-  if (rowOpen_) device_.rowFinished(currentRowText());
+  if (rowOpen_) device_.rowFinished(currentRowText(), RowEnd::Closed);
   rowOpen_ = false;
 }
 
@@ -152,10 +152,10 @@ void Console::scrollWindow() {
   clearRowCells(windowBottom_);
 }
 
-void Console::newLine() {
+void Console::newLine(RowEnd end) {
   // A line end always finishes the row, even one with nothing printed on it:
   // that is an empty line.
-  device_.rowFinished(currentRowText());
+  device_.rowFinished(currentRowText(), end);
   rowOpen_ = false;
   pendingWrap_ = false;
   column_ = 1;
@@ -168,7 +168,7 @@ void Console::newLine() {
 }
 
 void Console::putChar(std::uint8_t ch) {
-  if (pendingWrap_) newLine();
+  if (pendingWrap_) newLine(RowEnd::Wrapped);
   paintCell(row_, column_, ch, static_cast<std::uint8_t>(attribute_), true);
   rowOpen_ = true;
   if (column_ == kTextColumns) {
@@ -311,6 +311,7 @@ void Console::eraseBack() {
   } else if (row_ > windowTop_) {
     --row_;
     column_ = kTextColumns;
+    device_.rowReopened();
   } else {
     return;
   }

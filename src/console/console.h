@@ -101,7 +101,7 @@ class Console {
 
  private:
   void putChar(std::uint8_t ch);
-  void newLine();
+  void newLine(RowEnd end = RowEnd::Closed);
   void scrollWindow();
   void leaveRow();
   void markRow(int row);

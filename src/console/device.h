@@ -49,6 +49,12 @@ enum class WaitFor {
   Key,    // any single key, no time-out
 };
 
+// How a finished text row ended.
+enum class RowEnd {
+  Closed,   // a line end, or the cursor left the row (a move, a clear, the end of the run)
+  Wrapped,  // the text went on past column 80: the next row continues the same line
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -65,9 +71,18 @@ class Device {
 
   // A text row is finished: the cursor left it (line end, wrap, a move to
   // another row, a clear or a scroll). `text` holds its characters up to its
-  // last printed cell, as code page bytes. Devices that show the grid can
-  // ignore this; the line stream writes it out.
-  virtual void rowFinished(std::string_view text) { (void)text; }
+  // last printed cell, as code page bytes; `end` says whether the row ended
+  // by a wrap, so that a device writing lines can join the rows of one
+  // printed line. Devices that show the grid can ignore this; the line
+  // stream writes it out.
+  virtual void rowFinished(std::string_view text, RowEnd end) {
+    (void)text;
+    (void)end;
+  }
+
+  // Backspace went back over a wrap: the row finished last (which ended by
+  // a wrap) is open again and will be finished once more.
+  virtual void rowReopened() {}
 
   // The program is about to wait for typed input; `partial` is the unfinished
   // row so far (a prompt), code page bytes.

@@ -106,7 +106,7 @@ class PlainDevice : public console::Device {
     return event;
   }
 
-  void rowFinished(std::string_view text) override {
+  void rowFinished(std::string_view text, console::RowEnd end) override {
     if (echoedByTerminal_) {
       // A row of the typed line (it may have wrapped onto several rows); the
       // one finished after Enter is its last.
@@ -117,8 +117,11 @@ class PlainDevice : public console::Device {
       written_.clear();
       return;
     }
+    // A row that ended by a wrap goes on in the next one: one printed line is
+    // one output line, however long, so that a reader or a script gets it
+    // whole.
     std::string out = console::toUtf8(text.substr(alreadyWritten(text)));
-    out += '\n';
+    if (end == console::RowEnd::Closed) out += '\n';
     written_.clear();
     writeAll(out);
   }

@@ -10,9 +10,12 @@ namespace devices {
 
 // A device on two file descriptors (standard input and output by default).
 //
-// Output: every finished text row is written as UTF-8 followed by a newline;
-// before the program waits for input the unfinished row (a prompt) is written
-// and flushed, and when that row is finished only the rest of it follows.
+// Output: every finished text row is written as UTF-8 followed by a newline,
+// except a row that ended by a wrap at column 80: the row that continues it
+// follows on the same output line, so that one printed line (a reply, the
+// echo of a typed line) is one output line however long it is. Before the
+// program waits for input the unfinished row (a prompt) is written and
+// flushed, and when that row is finished only the rest of it follows.
 // When `inFd` is a terminal, the terminal has already shown the typed line
 // and its newline, so the row holding a typed line is not written again.
 //

@@ -159,6 +159,36 @@ TEST(ConsolePrinting, RowsAreFinishedByEachWayOfLeavingThem) {
   std::vector<std::string> expected = {
       "ENDED", std::string(80, 'W'), "W", "MOVED", "CLEARED", "A", "B", "LAST"};
   EXPECT_EQ(rig.device.rows, expected) << rig.device.transcript();
+  // Only the wrap says that the next row continues the line.
+  using console::RowEnd;
+  std::vector<RowEnd> ends(expected.size(), RowEnd::Closed);
+  ends[1] = RowEnd::Wrapped;
+  EXPECT_EQ(rig.device.rowEnds, ends);
+}
+
+TEST(ConsolePrinting, AWrapIsToldApartFromAFullRowThatEnded) {
+  using console::RowEnd;
+  struct Case {
+    const char* label;
+    std::size_t length;
+    std::vector<RowEnd> ends;
+  };
+  const Case cases[] = {
+      {"79 characters", 79, {RowEnd::Closed}},
+      {"exactly 80: the line end, not a wrap", 80, {RowEnd::Closed}},
+      {"81", 81, {RowEnd::Wrapped, RowEnd::Closed}},
+      {"160: two full rows", 160, {RowEnd::Wrapped, RowEnd::Closed}},
+      {"161", 161, {RowEnd::Wrapped, RowEnd::Wrapped, RowEnd::Closed}},
+  };
+  for (const Case& c : cases) {
+    ConsoleRig rig;
+    rig.console.setTextWindow(24, 25);  // the wraps scroll as well
+    rig.console.printLine(std::string(c.length, 'L'));
+    EXPECT_EQ(rig.device.rowEnds, c.ends) << c.label;
+    std::string joined;
+    for (const std::string& row : rig.device.rows) joined += row;
+    EXPECT_EQ(joined, std::string(c.length, 'L')) << c.label;
+  }
 }
 
 // ---- Palette -------------------------------------------------------------------
@@ -229,6 +259,13 @@ TEST(ConsoleReading, BackspaceAtTheStartOfAWrappedLineStepsBackARow) {
   EXPECT_EQ(rig.console.readLine(), std::string(79, 'K'));
   EXPECT_EQ(rig.row(1), std::string(79, 'K'));
   EXPECT_EQ(rig.row(2), "");
+  // The row handed over at the wrap is open again, and finished once more
+  // by Enter with what it holds now.
+  EXPECT_EQ(rig.device.reopened, 1);
+  ASSERT_EQ(rig.device.rows.size(), 2u) << rig.device.transcript();
+  EXPECT_EQ(rig.device.rowEnds[0], console::RowEnd::Wrapped);
+  EXPECT_EQ(rig.device.rows[1], std::string(79, 'K'));
+  EXPECT_EQ(rig.device.rowEnds[1], console::RowEnd::Closed);
 }
 
 TEST(ConsoleReading, The256thCharacterIsRefusedWithABeep) {

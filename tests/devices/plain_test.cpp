@@ -24,6 +24,8 @@ using console::WaitFor;
 using Kind = console::InputEvent::Kind;
 
 constexpr double kForever = 1e300;
+constexpr console::RowEnd kClosed = console::RowEnd::Closed;
+constexpr console::RowEnd kWrapped = console::RowEnd::Wrapped;
 
 // A pipe for the device's input (already filled and closed) and one for its
 // output, read back as a whole.
@@ -123,10 +125,10 @@ TEST(PlainDevice, FinishedRowsAreWrittenAsUtf8Lines) {
   Pipes pipes("");
   auto device = devices::openPlain(pipes.in(), pipes.out());
   EXPECT_FALSE(device->interactive());
-  device->rowFinished("HELLO SAM");
-  device->rowFinished("");
+  device->rowFinished("HELLO SAM", kClosed);
+  device->rowFinished("", kClosed);
   // Code page bytes: 0x82 e acute, 0x01 the smiley, 0xDB the full block.
-  device->rowFinished("\x82t\x82 \x01 \xDB");
+  device->rowFinished("\x82t\x82 \x01 \xDB", kClosed);
   EXPECT_EQ(pipes.output(), "HELLO SAM\n\nété ☺ █\n");
 }
 
@@ -143,23 +145,29 @@ TEST(PlainDevice, PromptIsFlushedBeforeTheWaitAndNotRepeated) {
   EXPECT_EQ(describe(drainLines(*device, screen)), "sam<enter><quit 0>");
   // The console echoed the typed line into the row: only it and the line end
   // follow the prompt already written.
-  device->rowFinished("WHAT IS YOUR NAME? sam");
-  device->rowFinished("NEXT");
+  device->rowFinished("WHAT IS YOUR NAME? sam", kClosed);
+  device->rowFinished("NEXT", kClosed);
   EXPECT_EQ(pipes.output(), "sam\nNEXT\n");
   // A row that does not go on from the prompt written is not glued to it.
   device->promptPending("OLD? ");
-  device->rowFinished("NEW");
+  device->rowFinished("NEW", kClosed);
   EXPECT_EQ(pipes.output(), "OLD? \nNEW\n");
 }
 
-TEST(PlainDevice, TypedLineThatWrapsIsWrittenOnce) {
+TEST(PlainDevice, RowsJoinedByAWrapAreOneOutputLine) {
   Pipes pipes("");
   auto device = devices::openPlain(pipes.in(), pipes.out());
   std::string first = "? " + std::string(78, 'A');
   device->promptPending("? ");
-  device->rowFinished(first);
-  device->rowFinished("BBB");
-  EXPECT_EQ(pipes.output(), first + "\nBBB\n");
+  device->rowFinished(first, kWrapped);
+  EXPECT_EQ(pipes.output(), first) << "written at once, the line not ended";
+  // A prompt on the continuing row follows on the same output line.
+  device->promptPending("BB");
+  device->rowFinished("BBB", kClosed);
+  device->rowFinished(std::string(80, 'C'), kClosed);
+  device->rowFinished("D", kClosed);
+  EXPECT_EQ(pipes.output(), "BBB\n" + std::string(80, 'C') + "\nD\n")
+      << "a row of 80 that ended by a line end is a line of its own";
 }
 
 TEST(PlainDevice, InputLinesBecomeEvents) {
@@ -249,7 +257,7 @@ TEST(PlainDeviceDeathTest, ClosedReaderEndsTheRunBySigpipe) {
           Pipes pipes("more\n");
           auto device = devices::openPlain(pipes.in(), pipes.out());
           pipes.closeReader();
-          device->rowFinished("NOBODY READS THIS");
+          device->rowFinished("NOBODY READS THIS", kClosed);
           _exit(0);
         },
         ::testing::KilledBySignal(SIGPIPE), "")
@@ -263,7 +271,7 @@ TEST(PlainDevice, OtherWriteFailureEndsTheRunWithStatusOne) {
   Pipes pipes("more\n");
   auto device = devices::openPlain(pipes.in(), full);
   console::Screen screen;
-  device->rowFinished("NO ROOM FOR THIS");
+  device->rowFinished("NO ROOM FOR THIS", kClosed);
   for (WaitFor what : {WaitFor::Poll, WaitFor::Line}) {
     std::optional<InputEvent> event = device->wait(screen, 0.0, what);
     ASSERT_TRUE(event);
@@ -298,8 +306,8 @@ TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {
         events += describe({*e});
       }
       EXPECT_EQ(events, "sam<enter>");
-      device->rowFinished("NAME? sam");
-      device->rowFinished("HELLO SAM");
+      device->rowFinished("NAME? sam", kClosed);
+      device->rowFinished("HELLO SAM", kClosed);
     }
     if (sameTerminal) {
       std::string shown;
@@ -322,13 +330,18 @@ TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {
 }
 
 TEST(PlainDevice, ConsoleDialogueReadsAsATranscript) {
-  Pipes pipes("  joe  \n40000\n7\n");
+  const std::string typedLong(100, 'y');
+  Pipes pipes("  joe  \n40000\n7\n" + typedLong + "\n");
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
   auto device = devices::openPlain(pipes.in(), pipes.out());
   console::Console console(*device, *sound);
   console.printLine("HELLO");
+  const std::string longLine = "A SENTENCE OF 120 CHARACTERS " + std::string(91, 'X');
+  console.printLine(longLine);
   EXPECT_EQ(console.askLine("NAME"), "joe");
   EXPECT_EQ(console.askNumber("AGE"), 7);
+  console.printText("MORE? ");
+  EXPECT_EQ(console.readLine(), typedLong);
   console.printText("BYE");
   try {
     console.readLine();
@@ -337,15 +350,16 @@ TEST(PlainDevice, ConsoleDialogueReadsAsATranscript) {
     EXPECT_EQ(quit.exitStatus, 0);
   }
   console.finish();
-  EXPECT_EQ(pipes.output(),
-            "HELLO\n"
-            "NAME?   joe  \n"
-            "AGE? 40000\n"
-            "\n"
-            "Overflow\n"
-            "Redo from start\n"
-            "AGE? 7\n"
-            "BYE\n");
+  EXPECT_EQ(pipes.output(), "HELLO\n" + longLine +
+                                "\n"
+                                "NAME?   joe  \n"
+                                "AGE? 40000\n"
+                                "\n"
+                                "Overflow\n"
+                                "Redo from start\n"
+                                "AGE? 7\n"
+                                "MORE? " +
+                                typedLong + "\nBYE\n");
 }
 
 }  // namespace

@@ -197,6 +197,38 @@ TEST(PlainBinary, ClosedPipeEndsTheRunBySigpipe) {
   EXPECT_FALSE(std::filesystem::exists("SAM")) << "the run ended before the name";
 }
 
+TEST(PlainBinary, LinesLongerThanTheScreenComeOutWhole) {
+  // Typed echoes and replies longer than a screen row are one output line
+  // each, never broken at column 80.
+  testing_support::TempDir dir;
+  const std::string tail =
+      " ABSOLUTELY ADORES EXTRAORDINARILY EXPENSIVE FOREIGN PINEAPPLES CONSIDERING EVERYTHING "
+      "HAPPENING NOW.";
+  std::string script = "n\n2\nlen\n";
+  std::vector<std::string> typed;
+  for (int i = 1; i <= 8; ++i) {
+    typed.push_back("MY BROTHER NUMBER " + std::to_string(i) + tail);
+    script += typed.back() + "\n";
+  }
+  script += "BYE.\nQ\n";
+  ASSERT_EQ(typed[0].size(), 120u);
+  RunResult first = runProgram(script);
+  ASSERT_EQ(first.status, 0) << first.err;
+  for (const std::string& line : typed) EXPECT_TRUE(first.has(line)) << line << "\n" << first.out;
+
+  RunResult second = runProgram("n\n2\nlen\nBYE.\nQ\n");
+  ASSERT_EQ(second.status, 0) << second.err;
+  std::vector<std::string> lines = second.lines();
+  auto remember = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("REMEMBER SAYING THAT YOUR BROTHER NUMBER ", 0) == 0;
+  });
+  ASSERT_NE(remember, lines.end()) << second.out;
+  EXPECT_GT(remember->size(), 80u);
+  EXPECT_EQ(remember->back(), '?') << *remember;
+  ASSERT_NE(remember + 1, lines.end());
+  EXPECT_EQ(*(remember + 1), "I THINK WE SHOULD CONTINUE ON THIS POINT.");
+}
+
 TEST(PlainBinary, HelpAndVersionInTheirLongAndShortForms) {
   testing_support::TempDir dir;
   for (const char* option : {"--help", "-h"}) {

@@ -198,17 +198,9 @@ std::string statementKey(const std::string& line) {
   return neutral(ws);
 }
 
-// The output rows a typed line's echo takes: 80 characters a row.
-std::size_t echoRows(const std::string& line) {
-  return std::max<std::size_t>(1, (line.size() + 79) / 80);
-}
-
+// A typed line's echo is one output line, however many rows it wrapped over.
 bool echoAt(const std::vector<std::string>& out, std::size_t at, const std::string& line) {
-  const std::size_t rows = echoRows(line);
-  if (at + rows > out.size()) return false;
-  std::string joined;
-  for (std::size_t r = 0; r < rows; ++r) joined += out[at + r];
-  return joined == line;
+  return at < out.size() && out[at] == line;
 }
 
 TEST(Soak, ThousandsOfEnglishLinesEachGetAnAnswerAndTheFileStaysWhole) {
@@ -284,7 +276,7 @@ TEST(Soak, ThousandsOfEnglishLinesEachGetAnAnswerAndTheFileStaysWhole) {
         accepted[i - 1] = true;
       }
     }
-    at = echo + echoRows(line);
+    at = echo + 1;
   }
 
   // The file: the seeds, then records each matching a later accepted line.

@@ -49,7 +49,9 @@ class TestDevice : public console::Device, public console::Speaker {
 
   // ---- Records ---------------------------------------------------------------
 
-  std::vector<std::string> rows;  // finished text rows, in order
+  std::vector<std::string> rows;         // finished text rows, in order
+  std::vector<console::RowEnd> rowEnds;  // how each of them ended
+  int reopened = 0;                      // rows opened again by Backspace
   // For every finished row, how many tones had been queued by then, so that
   // a test can tell whether a tone came before a line.
   std::vector<std::size_t> tonesBeforeRow;
@@ -71,10 +73,12 @@ class TestDevice : public console::Device, public console::Speaker {
   double now() override { return clock_; }
   std::optional<console::InputEvent> wait(const console::Screen& screen, double deadline,
                                           console::WaitFor what) override;
-  void rowFinished(std::string_view text) override {
+  void rowFinished(std::string_view text, console::RowEnd end) override {
     tonesBeforeRow.push_back(tones.size());
     rows.emplace_back(text);
+    rowEnds.push_back(end);
   }
+  void rowReopened() override { ++reopened; }
   void promptPending(std::string_view partial) override { prompts.emplace_back(partial); }
   bool interactive() const override { return interactive_; }
   void setInteractive(bool value) { interactive_ = value; }
