@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "chat/chat.h"
+#include "chat/run_options.h"
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain.h"
@@ -35,7 +36,7 @@ constexpr std::string_view kHelp =
     "Type one sentence at a time about a problem; Brintle answers, turns your\n"
     "words back to you, and remembers what you said under your name.\n"
     "\n"
-    "usage: brintle [--window | --terminal | --plain | --help | --version]\n"
+    "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N]\n"
     "               [--terminal-graphics=cells|halves|sixel|kitty]\n"
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
@@ -45,6 +46,10 @@ constexpr std::string_view kHelp =
     "  --plain        plain lines on standard input and output, for pipes and\n"
     "                 screen readers (the default when either is not a terminal);\n"
     "                 every printed line is one output line, however long\n"
+    "  --fast         no pauses and no time for tones, with nothing else\n"
+    "                 changed: for scripts, tests and replays\n"
+    "  --seed N       start the random choices from N (0 to 2^64-1) instead of\n"
+    "                 the time of day, so that a run can be repeated exactly\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "  --terminal-graphics=MODE\n"
@@ -76,11 +81,11 @@ struct Options {
   Action action = Action::Run;
   FrontEnd frontEnd = FrontEnd::Automatic;
   std::optional<devices::terminal::Graphics> graphics;  // nothing: ask the terminal
+  chat::RunOptions run;
 };
 
-// The one option that takes a value, as --terminal-graphics=MODE or as
-// --terminal-graphics MODE.
-constexpr std::string_view kGraphicsOption = "--terminal-graphics";
+// The settings an option sets beside the action and the front end.
+enum class Setting { None, Fast, Seed, TerminalGraphics };
 
 // The options, in the long and the short form (0: none), and what each does.
 // clang-format off
@@ -89,13 +94,18 @@ constexpr struct {
   char shortName;
   Options::Action action;
   FrontEnd frontEnd;
+  Setting setting;
+  bool takesArgument;
 } kOptions[] = {
-    // long name    short  action                   front end
-    {"--window",    0,     Options::Action::Run,     FrontEnd::Window},
-    {"--terminal",  0,     Options::Action::Run,     FrontEnd::Terminal},
-    {"--plain",     0,     Options::Action::Run,     FrontEnd::Plain},
-    {"--help",      'h',   Options::Action::Help,    FrontEnd::Automatic},
-    {"--version",   'V',   Options::Action::Version, FrontEnd::Automatic},
+    // long name             short action                    front end             setting                    argument
+    {"--window",           0,     Options::Action::Run,     FrontEnd::Window,     Setting::None,             false},
+    {"--terminal",         0,     Options::Action::Run,     FrontEnd::Terminal,   Setting::None,             false},
+    {"--plain",            0,     Options::Action::Run,     FrontEnd::Plain,      Setting::None,             false},
+    {"--fast",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Fast,             false},
+    {"--seed",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Seed,             true},
+    {"--terminal-graphics", 0,    Options::Action::Run,     FrontEnd::Automatic,  Setting::TerminalGraphics, true},
+    {"--help",             'h',   Options::Action::Help,    FrontEnd::Automatic,  Setting::None,             false},
+    {"--version",          'V',   Options::Action::Version, FrontEnd::Automatic,  Setting::None,             false},
 };
 // clang-format on
 
@@ -116,10 +126,35 @@ Options parseOptions(int argc, char** argv) {
     options.action = Options::Action::Misuse;
     return options;
   };
-  // One option found: true when the parse goes on.
-  auto apply = [&options](const auto& option) {
+  // One option found, with its argument if it takes one: true when the
+  // parse goes on.
+  auto apply = [&options, &misuse](const auto& option, std::string_view argument) {
     options.action = option.action;
     if (option.frontEnd != FrontEnd::Automatic) options.frontEnd = option.frontEnd;
+    switch (option.setting) {
+      case Setting::None:
+        break;
+      case Setting::Fast:
+        options.run.console.fast = true;
+        break;
+      case Setting::Seed:
+        options.run.seed = chat::parseSeed(argument);
+        if (!options.run.seed) {
+          misuse("invalid argument '" + std::string(argument) +
+                 "' for '--seed'; valid arguments are whole numbers from 0 to "
+                 "18446744073709551615");
+          return false;
+        }
+        break;
+      case Setting::TerminalGraphics:
+        options.graphics = devices::terminal::graphicsNamed(argument);
+        if (!options.graphics) {
+          misuse("invalid argument '" + std::string(argument) +
+                 "' for '--terminal-graphics'; valid arguments are cells, halves, sixel, kitty");
+          return false;
+        }
+        break;
+    }
     return option.action == Options::Action::Run;
   };
   bool optionsEnded = false;  // after "--" every argument is an operand
@@ -128,31 +163,24 @@ Options parseOptions(int argc, char** argv) {
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && arg.size() > 2 && arg.substr(0, 2) == "--") {
-      std::string_view name = arg.substr(0, arg.find('='));
-      if (name == kGraphicsOption) {
-        std::string_view value;
-        if (name.size() != arg.size()) {
-          value = arg.substr(name.size() + 1);
-        } else if (i + 1 < argc) {
-          value = argv[++i];
-        } else {
-          return misuse("option '" + std::string(name) + "' requires an argument");
-        }
-        options.graphics = devices::terminal::graphicsNamed(value);
-        if (!options.graphics) {
-          return misuse("invalid argument '" + std::string(value) + "' for '" + std::string(name) +
-                        "'; valid arguments are cells, halves, sixel, kitty");
-        }
-        continue;
-      }
+      std::size_t equals = arg.find('=');
+      std::string_view name = arg.substr(0, equals);
       bool known = false;
       for (const auto& option : kOptions) {
         if (option.longName != name) continue;
-        if (name.size() != arg.size()) {
-          return misuse("option '" + std::string(name) + "' doesn't allow an argument");
+        std::string_view argument;
+        if (equals != std::string_view::npos) {
+          if (!option.takesArgument) {
+            return misuse("option '" + std::string(name) + "' doesn't allow an argument");
+          }
+          argument = arg.substr(equals + 1);
+        } else if (option.takesArgument) {
+          if (i + 1 == argc)
+            return misuse("option '" + std::string(name) + "' requires an argument");
+          argument = argv[++i];
         }
         known = true;
-        if (!apply(option)) return options;
+        if (!apply(option, argument)) return options;
       }
       if (!known) return misuse("unrecognized option '" + std::string(arg) + "'");
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -161,7 +189,7 @@ Options parseOptions(int argc, char** argv) {
         for (const auto& option : kOptions) {
           if (option.shortName == 0 || option.shortName != letter) continue;
           known = true;
-          if (!apply(option)) return options;
+          if (!apply(option, {})) return options;
         }
         if (!known) return misuse(std::string("invalid option -- '") + letter + "'");
       }
@@ -184,16 +212,17 @@ struct Outcome {
   std::string failure;
 };
 
-Outcome run(console::Device& device, console::Speaker& speaker) {
-  console::Console console(device, speaker);
+Outcome run(console::Device& device, console::Speaker& speaker, const chat::RunOptions& options) {
+  console::Console console(device, speaker, options.console);
   console::Random random;  // seeded by the start-up, its first step
+  const std::uint64_t seed = options.seed.value_or(timeOfDaySeed());
   effects::ThinkingDisplay display;
   memory::StatementStore store;
   engine::ChatContext context;
   engine::Services services{console, random, display, store};
   Outcome outcome;
   try {
-    chat::runProgram(services, context, timeOfDaySeed());
+    chat::runProgram(services, context, seed);
   } catch (const chat::EndOfRun& end) {
     outcome.status = end.exitStatus;
     outcome.failure = end.failure;
@@ -231,7 +260,7 @@ int main(int argc, char** argv) {
     if (frontEnd == FrontEnd::Plain) {
       std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
       std::unique_ptr<console::Device> device = devices::openPlain();
-      return run(*device, *sound).status;  // a failure is already on standard output
+      return run(*device, *sound, options.run).status;  // a failure is already on standard output
     }
     std::unique_ptr<devices::SoundOut> sound = devices::openSpeaker();
     std::unique_ptr<console::Device> device;
@@ -249,7 +278,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    Outcome outcome = run(*device, *sound);
+    Outcome outcome = run(*device, *sound, options.run);
     // The window is closed and the terminal restored before the failure is
     // repeated where it stays readable.
     device.reset();

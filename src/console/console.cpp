@@ -32,7 +32,8 @@ std::size_t cellIndex(int row, int column) {
 
 }  // namespace
 
-Console::Console(Device& device, Speaker& speaker) : device_(device), speaker_(speaker) {}
+Console::Console(Device& device, Speaker& speaker, ConsoleSettings settings)
+    : device_(device), speaker_(speaker), settings_(settings) {}
 
 // ============================================================================
 // Screen
@@ -433,6 +434,7 @@ void Console::waitForKey() {
 void Console::sleepSeconds(int seconds) {
   // Keys already waiting do not end the pause: collect them first.
   collectWaiting();
+  if (settings_.fast) return;
   double ticks = std::round(seconds * kTicksPerSecond);
   double deadline = device_.now() + ticks / kTicksPerSecond;
   while (device_.now() < deadline) {
@@ -458,6 +460,7 @@ void Console::tone(int hz, double ticks) {
   }
   long long units = std::llround(ticks * kUnitsPerTick);
   if (units == 0) return;  // too short to sound: no sound and no wait
+  if (settings_.fast) return;
   units = std::min(units, kMostUnits);
   // Wait while an earlier tone still sounds; a speaker with an audio buffer
   // takes the next tone one buffer early so that the two join without a gap.

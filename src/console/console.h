@@ -27,9 +27,19 @@ struct QuitRequested {
 // One clock tick is 1/18.2 second.
 inline constexpr double kTicksPerSecond = 18.2;
 
+// How the console paces and shows a run; fixed for the whole run.
+struct ConsoleSettings {
+  // Every pause and every tone takes no time (and so sounds nothing);
+  // everything else, the order of what is printed included, stays the same.
+  bool fast = false;
+  // The celebration's palette changes leave the animation area and the
+  // background alone and reach the text at most three times a second.
+  bool calm = false;
+};
+
 class Console {
  public:
-  Console(Device& device, Speaker& speaker);
+  Console(Device& device, Speaker& speaker, ConsoleSettings settings = {});
 
   // ---- Screen --------------------------------------------------------------
 
@@ -81,12 +91,13 @@ class Console {
 
   // Waits n seconds (n * 18.2 ticks, rounded), or less when a key is pressed
   // during the wait; keys already waiting do not end it; the key that ends
-  // it stays in the buffer.
+  // it stays in the buffer. With `fast`, only looks for waiting keys.
   void sleepSeconds(int seconds);
   // A square wave of `hz` for `ticks` clock ticks, queued behind the tone
   // that sounds: waits while an earlier tone still sounds, then returns at
   // once. 0 ticks exactly silences and drops the queue; a duration that
-  // rounds to 0 units of 1/22 tick does nothing at all.
+  // rounds to 0 units of 1/22 tick does nothing at all, and so does every
+  // tone with `fast`.
   void tone(int hz, double ticks);
   // Waits until every queued tone has sounded.
   void waitForSilence();
@@ -121,6 +132,7 @@ class Console {
 
   Device& device_;
   Speaker& speaker_;
+  ConsoleSettings settings_;
   Screen screen_;
 
   int attribute_ = 7;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ using testing_support::TestDevice;
 // A whole run on the test device, from the first question, in a fresh
 // directory.
 struct ChatRig : testing_support::Rig {
-  ChatRig() : Rig(FromTheStart{}) {}
+  explicit ChatRig(console::ConsoleSettings settings = {}) : Rig(FromTheStart{settings}) {}
   TempDir dir;
 
   // Runs the program to its end; returns the exit status, or -1 when the
@@ -95,6 +97,51 @@ TEST(ChatFlow, AWholeRunFromTheFirstQuestionToQ) {
   // empty line before it.
   int first = rig.indexOf("Initializing Brintle AI - Mode: TALK/THINK:");
   EXPECT_EQ(rig.device.rows.at(static_cast<std::size_t>(first - 1)), "");
+}
+
+TEST(ChatFlow, FastChangesNothingButTheTime) {
+  // The same script through a normal and a fast run: the same rows and
+  // prompts in the same order, the same statement file, and as many draws
+  // of the generator (the next number is the same); only the clock and the
+  // tones differ.
+  struct Result {
+    std::vector<std::string> rows;
+    std::vector<std::string> prompts;
+    std::string file;
+    double nextDraw = 0;
+    double seconds = 0;
+    std::size_t tones = 0;
+  };
+  auto runWith = [](bool fast) {
+    ChatRig rig(console::ConsoleSettings{.fast = fast});
+    for (const char* line : {"y", "", "", "", "1", "sam", "I LOVE MY CAT.", "MY DOG IS OLD.",
+                             "WHY IS MY DOG OLD?", "I FEEL SAD ABOUT IT.", "BYE.", "Q"}) {
+      rig.device.answer(line);
+    }
+    EXPECT_EQ(rig.run(), 0) << rig.device.transcript();
+    Result result;
+    result.rows = rig.device.rows;
+    result.prompts = rig.device.prompts;
+    std::ifstream in("SAM", std::ios::binary);
+    result.file.assign(std::istreambuf_iterator<char>(in), {});
+    result.nextDraw = rig.random.uniform();
+    result.seconds = rig.device.now();
+    result.tones = rig.device.tones.size();
+    return result;
+  };
+  Result normal = runWith(false);
+  Result fast = runWith(true);
+  EXPECT_EQ(fast.rows, normal.rows);
+  EXPECT_EQ(fast.prompts, normal.prompts);
+  EXPECT_EQ(fast.file, normal.file);
+  EXPECT_FALSE(fast.file.empty());
+  EXPECT_EQ(fast.nextDraw, normal.nextDraw) << "the generator was drawn as often";
+  EXPECT_NE(std::find(normal.rows.begin(), normal.rows.end(), "WOWZY ZOWZY!"), normal.rows.end())
+      << "the script reaches a celebration";
+  EXPECT_GT(normal.seconds, 20.0);
+  EXPECT_GT(normal.tones, 100u);
+  EXPECT_EQ(fast.seconds, 0.0) << "no pause and no tone took time";
+  EXPECT_EQ(fast.tones, 0u);
 }
 
 TEST(ChatFlow, InstructionsForAnyAnswerBeginningWithY) {

@@ -197,6 +197,37 @@ TEST(PlainBinary, ClosedPipeEndsTheRunBySigpipe) {
   EXPECT_FALSE(std::filesystem::exists("SAM")) << "the run ended before the name";
 }
 
+TEST(PlainBinary, FastGivesTheSameRunAsTheSameSeedWithoutIt) {
+  // Thirteen lines, a celebration among them, with the thinking sounds on.
+  const std::string script =
+      "n\n1\nsam\nHELLO.\nI AM WORRIED ABOUT MY JOB.\nMY BOSS IS ANGRY WITH ME.\n"
+      "WHY IS HE ANGRY?\nI LOVE MY WORK.\nDO YOU THINK I SHOULD QUIT?\nI FEEL TIRED.\n"
+      "MY CAT IS BLACK.\nBYE.\nQ\n";
+  auto timedRun = [&script](const std::vector<std::string>& args, double& seconds) {
+    testing_support::TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = runProgram(script, args);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ifstream file("SAM", std::ios::binary);
+    run.err += std::string(std::istreambuf_iterator<char>(file), {});  // the statements kept
+    return run;
+  };
+  double slowSeconds = 0;
+  double fastSeconds = 0;
+  double otherSeconds = 0;
+  RunResult slow = timedRun({"--seed", "7"}, slowSeconds);
+  RunResult fast = timedRun({"--fast", "--seed", "7"}, fastSeconds);
+  RunResult other = timedRun({"--fast", "--seed=8"}, otherSeconds);
+  ASSERT_EQ(slow.status, 0);
+  ASSERT_EQ(fast.status, 0);
+  EXPECT_TRUE(slow.has("WOWZY ZOWZY!")) << slow.out;
+  EXPECT_EQ(fast.out, slow.out) << "the same rows in the same order";
+  EXPECT_EQ(fast.err, slow.err) << "the same statements stored";
+  EXPECT_NE(other.out, slow.out) << "another seed, another run";
+  // The figures, printed for the record; no timing is asserted here.
+  std::printf("13-line script, --seed 7: %.2f s; with --fast: %.3f s\n", slowSeconds, fastSeconds);
+}
+
 TEST(PlainBinary, LinesLongerThanTheScreenComeOutWhole) {
   // Typed echoes and replies longer than a screen row are one output line
   // each, never broken at column 80.
@@ -212,11 +243,11 @@ TEST(PlainBinary, LinesLongerThanTheScreenComeOutWhole) {
   }
   script += "BYE.\nQ\n";
   ASSERT_EQ(typed[0].size(), 120u);
-  RunResult first = runProgram(script);
+  RunResult first = runProgram(script, {"--fast"});
   ASSERT_EQ(first.status, 0) << first.err;
   for (const std::string& line : typed) EXPECT_TRUE(first.has(line)) << line << "\n" << first.out;
 
-  RunResult second = runProgram("n\n2\nlen\nBYE.\nQ\n");
+  RunResult second = runProgram("n\n2\nlen\nBYE.\nQ\n", {"--fast"});
   ASSERT_EQ(second.status, 0) << second.err;
   std::vector<std::string> lines = second.lines();
   auto remember = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -252,6 +283,8 @@ TEST(PlainBinary, HelpAndVersionInTheirLongAndShortForms) {
 TEST(PlainBinary, MisusedCommandLinesAreReportedAsGnuProgramsDo) {
   testing_support::TempDir dir;
   const std::string kTry = "Try 'brintle --help' for more information.\n";
+  const std::string kSeedRange =
+      "' for '--seed'; valid arguments are whole numbers from 0 to 18446744073709551615\n";
   struct Case {
     std::vector<std::string> args;
     std::string firstLine;
@@ -264,6 +297,13 @@ TEST(PlainBinary, MisusedCommandLinesAreReportedAsGnuProgramsDo) {
       {{"--window=big"}, "brintle: option '--window' doesn't allow an argument\n"},
       {{"sam"}, "brintle: extra operand 'sam'\n"},
       {{"--", "--plain"}, "brintle: extra operand '--plain'\n"},
+      {{"--fast=yes"}, "brintle: option '--fast' doesn't allow an argument\n"},
+      {{"--seed"}, "brintle: option '--seed' requires an argument\n"},
+      {{"--seed", "x"}, "brintle: invalid argument 'x" + kSeedRange},
+      {{"--seed=-1"}, "brintle: invalid argument '-1" + kSeedRange},
+      {{"--seed="}, "brintle: invalid argument '" + kSeedRange},
+      {{"--seed", "18446744073709551616"},
+       "brintle: invalid argument '18446744073709551616" + kSeedRange},
   };
   for (const Case& c : cases) {
     std::string label = testing::PrintToString(c.args);

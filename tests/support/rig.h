@@ -40,9 +40,11 @@ struct Rig {
   engine::Services services{console, random, display, store};
 
   // Nothing set up: the records as main makes them, for a run from its
-  // first step.
-  struct FromTheStart {};
-  explicit Rig(FromTheStart) {}
+  // first step, with the console's settings of that run.
+  struct FromTheStart {
+    console::ConsoleSettings settings{};
+  };
+  explicit Rig(FromTheStart start) : console(device, device, start.settings) {}
 
   // The screen as the conversation has it: graphics set up, colour 6, text
   // window rows 19..25, and the user's name (and file name) set.
