@@ -493,6 +493,9 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 // Escape key on its own.
 constexpr double kEscapeWait = 0.05;
 constexpr std::size_t kReadChunk = 4096;
+// The most keys kept while the terminal is too small for the grid, as many
+// as the console's key buffer holds; later ones are dropped.
+constexpr std::size_t kMostKeptKeys = 4096;
 // How long the start waits for the terminal's answers to its queries; only a
 // terminal that answers none of them makes it wait this long.
 constexpr double kAnswerWait = 0.5;
@@ -848,8 +851,7 @@ class TerminalDevice final : public console::Device {
   }
 
   // The terminal is too small for the grid: show the request and wait until
-  // it grows. Only Ctrl+C, Ctrl+Z and signals are taken meanwhile; other keys
-  // typed at the request are dropped.
+  // it grows. Keys typed meanwhile wait in events_ until the grid is back.
   void waitForRoom() {
     if (!sizeShown_) {
       std::string request = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[?7h";
@@ -860,11 +862,10 @@ class TerminalDevice final : public console::Device {
       shown_.valid = false;
     }
     sleepForInput(std::numeric_limits<double>::infinity());
-    for (char c : input_) {
-      if (c == 0x03 && !quit_) quit_ = InputEvent::quit(kInterruptStatus);
-      if (c == 0x1A) suspendRequested_ = true;
-    }
-    input_.clear();
+    // Keys typed at the request are kept for the program, as keys typed
+    // during any other wait are; Ctrl+C, Ctrl+Z and F8 act at once.
+    parseInputBytes(false);
+    if (events_.size() > kMostKeptKeys) events_.resize(kMostKeptKeys);
   }
 
   // ---- Output ----------------------------------------------------------------

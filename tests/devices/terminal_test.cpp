@@ -508,11 +508,22 @@ TEST(TerminalDevice, SmallTerminalIsAskedToGrow) {
   ASSERT_TRUE(device);
   std::thread grower([&pty] {
     pty.output("(now 60 x 20)");
+    // Keys typed at the request are kept for the program.
+    pty.type("ok");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pty.resize(100, 30);
     kill(getpid(), SIGWINCH);
   });
-  // The program's wait lasts until the terminal is big enough.
-  EXPECT_FALSE(device->wait(screen, 0.0, WaitFor::Poll));
+  // The program's wait lasts until the terminal is big enough; then the keys
+  // typed meanwhile come, in order.
+  std::string typed;
+  for (int i = 0; i < 2; ++i) {
+    std::optional<InputEvent> key = device->wait(screen, 0.0, WaitFor::Poll);
+    ASSERT_TRUE(key) << "key " << i;
+    EXPECT_EQ(key->kind, Kind::Character);
+    typed += static_cast<char>(key->ch);
+  }
+  EXPECT_EQ(typed, "ok");
   grower.join();
   EXPECT_NE(pty.output().find("Please make the terminal at least 80 x 25 (now 60 x 20)."),
             std::string::npos);
