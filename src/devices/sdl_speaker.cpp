@@ -226,7 +226,12 @@ class SdlSpeaker final : public SoundOut {
     // No changes allowed: SDL converts to what the device takes, so the
     // callback always renders 48 kHz mono floats. The device opens paused:
     // the callback does not run until it is started below.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID device = 0;
+    {
+      // A reopening happens in the middle of the run, over the terminal too.
+      QuietStandardError quiet;
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (device == 0) return false;
     bufferSamples_ = have.samples > 0 ? have.samples : kBufferSamples;
     // The first opening starts the clock at 0; a later one where the steady

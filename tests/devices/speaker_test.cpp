@@ -11,6 +11,7 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -195,6 +196,47 @@ TEST_F(DiskSpeakerTest, TheWakeCallbackIsCalledWhileATonePlaysAndNeverOnceTakenB
   speaker->play(1000, start, start + kTick);
   until(start + kTick);
   EXPECT_EQ(calls.load(), taken) << "a wake-up after the callback was taken back";
+}
+
+TEST_F(DiskSpeakerTest, TheDeviceRestsInSilenceWhileTheClockGoesOnAndReopensForWholeTones) {
+  speaker = devices::openSpeaker(0.3);
+  double start = speaker->clock() + kAhead;
+  speaker->play(1000, start, start + kTick);
+  until(start + kTick + 0.6);  // the tone, then longer than the rest
+
+  // At rest the device is closed (its recording stops growing) and the
+  // sound clock follows the steady clock.
+  auto size = std::filesystem::file_size(file);
+  double clock = speaker->clock();
+  auto wall = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  double walked = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  EXPECT_EQ(std::filesystem::file_size(file), size) << "the device still renders";
+  EXPECT_NEAR(speaker->clock() - clock, walked, 0.005) << "the clock at rest";
+
+  // The next tones open it again (a new recording): they sound whole, in a
+  // row without a gap, and the wait for them ends after them.
+  std::unique_ptr<console::Device> window = devices::openWindow(*speaker);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  auto called = std::chrono::steady_clock::now();
+  {
+    console::Console console(*window, *speaker);
+    console.tone(4000, 1.0);
+    console.tone(3000, 0.5);
+    console.waitForSilence();
+  }
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - called).count();
+  window.reset();
+  std::vector<float> s = recording();
+
+  Span span = soundingSpan(s);
+  ASSERT_GE(span.first, 0) << "nothing sounded after the rest";
+  EXPECT_NEAR(span.length(), sampleAt(1.5 * kTick), 3) << "one and a half ticks";
+  EXPECT_LE(longestQuiet(s, span), 1) << "no gap between the two tones";
+  EXPECT_GE(waited, 1.5 * kTick) << "waitForSilence returned before the tones' end";
+  std::int64_t joint = span.first + sampleAt(kTick);
+  EXPECT_NEAR(pitch(s, span.first, joint), 4000.0, 80.0) << "first tone";
+  EXPECT_NEAR(pitch(s, joint, span.end), 3000.0, 60.0) << "second tone";
 }
 
 TEST_F(DiskSpeakerTest, SilenceStopsTheToneAndDropsTheQueuedOnes) {

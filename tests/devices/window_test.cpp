@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/random.h"
 #include "console/screen.h"
 #include "devices/sound_out.h"
+#include "effects/celebration.h"
+#include "effects/thinking.h"
+#include "support/test_device.h"
 
 namespace {
 
@@ -265,6 +270,71 @@ TEST_F(WindowTest, SoundWakeEndsAWaitEarlyWithoutAnEvent) {
   double deadline = window->now() + 30.0;
   EXPECT_EQ(window->wait(screen, deadline, WaitFor::Tone), std::nullopt);
   EXPECT_LT(window->now(), deadline) << "returned before its deadline";
+}
+
+// Screens the program really shows: thinking lines over the whole upper
+// screen and text below them; then the celebration's last picture.
+std::vector<Screen> programScreens() {
+  testing_support::TestDevice device;
+  console::Console console(device, device);
+  console::Random random(2024);
+  effects::ThinkingDisplay display;
+  console.clearScreen();
+  console.setGraphicsScreen();
+  console.setColor(6);
+  console.setTextWindow(19, 25);
+  console.printLine("Would you like instructions (Y/N)? N");
+  for (int i = 0; i < 6; ++i)
+    effects::animateThinking(console, random, display, effects::SoundMode::Off);
+  std::vector<Screen> screens{console.screen()};
+  effects::celebrate(console, random, display, effects::SoundMode::Off);
+  screens.push_back(console.screen());
+  return screens;
+}
+
+// A window on one render path, forced by SDL_RENDER_DRIVER, on the
+// offscreen driver; nullptr when that path cannot open here.
+std::unique_ptr<console::Device> windowOn(const char* renderDriver, devices::SoundOut& sound) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", renderDriver, 1);
+  std::unique_ptr<console::Device> window = devices::openWindow(sound);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  return window;
+}
+
+TEST(WindowPaths, BothRenderPathsShowTheSamePixelsAtEverySize) {
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  std::unique_ptr<console::Device> software = windowOn("software", *sound);
+  ASSERT_NE(software, nullptr) << SDL_GetError();
+  std::unique_ptr<console::Device> accelerated = windowOn("opengl", *sound);
+  if (accelerated == nullptr) GTEST_SKIP() << "no GL renderer here: " << SDL_GetError();
+
+  // Letterboxed at the sides and at the top, and shrunk: no larger than the
+  // first size, since the offscreen driver's GL surface keeps that size.
+  const int sizes[][2] = {{640, 480}, {640, 400}, {500, 480}, {333, 250}};
+  std::vector<Screen> screens = programScreens();
+  for (const auto& size : sizes) {
+    for (std::size_t s = 0; s < screens.size(); ++s) {
+      std::string label =
+          std::to_string(size[0]) + "x" + std::to_string(size[1]) + " screen " + std::to_string(s);
+      devices::Frame frames[2];
+      int i = 0;
+      for (console::Device* window : {software.get(), accelerated.get()}) {
+        devices::resizeWindow(*window, size[0], size[1]);
+        window->wait(screens[s], window->now() + 0.05, WaitFor::Pause);
+        frames[i++] = devices::windowFrame(*window);
+      }
+      ASSERT_EQ(frames[0].width, size[0]) << label;
+      ASSERT_EQ(frames[0].height, size[1]) << label;
+      ASSERT_EQ(frames[1].width, size[0]) << label;
+      ASSERT_EQ(frames[1].height, size[1]) << label;
+      std::size_t differing = 0;
+      for (std::size_t p = 0; p < frames[0].rgb.size(); ++p) {
+        differing += frames[0].rgb[p] != frames[1].rgb[p];
+      }
+      EXPECT_EQ(differing, 0u) << label << ": pixels that differ between the paths";
+    }
+  }
 }
 
 TEST(WindowOpen, FailsWithoutAVideoDriver) {
