@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "devices/speaker.h"
+#include "devices/sound_out.h"
 #include "devices/window.h"
 
 #if BRINTLE_HAVE_X11
