@@ -26,7 +26,7 @@ PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
 EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
 
 .PHONY: all deps deps-run deps-package configure build run test bench install package package-check \
-  sanitize clean
+  sanitize clean web serve-web
 
 all: build
 
@@ -40,7 +40,7 @@ deps-package:
 	@sh tools/install-deps.sh package
 
 configure: deps
-	@$(call configure_with,default,$(BUILD),$(EVERYTHING))
+	@$(call configure_with,default,$(BUILD),$(EVERYTHING) $(WEB_TESTS))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -50,7 +50,7 @@ run: deps-run
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@$(abspath $(BUILD))/brintle
 
-test: build
+test: build web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -85,7 +85,26 @@ sanitize: deps
 	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) $(WEB_SITE)
+
+# The browser edition: emscripten builds it in $(WEB_BUILD) from its own
+# project (web/), and the static folder to serve is $(WEB_SITE); `make test`
+# tests it there in headless Chromium. Debian's emscripten runs its tools
+# with node, which finds their modules in /usr/share/nodejs only when told.
+WEB_BUILD ?= build-emscripten
+WEB_SITE ?= build-web
+WEB_PORT ?= 8018
+WEB_NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):,)/usr/share/nodejs
+WEB_TESTS = -DBRINTLE_WEB_TESTS=ON -DBRINTLE_WEB_SITE=$(CURDIR)/$(WEB_SITE)
+
+web: deps
+	@NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DBRINTLE_WEB_OUTPUT=$(CURDIR)/$(WEB_SITE) -DBRINTLE_WERROR=$(WERROR) >/dev/null
+	@NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the edition on 127.0.0.1 (WEB_PORT=0: any free port).
+serve-web: web
+	@/usr/bin/python3 tools/serve-web.py $(WEB_SITE) $(WEB_PORT)
 
 # Fuzzing with libFuzzer: clang builds the fuzz targets with the address and
 # undefined-behaviour sanitizers (the `fuzz` preset), and each runs

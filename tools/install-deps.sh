@@ -15,9 +15,12 @@ PACKAGE_PACKAGES="dpkg-dev"
 # fortunes-min: the English sentences of the long run (tests/soak). The
 # terminal screenshots (tests/screens) run xterm and tmux on a virtual X
 # server, in a font with the block elements, and compare with ImageMagick.
+# emscripten builds the browser edition (make web), which its tests load in
+# headless chromium through chromium-driver and python3-selenium.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils lintian
-  xvfb xterm tmux xdotool imagemagick fonts-dejavu-core"
+  xvfb xterm tmux xdotool imagemagick fonts-dejavu-core
+  emscripten chromium chromium-driver python3-selenium"
 
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;

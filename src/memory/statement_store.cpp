@@ -176,6 +176,48 @@ void lockStore(int fd, int operation) {
   }
 }
 
+// Holds the store's file through its guard, when it has one, for as long as
+// an operation runs. Made before the file is opened, so that it lets go
+// only after the file is closed.
+class GuardedFile {
+ public:
+  explicit GuardedFile(StatementStore& store) : store_(store) {
+    // A name that is not plain is refused when the file is opened; it never
+    // goes to the guard either.
+    if (store.guard == nullptr || !isPlainFileName(store.fileName)) return;
+    check(store.guard->acquire(store.fileName));
+    held_ = true;
+  }
+  ~GuardedFile() {
+    if (held_) store_.guard->release(store_.fileName);
+  }
+  GuardedFile(const GuardedFile&) = delete;
+  GuardedFile& operator=(const GuardedFile&) = delete;
+
+  // The operation changed the file: the guard keeps it as it is now.
+  void keep() {
+    if (held_) check(store_.guard->keep(store_.fileName));
+  }
+
+ private:
+  static void check(FileGuard::Outcome outcome) {
+    switch (outcome) {
+      case FileGuard::Outcome::done:
+        return;
+      case FileGuard::Outcome::busy:
+        throw StoreError(kPermissionDenied);
+      case FileGuard::Outcome::full:
+        throw StoreError(kDiskFull);
+      case FileGuard::Outcome::failed:
+        break;
+    }
+    throw StoreError(kAccessError);
+  }
+
+  StatementStore& store_;
+  bool held_ = false;
+};
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -267,16 +309,21 @@ bool isPlainFileName(std::string_view name) {
 }
 
 int countStatements(StatementStore& store) {
+  GuardedFile guarded(store);
   openStore(store, Access::readOrReadOnly);
   CloseOnExit closer(store);
   lockStore(store.openFile, LOCK_SH);
-  return firstFreeRecord(store.openFile);
+  const int record = firstFreeRecord(store.openFile);
+  // The file may have been made just now, empty; it stays made.
+  if (record == 1) guarded.keep();
+  return record;
 }
 
 void appendStatement(StatementStore& store, std::string_view text) {
   // A longer text would run into the next slot; the caller keeps to the
   // limit, this keeps the file whole if it ever does not.
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) text = text.substr(0, kMaxTextLength);
+  GuardedFile guarded(store);
   openStore(store, Access::readWrite);
   CloseOnExit closer(store);
   const int fd = store.openFile;
@@ -303,9 +350,12 @@ void appendStatement(StatementStore& store, std::string_view text) {
     fail(error, Step::sync);
   }
   if (old.fileSize == 0) syncCurrentDirectory();
+  // A guard that cannot keep the record leaves the stored file as it was.
+  guarded.keep();
 }
 
 std::string readStatement(StatementStore& store, int record) {
+  GuardedFile guarded(store);
   openStore(store, Access::readOrReadOnly);
   CloseOnExit closer(store);
   if (record < 1 || record > kRecordLimit) return {};

@@ -37,9 +37,36 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where statement files are kept outside the file system and shared by runs
+// that cannot lock a file for each other (the browser keeps them in a
+// database of its own), a guard stands around every operation of the store:
+// before it, the guard makes the one file of the name present in the current
+// directory as it is stored now, held for this run alone; after it, keeps the
+// file as the operation left it when it changed, and lets go. The store calls
+// it; nothing is trusted between two operations.
+class FileGuard {
+ public:
+  enum class Outcome {
+    done,
+    busy,    // another run holds the file past kLockWaitSeconds
+    full,    // no room to keep the file
+    failed,  // any other refusal
+  };
+  virtual ~FileGuard() = default;
+  // The file `fileName` (a plain name) is held for this run and present in
+  // the current directory as stored, or absent when none is stored.
+  virtual Outcome acquire(const std::string& fileName) = 0;
+  // Stores the file as it is now in the current directory; `done` means the
+  // change lasts. Called only while the file is held.
+  virtual Outcome keep(const std::string& fileName) = 0;
+  // Lets go of a held file, however the operation ended. Never fails.
+  virtual void release(const std::string& fileName) = 0;
+};
+
 struct StatementStore {
-  std::string fileName;  // a plain file name in the current directory
-  int openFile = -1;     // the descriptor while an operation runs
+  std::string fileName;        // a plain file name in the current directory
+  int openFile = -1;           // the descriptor while an operation runs
+  FileGuard* guard = nullptr;  // around every operation, when set
 };
 
 // Whether `name` may be used as a statement file name: a plain name in the

@@ -1,0 +1,99 @@
+// The browser edition's entry: the page's address options come in as
+// arguments, the web device, speaker and file guard are made, and the run
+// goes as it goes on the desktop. The page learns how it ended.
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "chat/chat.h"
+#include "console/console.h"
+#include "console/random.h"
+#include "devices/web.h"
+#include "effects/thinking.h"
+#include "engine/context.h"
+#include "memory/statement_store.h"
+
+namespace {
+
+// The statement files are brought here, one at a time, for the length of
+// one store operation.
+constexpr const char* kFilesDirectory = "/memory";
+
+std::uint64_t timeOfDaySeed() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(now.tv_usec);
+}
+
+struct Options {
+  std::uint64_t seed = 0;
+  bool seeded = false;
+};
+
+// The page passes `--seed N` for ?seed=N (digits only; the page checks).
+Options readOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (option == "--seed" && i + 1 < argc) {
+      options.seed = std::stoull(argv[++i]);
+      options.seeded = true;
+    }
+  }
+  return options;
+}
+
+struct Outcome {
+  int status = 0;
+  std::string failure;
+};
+
+Outcome run(console::Device& device, console::Speaker& speaker, memory::FileGuard& files,
+            std::uint64_t seed) {
+  console::Console console(device, speaker);
+  console::Random random(seed);
+  effects::ThinkingDisplay display;
+  memory::StatementStore store;
+  store.guard = &files;
+  engine::ChatContext context;
+  engine::Services services{console, random, display, store};
+  Outcome outcome;
+  try {
+    chat::runProgram(services, context, seed);
+  } catch (const chat::EndOfRun& end) {
+    outcome.status = end.exitStatus;
+    outcome.failure = end.failure;
+  } catch (const console::QuitRequested& quit) {
+    outcome.status = quit.exitStatus;
+  }
+  memory::closeStatementFile(store);
+  console.finish();
+  return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Outcome outcome;
+  try {
+    Options options = readOptions(argc, argv);
+    ::mkdir(kFilesDirectory, 0700);
+    if (::chdir(kFilesDirectory) != 0) throw std::runtime_error("no directory for the files");
+    std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
+    std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
+    std::unique_ptr<memory::FileGuard> files = devices::openWebFiles();
+    outcome = run(*page, *sound, *files, options.seeded ? options.seed : timeOfDaySeed());
+  } catch (const std::exception& error) {
+    outcome.status = 1;
+    outcome.failure = error.what();
+  }
+  devices::webRunEnded(outcome.status, outcome.failure.c_str());
+  return outcome.status;
+}

@@ -1,0 +1,687 @@
+// The browser edition's page: the canvas, the keys, the sound, the statement
+// files in IndexedDB under Web Locks, the log for screen readers, the memory
+// panel and the end of a session. The program (brintle.js, built from the
+// same C++ as the desktop program) calls in through host.js; everything it
+// calls is on the `host` object below.
+'use strict';
+
+(function () {
+  const SCREEN_WIDTH = 640;
+  const LOCK_WAIT_MS = 5000; // as long as the desktop program waits for a lock
+  const LOG_LINES = 2000; // the log keeps the latest lines of a long session
+  const VOLUME = 0.15;
+  // Outcomes of the file operations, as the C++ side reads them.
+  const DONE = 0;
+  const BUSY = 1;
+  const FULL = 2;
+  const FAILED = 3;
+  const DATABASE = 'brintle';
+  const FILES = 'statement-files';
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const painter = canvas.getContext('2d', { alpha: false });
+  const cursorMark = $('cursor');
+  const keys = $('keys');
+  const log = $('log');
+  const notice = $('notice');
+
+  // ==========================================================================
+  // The address: ?fast, ?seed=N and ?calm as the desktop program's options
+  // ==========================================================================
+
+  function argumentsOf(search) {
+    const query = new URLSearchParams(search);
+    const args = [];
+    if (query.has('fast')) args.push('--fast');
+    if (query.has('seed')) args.push('--seed', query.get('seed'));
+    if (query.has('calm')) args.push('--calm');
+    return args;
+  }
+
+  // ==========================================================================
+  // Waiting: the program sleeps until a key, its deadline, or a stored file
+  // ==========================================================================
+
+  let page = 0; // the C++ device, for the key calls
+  let sleeper = null;
+  let timer = 0;
+
+  function wake() {
+    if (sleeper === null) return;
+    if (timer !== 0) clearTimeout(timer);
+    timer = 0;
+    const wakeUp = sleeper;
+    sleeper = null;
+    wakeUp();
+  }
+
+  // ==========================================================================
+  // Keys: a hidden input over the screen takes them, so that a tap on a
+  // touch screen brings up its keyboard
+  // ==========================================================================
+
+  function modifiersOf(event) {
+    return (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
+  }
+
+  function sendKey(key, modifiers) {
+    if (page === 0) return 0;
+    return Module.ccall('brintle_web_key', 'number', ['number', 'string', 'number'],
+      [page, key, modifiers]);
+  }
+
+  function sendText(text) {
+    if (page === 0 || text === '') return;
+    Module.ccall('brintle_web_text', null, ['number', 'string'], [page, text]);
+    wake();
+  }
+
+  keys.addEventListener('keydown', (event) => {
+    startSound();
+    if (event.isComposing) return;
+    const taken = sendKey(event.key, modifiersOf(event));
+    if (taken === 0) return;
+    event.preventDefault();
+    if (taken === 2) toggleFullScreen();
+    wake();
+  });
+  // What the keydown did not take: touch keyboards, input methods, paste.
+  keys.addEventListener('beforeinput', (event) => {
+    switch (event.inputType) {
+      case 'insertText':
+      case 'insertReplacementText':
+        event.preventDefault();
+        sendText(event.data || '');
+        break;
+      case 'insertFromPaste':
+      case 'insertFromDrop':
+        event.preventDefault();
+        sendText(event.dataTransfer ? event.dataTransfer.getData('text/plain') : '');
+        break;
+      case 'insertLineBreak':
+      case 'insertParagraph':
+        event.preventDefault();
+        if (sendKey('Enter', 0) !== 0) wake();
+        break;
+      case 'deleteContentBackward':
+        event.preventDefault();
+        if (sendKey('Backspace', 0) !== 0) wake();
+        break;
+      default:
+        break; // composition goes on in the input; its end is taken below
+    }
+  });
+  keys.addEventListener('compositionend', (event) => {
+    sendText(event.data || '');
+    keys.value = '';
+  });
+  keys.addEventListener('input', (event) => {
+    if (event.isComposing || keys.value === '') return;
+    sendText(keys.value);
+    keys.value = '';
+  });
+  $('screen-box').addEventListener('pointerdown', () => {
+    startSound();
+    keys.focus();
+  });
+
+  // ==========================================================================
+  // The screen
+  // ==========================================================================
+
+  function draw(buffer, address, top, rows) {
+    const bytes = new Uint8ClampedArray(buffer, address, rows * SCREEN_WIDTH * 4);
+    painter.putImageData(new ImageData(bytes, SCREEN_WIDTH, rows), 0, top);
+  }
+
+  // The underline over cell rows 11 and 12 of 14; CSS blinks it.
+  function showCursor(visible, row, column, rgb) {
+    cursorMark.hidden = !visible;
+    if (!visible) return;
+    const style = cursorMark.style;
+    style.left = `${((column - 1) / 80) * 100}%`;
+    style.top = `${(((row - 1) * 14 + 11) / 350) * 100}%`;
+    style.backgroundColor = `#${rgb.toString(16).padStart(6, '0')}`;
+    // A cursor that moved starts its blink again, on.
+    cursorMark.classList.remove('blink');
+    void cursorMark.offsetWidth;
+    cursorMark.classList.add('blink');
+  }
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else {
+      $('stage').requestFullscreen().catch(() => {});
+    }
+    keys.focus();
+  }
+  $('full-screen').addEventListener('click', toggleFullScreen);
+
+  // ==========================================================================
+  // The log: every finished row as plain mode writes it, and the prompt the
+  // program waits at
+  // ==========================================================================
+
+  let pendingLine = null; // the prompt's line, finished when its row is
+
+  function addLine(text) {
+    const line = document.createElement('div');
+    line.textContent = text;
+    log.appendChild(line);
+    while (log.childElementCount > LOG_LINES) log.firstElementChild.remove();
+    return line;
+  }
+
+  function rowFinished(text) {
+    if (pendingLine !== null) {
+      pendingLine.textContent = text;
+      pendingLine.classList.remove('pending');
+      pendingLine = null;
+    } else {
+      addLine(text);
+    }
+    log.dataset.prompt = '';
+  }
+
+  function promptPending(text) {
+    if (pendingLine === null) {
+      pendingLine = addLine(text);
+      pendingLine.classList.add('pending');
+    } else {
+      pendingLine.textContent = text;
+    }
+    log.dataset.prompt = text;
+  }
+
+  // ==========================================================================
+  // The sound: Web Audio square waves at the times of the program's tone
+  // queue. The sound clock is the audio context's clock while it runs, and
+  // carries on from performance.now() while it does not (before the first
+  // key press, or suspended), so that tones keep their time in silence.
+  // ==========================================================================
+
+  const sound = {
+    context: null,
+    gain: null,
+    running: false,
+    offset: 0, // sound clock minus the context's clock while it runs
+    stoppedClock: 0, // the sound clock when the context last stopped
+    stoppedAt: performance.now() / 1000,
+    last: 0,
+    voices: new Set(),
+    muted: false,
+  };
+
+  function contextTime() {
+    const context = sound.context;
+    // The context's clock moves in steps of an audio buffer; its output
+    // timestamp places it between them.
+    if (typeof context.getOutputTimestamp === 'function') {
+      const stamp = context.getOutputTimestamp();
+      if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+        return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      }
+    }
+    return context.currentTime;
+  }
+
+  function soundClock() {
+    let t = sound.running
+      ? contextTime() + sound.offset
+      : sound.stoppedClock + (performance.now() / 1000 - sound.stoppedAt);
+    if (t < sound.last) t = sound.last;
+    sound.last = t;
+    return t;
+  }
+
+  function followSoundState() {
+    const clock = soundClock();
+    const running = sound.context.state === 'running';
+    if (running && !sound.running) {
+      sound.offset = clock - contextTime();
+    } else if (!running && sound.running) {
+      sound.stoppedClock = clock;
+      sound.stoppedAt = performance.now() / 1000;
+      sound.voices.clear();
+    }
+    sound.running = running;
+  }
+
+  // Browsers let a page sound only after the user did something in it.
+  function startSound() {
+    if (sound.context === null) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      sound.context = new Context({ latencyHint: 'interactive' });
+      sound.gain = sound.context.createGain();
+      sound.gain.gain.value = sound.muted ? 0 : VOLUME;
+      sound.gain.connect(sound.context.destination);
+      sound.context.addEventListener('statechange', followSoundState);
+    }
+    if (sound.context.state !== 'running') sound.context.resume().catch(() => {});
+  }
+
+  // The built-in square wave is band-limited by the browser: it holds only
+  // the harmonics below the Nyquist frequency.
+  function play(hz, start, end) {
+    if (!sound.running) return;
+    const context = sound.context;
+    if (!(hz > 0) || hz >= context.sampleRate / 2) return;
+    const now = context.currentTime;
+    const from = Math.max(start - sound.offset, now);
+    const to = end - sound.offset;
+    if (!(to > from)) return;
+    const voice = context.createOscillator();
+    voice.type = 'square';
+    voice.frequency.value = hz;
+    voice.connect(sound.gain);
+    voice.start(from);
+    voice.stop(to);
+    sound.voices.add(voice);
+    voice.onended = () => {
+      sound.voices.delete(voice);
+      voice.disconnect();
+    };
+  }
+
+  function silence() {
+    for (const voice of sound.voices) {
+      try {
+        voice.stop();
+      } catch (error) {
+        // not started yet in some browsers: it goes with the disconnect
+      }
+      voice.disconnect();
+    }
+    sound.voices.clear();
+  }
+
+  function mute(on) {
+    sound.muted = on;
+    if (sound.gain !== null) sound.gain.gain.value = on ? 0 : VOLUME;
+    $('muted').hidden = !on;
+  }
+
+  // ==========================================================================
+  // The statement files: one IndexedDB entry per name, its key the file's
+  // name, its value the file's bytes. Each operation of the program holds the
+  // name's Web Lock while it reads the file in, works, and writes it back.
+  // ==========================================================================
+
+  let database = null;
+
+  function openDatabase() {
+    if (database === null) {
+      database = new Promise((resolve, reject) => {
+        const request = indexedDB.open(DATABASE, 1);
+        request.onupgradeneeded = () => request.result.createObjectStore(FILES);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      database.catch(() => {
+        database = null;
+      });
+    }
+    return database;
+  }
+
+  // One transaction on the files; resolves with the request's result once
+  // the transaction has committed (for a write: once it lasts).
+  async function onFiles(mode, work) {
+    const db = await openDatabase();
+    return new Promise((resolve, reject) => {
+      const transaction = mode === 'readwrite'
+        ? db.transaction(FILES, mode, { durability: 'strict' })
+        : db.transaction(FILES, mode);
+      const request = work(transaction.objectStore(FILES));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onabort = () => reject(transaction.error || request.error);
+      transaction.onerror = () => {};
+    });
+  }
+
+  const readFile = (name) => onFiles('readonly', (files) => files.get(name));
+  const writeFile = (name, bytes) => onFiles('readwrite', (files) => files.put(bytes, name));
+  const deleteFile = (name) => onFiles('readwrite', (files) => files.delete(name));
+  const storedNames = () => onFiles('readonly', (files) => files.getAllKeys());
+
+  function outcomeOfError(error) {
+    return error && error.name === 'QuotaExceededError' ? FULL : FAILED;
+  }
+
+  // Runs `work` while this tab holds the exclusive lock of `name`; resolves
+  // with BUSY when the lock is not granted within LOCK_WAIT_MS.
+  function withLock(name, work) {
+    if (!navigator.locks) return withClaim(name, work);
+    const abort = new AbortController();
+    const timeout = setTimeout(() => abort.abort(), LOCK_WAIT_MS);
+    return navigator.locks
+      .request(`brintle-file:${name}`, { mode: 'exclusive', signal: abort.signal }, () => {
+        clearTimeout(timeout);
+        return work();
+      })
+      .catch((error) => {
+        clearTimeout(timeout);
+        if (error && error.name === 'AbortError') return BUSY;
+        throw error;
+      });
+  }
+
+  // Without Web Locks (outside a secure context) nothing can keep two tabs
+  // from writing one file at once, so a tab claims each name it uses, and a
+  // name another tab has claimed is refused here.
+  const claimed = new Set();
+  const claiming = new Map(); // name -> this tab's claim id
+  const names = typeof BroadcastChannel === 'function' ? new BroadcastChannel('brintle-names') : null;
+  const tabId = `${Date.now()}-${Math.random()}`;
+  if (names !== null) {
+    names.onmessage = (message) => {
+      const { type, name, id } = message.data || {};
+      if (type !== 'claim') return;
+      // Of two tabs claiming one name at once, the one with the smaller id
+      // keeps it.
+      if (claimed.has(name) || (claiming.has(name) && claiming.get(name) < id)) {
+        names.postMessage({ type: 'taken', name, to: id });
+      }
+    };
+  }
+
+  function claim(name) {
+    if (claimed.has(name)) return Promise.resolve(true);
+    if (names === null) return Promise.resolve(true);
+    const id = `${tabId}-${name}`;
+    claiming.set(name, id);
+    return new Promise((resolve) => {
+      let taken = false;
+      const listen = (message) => {
+        const data = message.data || {};
+        if (data.type === 'taken' && data.to === id) taken = true;
+      };
+      names.addEventListener('message', listen);
+      names.postMessage({ type: 'claim', name, id });
+      setTimeout(() => {
+        names.removeEventListener('message', listen);
+        claiming.delete(name);
+        if (!taken) claimed.add(name);
+        resolve(!taken);
+      }, 300);
+    });
+  }
+
+  async function withClaim(name, work) {
+    if (!(await claim(name))) {
+      say(`Another tab is using the name ${name}. Without Web Locks two tabs under one ` +
+        'name could lose statements, so this tab does not use it.');
+      return BUSY;
+    }
+    return work();
+  }
+
+  const held = new Map(); // name -> lets go of its lock
+
+  // Brings the stored file of `name` into the program's current directory
+  // and holds the lock until release().
+  function acquire(name) {
+    return new Promise((resolve) => {
+      withLock(name, async () => {
+        try {
+          const bytes = await readFile(name);
+          if (bytes instanceof Uint8Array) {
+            Module.FS.writeFile(name, bytes);
+          } else {
+            removeCopy(name);
+          }
+        } catch (error) {
+          resolve(FAILED);
+          return FAILED;
+        }
+        await new Promise((letGo) => {
+          held.set(name, letGo);
+          resolve(DONE);
+        });
+        return DONE;
+      }).then((outcome) => {
+        if (outcome === BUSY) resolve(BUSY);
+      }, () => resolve(FAILED));
+    });
+  }
+
+  async function keep(name) {
+    try {
+      const bytes = Module.FS.readFile(name);
+      await writeFile(name, bytes.slice());
+      announceChange();
+      return DONE;
+    } catch (error) {
+      return outcomeOfError(error);
+    }
+  }
+
+  function removeCopy(name) {
+    try {
+      Module.FS.unlink(name);
+    } catch (error) {
+      // no copy here
+    }
+  }
+
+  function release(name) {
+    removeCopy(name);
+    const letGo = held.get(name);
+    held.delete(name);
+    if (letGo) letGo();
+  }
+
+  // ==========================================================================
+  // The memory panel
+  // ==========================================================================
+
+  const changes = typeof BroadcastChannel === 'function' ? new BroadcastChannel('brintle-changes') : null;
+  function announceChange() {
+    if (changes !== null) changes.postMessage('changed');
+    refreshPanel();
+  }
+  if (changes !== null) changes.onmessage = () => refreshPanel();
+
+  function say(text) {
+    notice.textContent = text;
+    notice.hidden = text === '';
+  }
+
+  // Calls one of the program's text functions on the bytes of a file.
+  function askAboutBytes(functionName, bytes) {
+    const address = Module._malloc(Math.max(bytes.length, 1));
+    Module.HEAPU8.set(bytes, address);
+    const answer = Module.ccall(functionName, 'number', ['number', 'number'], [address, bytes.length]);
+    Module._free(address);
+    const text = Module.UTF8ToString(answer);
+    Module._free(answer);
+    return text;
+  }
+
+  function checkedName(typed) {
+    const answer = Module.ccall('brintle_web_name', 'number', ['string'], [typed]);
+    const text = Module.UTF8ToString(answer);
+    Module._free(answer);
+    return text.startsWith('!') ? { refusal: text.slice(1) } : { name: text };
+  }
+
+  const panel = $('memory');
+  const panelStatus = $('memory-status');
+
+  function tell(text) {
+    panelStatus.textContent = text;
+  }
+
+  async function refreshPanel() {
+    if (panel.hidden || !Module.calledRun) return;
+    const list = $('memory-names');
+    let stored;
+    try {
+      stored = await storedNames();
+    } catch (error) {
+      tell('This browser keeps no memory for this page.');
+      return;
+    }
+    const open = new Set(Array.from(list.querySelectorAll('details[open]'), (d) => d.dataset.name));
+    list.replaceChildren();
+    if (stored.length === 0) {
+      const none = document.createElement('p');
+      none.textContent = 'No names are stored in this browser.';
+      list.appendChild(none);
+    }
+    for (const name of stored) {
+      const bytes = await readFile(name);
+      if (!(bytes instanceof Uint8Array)) continue;
+      const statements = askAboutBytes('brintle_web_list', bytes);
+      const count = statements === '' ? 0 : statements.split('\n').length - 1;
+      const entry = document.createElement('details');
+      entry.dataset.name = name;
+      entry.open = open.has(name);
+      const summary = document.createElement('summary');
+      summary.textContent = `${name} (${count} statement${count === 1 ? '' : 's'})`;
+      const text = document.createElement('pre');
+      text.textContent = statements;
+      const download = document.createElement('button');
+      download.textContent = 'Download';
+      download.addEventListener('click', () => downloadFile(name));
+      const forget = document.createElement('button');
+      forget.textContent = 'Forget';
+      forget.addEventListener('click', () => forgetFile(name));
+      entry.append(summary, text, download, forget);
+      list.appendChild(entry);
+    }
+  }
+
+  async function downloadFile(name) {
+    let bytes;
+    await withLock(name, async () => {
+      bytes = await readFile(name);
+    });
+    if (!(bytes instanceof Uint8Array)) {
+      tell(`Nothing is stored under ${name}.`);
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  async function forgetFile(name) {
+    if (!window.confirm(`Forget every statement stored under ${name}?`)) return;
+    const outcome = await withLock(name, async () => {
+      await deleteFile(name);
+      return DONE;
+    }).catch(() => FAILED);
+    tell(outcome === DONE ? `${name} is forgotten.` : `${name} could not be forgotten.`);
+    announceChange();
+  }
+
+  async function uploadFile() {
+    const chosen = $('upload-file').files[0];
+    if (!chosen) {
+      tell('Choose a statement file first.');
+      return;
+    }
+    const typed = $('upload-name').value.trim();
+    const checked = checkedName(typed === '' ? chosen.name : typed);
+    if (checked.refusal) {
+      tell(`${typed === '' ? chosen.name : typed}: ${checked.refusal}`);
+      return;
+    }
+    const name = checked.name;
+    const bytes = new Uint8Array(await chosen.arrayBuffer());
+    const damage = askAboutBytes('brintle_web_check', bytes);
+    if (damage !== '') {
+      tell(`${chosen.name} is not a whole statement file, so it was not taken:\n${damage}`);
+      return;
+    }
+    const outcome = await withLock(name, async () => {
+      const old = await readFile(name);
+      if (old instanceof Uint8Array &&
+        !window.confirm(`Replace the statements stored under ${name}?`)) {
+        return BUSY;
+      }
+      await writeFile(name, bytes);
+      return DONE;
+    }).catch(() => FAILED);
+    if (outcome === DONE) {
+      const count = askAboutBytes('brintle_web_list', bytes).split('\n').length - 1;
+      tell(`Stored ${count} statement${count === 1 ? '' : 's'} under ${name}.`);
+      $('upload-file').value = '';
+      $('upload-name').value = '';
+      announceChange();
+    } else if (outcome === FAILED) {
+      tell(`The file could not be stored under ${name}.`);
+    }
+  }
+  $('upload').addEventListener('click', uploadFile);
+
+  $('memory-button').addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    $('memory-button').setAttribute('aria-expanded', String(!panel.hidden));
+    refreshPanel();
+    if (panel.hidden) keys.focus();
+  });
+
+  // ==========================================================================
+  // The end of a session
+  // ==========================================================================
+
+  function ended(status, failure) {
+    page = 0;
+    cursorMark.hidden = true;
+    $('ended-failure').textContent = failure;
+    $('ended-failure').hidden = failure === '';
+    $('ended').hidden = false;
+    $('restart').focus();
+    document.body.dataset.ended = String(status);
+  }
+  $('restart').addEventListener('click', () => window.location.reload());
+
+  if (!navigator.locks) {
+    say('This page is not served over HTTPS or from this computer, so the browser gives it ' +
+      'no Web Locks: a second tab under a name already in use is refused.');
+  }
+
+  // ==========================================================================
+  // The program
+  // ==========================================================================
+
+  const host = {
+    attach(device) {
+      page = device;
+    },
+    wait(seconds, wakeUp) {
+      sleeper = wakeUp;
+      if (seconds >= 0) timer = setTimeout(wake, seconds * 1000);
+    },
+    draw,
+    cursor: showCursor,
+    row: rowFinished,
+    prompt: promptPending,
+    soundClock,
+    play,
+    silence,
+    mute,
+    acquire,
+    keep,
+    release,
+    ended,
+  };
+
+  window.Module = {
+    arguments: argumentsOf(window.location.search),
+    brintle: host,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => ended(1, `The program stopped: ${what}`),
+  };
+  keys.focus();
+})();
