@@ -65,15 +65,33 @@
     return (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
   }
 
+  // Calls the program while it sleeps: straight into its exports, since
+  // ccall takes any call made during a sleep for one that started a sleep.
+  function withString(text, call) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const address = Module._malloc(size);
+    Module.stringToUTF8(text, address, size);
+    try {
+      return call(address);
+    } finally {
+      Module._free(address);
+    }
+  }
+
+  function takeAnswer(address) {
+    const text = Module.UTF8ToString(address);
+    Module._free(address);
+    return text;
+  }
+
   function sendKey(key, modifiers) {
     if (page === 0) return 0;
-    return Module.ccall('brintle_web_key', 'number', ['number', 'string', 'number'],
-      [page, key, modifiers]);
+    return withString(key, (address) => Module._brintle_web_key(page, address, modifiers));
   }
 
   function sendText(text) {
     if (page === 0 || text === '') return;
-    Module.ccall('brintle_web_text', null, ['number', 'string'], [page, text]);
+    withString(text, (address) => Module._brintle_web_text(page, address));
     wake();
   }
 
@@ -165,6 +183,7 @@
   // ==========================================================================
 
   let pendingLine = null; // the prompt's line, finished when its row is
+  let prompts = 0; // how often the program waited for typing, for scripts
 
   function addLine(text) {
     const line = document.createElement('div');
@@ -193,6 +212,8 @@
       pendingLine.textContent = text;
     }
     log.dataset.prompt = text;
+    prompts += 1;
+    log.dataset.prompts = String(prompts);
   }
 
   // ==========================================================================
@@ -494,17 +515,15 @@
   function askAboutBytes(functionName, bytes) {
     const address = Module._malloc(Math.max(bytes.length, 1));
     Module.HEAPU8.set(bytes, address);
-    const answer = Module.ccall(functionName, 'number', ['number', 'number'], [address, bytes.length]);
-    Module._free(address);
-    const text = Module.UTF8ToString(answer);
-    Module._free(answer);
-    return text;
+    try {
+      return takeAnswer(Module[`_${functionName}`](address, bytes.length));
+    } finally {
+      Module._free(address);
+    }
   }
 
   function checkedName(typed) {
-    const answer = Module.ccall('brintle_web_name', 'number', ['string'], [typed]);
-    const text = Module.UTF8ToString(answer);
-    Module._free(answer);
+    const text = withString(typed, (address) => takeAnswer(Module._brintle_web_name(address)));
     return text.startsWith('!') ? { refusal: text.slice(1) } : { name: text };
   }
 

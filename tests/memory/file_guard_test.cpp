@@ -1,0 +1,135 @@
+// The store with a guard around its operations, as the browser edition
+// keeps its files: a guard whose files live in a map (the database), brought
+// into the directory for one operation at a time.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "memory/statement_store.h"
+#include "support/rig.h"
+
+namespace {
+
+using memory::FileGuard;
+using memory::StatementStore;
+
+std::string fileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string record(const std::string& text) {
+  return std::string{static_cast<char>(text.size()), '\0'} + text;
+}
+
+// Keeps the files in `stored`, and notes every call.
+class MapGuard : public FileGuard {
+ public:
+  std::map<std::string, std::string> stored;
+  std::vector<std::string> calls;
+  Outcome acquireOutcome = Outcome::done;
+  Outcome keepOutcome = Outcome::done;
+
+  Outcome acquire(const std::string& name) override {
+    calls.push_back("acquire " + name);
+    if (acquireOutcome != Outcome::done) return acquireOutcome;
+    std::filesystem::remove(name);
+    if (auto file = stored.find(name); file != stored.end()) {
+      std::ofstream(name, std::ios::binary) << file->second;
+    }
+    return Outcome::done;
+  }
+  Outcome keep(const std::string& name) override {
+    calls.push_back("keep " + name);
+    if (keepOutcome == Outcome::done) stored[name] = fileBytes(name);
+    return keepOutcome;
+  }
+  void release(const std::string& name) override {
+    calls.push_back("release " + name);
+    std::filesystem::remove(name);
+  }
+};
+
+struct Guarded : ::testing::Test {
+  testing_support::TempDir dir;
+  MapGuard guard;
+  StatementStore store;
+  Guarded() {
+    store.fileName = "SAM";
+    store.guard = &guard;
+  }
+};
+
+TEST_F(Guarded, EveryOperationWorksOnTheStoredFileAndLeavesNoCopyBehind) {
+  EXPECT_EQ(memory::countStatements(store), 1);
+  EXPECT_EQ(guard.stored["SAM"], "") << "a new name is kept, empty, as on the desktop";
+  memory::appendStatement(store, "FIRST");
+  EXPECT_EQ(guard.stored["SAM"], record("FIRST"));
+  EXPECT_FALSE(std::filesystem::exists("SAM")) << "nothing is trusted between operations";
+
+  // Another run appends between two of ours: the next operations see it, and
+  // our append goes after it instead of over it.
+  guard.stored["SAM"] = std::string(record("FIRST")).append(130 - 7, '\0') + record("OTHER");
+  EXPECT_EQ(memory::countStatements(store), 3);
+  EXPECT_EQ(memory::readStatement(store, 2), "OTHER");
+  memory::appendStatement(store, "THIRD");
+  EXPECT_EQ(memory::readStatement(store, 3), "THIRD");
+  EXPECT_EQ(memory::readStatement(store, 2), "OTHER");
+
+  std::vector<std::string> expected = {
+      "acquire SAM", "keep SAM",    "release SAM",                  // the first count
+      "acquire SAM", "keep SAM",    "release SAM",                  // the append
+      "acquire SAM", "release SAM",                                 // a count of a file
+      "acquire SAM", "release SAM",                                 // a read
+      "acquire SAM", "keep SAM",    "release SAM",                  // the append
+      "acquire SAM", "release SAM", "acquire SAM", "release SAM"};  // two reads
+  EXPECT_EQ(guard.calls, expected);
+}
+
+TEST_F(Guarded, RefusalsCarryTheStoresMessagesAndLeaveTheStoredFileAsItWas) {
+  guard.stored["SAM"] = record("KEPT");
+  struct Case {
+    const char* label;
+    FileGuard::Outcome acquire;
+    FileGuard::Outcome keep;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"lock not granted", FileGuard::Outcome::busy, FileGuard::Outcome::done, "Permission denied"},
+      {"no storage", FileGuard::Outcome::failed, FileGuard::Outcome::done,
+       "Path/File access error"},
+      {"no room to keep", FileGuard::Outcome::done, FileGuard::Outcome::full, "Disk full"},
+      {"keeping refused", FileGuard::Outcome::done, FileGuard::Outcome::failed,
+       "Path/File access error"},
+  };
+  for (const Case& c : cases) {
+    guard.acquireOutcome = c.acquire;
+    guard.keepOutcome = c.keep;
+    guard.calls.clear();
+    std::string message = "no error";
+    try {
+      memory::appendStatement(store, "LOST");
+    } catch (const memory::StoreError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.message) << c.label;
+    EXPECT_EQ(guard.stored["SAM"], record("KEPT")) << c.label;
+    EXPECT_FALSE(std::filesystem::exists("SAM")) << c.label;
+    bool acquired = c.acquire == FileGuard::Outcome::done;
+    EXPECT_EQ(guard.calls.back(), acquired ? "release SAM" : "acquire SAM")
+        << c.label << ": a file held is let go, one never held is not";
+  }
+}
+
+TEST_F(Guarded, ANameThatIsNotPlainNeverReachesTheGuard) {
+  store.fileName = "../SAM";
+  EXPECT_THROW(memory::countStatements(store), memory::StoreError);
+  EXPECT_TRUE(guard.calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+#!/usr/bin/python3
+"""The browser edition in a real browser: build-web/ served on 127.0.0.1 and
+driven in headless Chromium through selenium.
+
+usage: web_test.py SITE_FOLDER DESKTOP_BINARY [unittest arguments]
+
+BRINTLE_WEB_PORT picks the port to serve on (any free one by default).
+"""
+import base64
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.keys import Keys
+
+SITE = None
+DESKTOP = None
+SLOT = 130
+
+# The colour codes of the default palette as the page draws them.
+BLACK = (0, 0, 0)
+BROWN = (0xAA, 0x55, 0x00)  # attribute 6, the program's own text
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def statement_file(texts):
+    """The bytes of a statement file holding `texts` (code page bytes)."""
+    out = bytearray()
+    for i, text in enumerate(texts):
+        record = len(text).to_bytes(2, "little") + text
+        if i + 1 < len(texts):
+            record = record.ljust(SLOT, b"\0")
+        out += record
+    return bytes(out)
+
+
+def records_of(data):
+    """The texts of a statement file's whole records."""
+    texts = []
+    for offset in range(0, len(data), SLOT):
+        if offset + 2 > len(data):
+            break
+        length = int.from_bytes(data[offset:offset + 2], "little")
+        if offset + 2 + length > len(data):
+            break
+        texts.append(data[offset + 2:offset + 2 + length])
+    return texts
+
+
+def desktop_file(directory, name, statements):
+    """Runs the desktop program in plain mode in `directory`, telling it
+    `statements` under `name`; returns the file it made."""
+    script = "n\n2\n%s\n%sBYE.\nQ\n" % (name, "".join(s + "\n" for s in statements))
+    subprocess.run([DESKTOP, "--plain"], input=script.encode(), cwd=directory,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+    with open(os.path.join(directory, name.upper()), "rb") as f:
+        return f.read()
+
+
+class Browser:
+    """One headless Chromium with a profile of its own (so its IndexedDB
+    starts empty) and the page's helpers."""
+
+    def __init__(self, base, downloads, script_before_page=None):
+        options = webdriver.ChromeOptions()
+        self.profile = tempfile.mkdtemp(prefix="brintle-chromium-")
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                         "--window-size=1280,900", f"--user-data-dir={self.profile}",
+                         # Tabs in the background keep their timers' pace.
+                         "--disable-background-timer-throttling",
+                         "--disable-renderer-backgrounding",
+                         "--disable-backgrounding-occluded-windows"):
+            options.add_argument(argument)
+        options.add_experimental_option("prefs", {
+            "download.default_directory": downloads,
+            "download.prompt_for_download": False,
+        })
+        service = Service("/usr/bin/chromedriver") if os.path.exists("/usr/bin/chromedriver") \
+            else Service()
+        self.driver = webdriver.Chrome(service=service, options=options)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": downloads})
+        self.script_before_page = script_before_page
+        self.before_page()
+        self.base = base
+
+    def before_page(self):
+        # Each tab takes the script for the pages it loads from now on.
+        if self.script_before_page:
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                        {"source": self.script_before_page})
+
+    def quit(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    # ---- the page ----------------------------------------------------------
+
+    def open(self, query="?fast&seed=7"):
+        self.driver.get(self.base + query)
+        self.wait_for_prompt("Would you like instructions", count=1)
+
+    def new_tab(self, query="?fast&seed=7"):
+        self.driver.switch_to.new_window("tab")
+        self.before_page()
+        self.open(query)
+        return self.driver.current_window_handle
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def log_lines(self):
+        return self.js("return Array.from(document.getElementById('log').children,"
+                       " e => e.textContent)")
+
+    def prompts(self):
+        return int(self.js("return document.getElementById('log').dataset.prompts || '0'"))
+
+    def wait_until(self, what, check, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end:
+            value = check()
+            if value:
+                return value
+            time.sleep(0.02)
+        raise AssertionError("timed out waiting for %s; the log:\n%s"
+                             % (what, "\n".join(self.log_lines())))
+
+    def wait_for_prompt(self, text="", count=None):
+        """Waits until the program waits for typing (the `count`th time, or
+        the next time), at a prompt that contains `text`."""
+        goal = count if count is not None else self.prompts() + 1
+        self.wait_until("a prompt %r" % text, lambda: self.prompts() >= goal and text in
+                        (self.js("return document.getElementById('log').dataset.prompt") or ""))
+
+    def type(self, line, wait=True):
+        """Types a line and waits until the program waits for the next one."""
+        before = self.prompts()
+        self.driver.find_element("id", "keys").send_keys(line + Keys.ENTER)
+        if wait:
+            self.wait_until("the prompt after %r" % line, lambda: self.prompts() > before)
+
+    def start(self, name, wait=True):
+        """Answers the start-up questions: no instructions, no thinking
+        sounds, the name."""
+        self.type("n")
+        self.type("2")
+        self.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+        self.type(name, wait)
+
+    def screen(self):
+        """The canvas as rows of (r, g, b), 640 x 350."""
+        data = base64.b64decode(self.js("""
+            const d = document.getElementById('screen').getContext('2d')
+                .getImageData(0, 0, 640, 350).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+            return btoa(s);"""))
+        return [[tuple(data[(y * 640 + x) * 3:(y * 640 + x) * 3 + 3]) for x in range(640)]
+                for y in range(350)]
+
+    def stored(self, name):
+        """The bytes IndexedDB holds under `name`, or None."""
+        data = self.driver.execute_async_script("""
+            const [name, done] = arguments;
+            const request = indexedDB.open('brintle');
+            request.onsuccess = () => {
+              const get = request.result.transaction('statement-files').objectStore('statement-files').get(name);
+              get.onsuccess = () => done(get.result ? Array.from(get.result) : null);
+              get.onerror = () => done(null);
+            };
+            request.onerror = () => done(null);""", name)
+        return None if data is None else bytes(data)
+
+    def accept_dialog(self, timeout=5):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                self.driver.switch_to.alert.accept()
+                return
+            except NoAlertPresentException:
+                time.sleep(0.05)
+        raise AssertionError("no dialog came")
+
+
+class Served(unittest.TestCase):
+    """The site served on 127.0.0.1 for the tests of the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        handler = functools.partial(QuietHandler, directory=SITE)
+        port = int(os.environ.get("BRINTLE_WEB_PORT", "0"))
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+
+
+class WebEdition(Served):
+    def setUp(self):
+        self.browser = Browser(self.base, self.downloads)
+
+    def tearDown(self):
+        self.browser.quit()
+
+    def converse(self, browser, name, statements):
+        browser.start(name)
+        for statement in statements:
+            browser.type(statement)
+
+    def test_conversation_on_the_canvas_and_in_the_log_then_the_end_page(self):
+        b = self.browser
+        b.open()
+        self.converse(b, "ada", ["I LIKE GREEN TEA."])
+        lines = b.log_lines()
+        for expected in ("Would you like instructions (Y/N)? n",
+                         "Failsafe test passed! Ready to recieve input.",
+                         "PLEASE ENTER YOUR NAME. <8 DIGITS? ada",
+                         "HELLO ADA. COULD YOU ENTER A FEW STATEMENTS",
+                         "I LIKE GREEN TEA."):
+            self.assertIn(expected, lines, expected)
+        # The animation's lines above the text window, never the background
+        # colour everywhere; the greeting's text in the program's colour.
+        screen = b.screen()
+        self.assertGreater(len(set(screen[125])), 8, "the thinking animation's coloured lines")
+        self.assertEqual(set(screen[251]), {BLACK}, "the row between animation and text")
+        text_window = {p for row in screen[252:] for p in row}
+        self.assertIn(BROWN, text_window, "the program's text in attribute 6")
+
+        b.driver.find_element("id", "keys").send_keys("BYE." + Keys.ENTER)
+        b.wait_for_prompt("Tap Q to Quit")
+        self.assertIn("IT WAS A PLEASURE HELPING YOU, ADA.", b.log_lines())
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
+        self.assertTrue(b.driver.find_element("id", "ended").is_displayed())
+        b.driver.find_element("id", "restart").click()
+        b.wait_for_prompt("Would you like instructions", count=1)
+        self.assertFalse(b.driver.find_element("id", "ended").is_displayed())
+
+    def test_a_reload_greets_a_returning_user(self):
+        b = self.browser
+        b.open()
+        self.converse(b, "max", ["MY DOG NUMBER %d LIKES LONG WALKS." % i for i in range(1, 10)])
+        stored = records_of(b.stored("MAX"))
+        self.assertGreaterEqual(len(stored), 5, "most statements are stored")
+        b.driver.refresh()
+        b.wait_for_prompt("Would you like instructions", count=1)
+        b.start("max")
+        lines = b.log_lines()
+        self.assertIn("HELLO AGAIN, MAX.", lines)
+        remember = [l for l in lines if l.startswith("REMEMBER SAYING THAT ")]
+        self.assertEqual(len(remember), 1, lines)
+        self.assertIn(remember[0][len("REMEMBER SAYING THAT "):-1].encode(), stored)
+
+    def test_two_tabs_under_one_name_keep_every_statement(self):
+        b = self.browser
+        first = b.driver.current_window_handle
+        b.open()
+        b.start("pat")
+        second = b.new_tab("?fast&seed=8")
+        b.start("pat")
+        # Turn by turn, each tab adds a statement; after each turn the file
+        # holds what it held plus at most that one statement (stored in most
+        # turns, kept back by the program in some), never less.
+        expected = []
+        for turn in range(12):
+            tab = (first, second)[turn % 2]
+            b.driver.switch_to.window(tab)
+            statement = "TAB %d SAYS THE RIVER NUMBER %d RUNS FAST." % (turn % 2 + 1, turn)
+            b.type(statement)
+            now = records_of(b.stored("PAT") or b"")
+            self.assertEqual(now[:len(expected)], expected, "turn %d kept the earlier ones" % turn)
+            self.assertLessEqual(len(now), len(expected) + 1, "turn %d" % turn)
+            if len(now) > len(expected):
+                self.assertEqual(now[-1], ("TAB %d SAYS THE RIVER NUMBER %d RUNS FAST"
+                                           % (turn % 2 + 1, turn)).encode())
+            expected = now
+        self.assertGreaterEqual(len(expected), 6, "most turns stored their statement")
+
+        # The panel's download is the file itself, byte for byte.
+        b.driver.find_element("id", "memory-button").click()
+        entry = b.wait_until("PAT in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='PAT']"))[0]
+        entry.find_element("tag name", "summary").click()
+        self.assertIn("1\tTAB 1 SAYS",
+                      entry.find_element("tag name", "pre").get_attribute("textContent"))
+        entry.find_element("xpath", ".//button[text()='Download']").click()
+        path = os.path.join(self.downloads, "PAT")
+        b.wait_until("the download", lambda: os.path.exists(path) and
+                     os.path.getsize(path) == len(statement_file(expected)), timeout=20)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), statement_file(expected))
+
+    def test_a_file_from_the_desktop_program_uploads_and_is_recalled(self):
+        b = self.browser
+        with tempfile.TemporaryDirectory() as directory:
+            made = desktop_file(directory, "bob", ["MY CAT NUMBER %d LIKES WARM MILK." % i
+                                                   for i in range(1, 9)])
+            desktop_records = records_of(made)
+            self.assertGreaterEqual(len(desktop_records), 5)
+            b.open()
+            b.driver.find_element("id", "memory-button").click()
+            b.driver.find_element("id", "upload-file").send_keys(os.path.join(directory, "BOB"))
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the upload", lambda: "Stored" in
+                         b.driver.find_element("id", "memory-status").text)
+            self.assertEqual(b.stored("BOB"), made)
+
+            # A second upload over it asks first; declined, nothing changes.
+            damaged = bytearray(made)
+            damaged[SLOT] = 200  # record 2's length above 128
+            damaged_path = os.path.join(directory, "damaged")
+            with open(damaged_path, "wb") as f:
+                f.write(damaged)
+            b.driver.find_element("id", "upload-file").send_keys(damaged_path)
+            b.driver.find_element("id", "upload-name").send_keys("bob")
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the refusal", lambda: "not a whole statement file" in
+                         b.driver.find_element("id", "memory-status").text)
+            self.assertIn("record 2", b.driver.find_element("id", "memory-status").text)
+            self.assertEqual(b.stored("BOB"), made, "a damaged file is not taken")
+
+        b.driver.find_element("id", "keys").click()
+        b.start("bob")
+        lines = b.log_lines()
+        self.assertIn("HELLO AGAIN, BOB.", lines)
+        remember = [l for l in lines if l.startswith("REMEMBER SAYING THAT ")]
+        self.assertIn(remember[0][len("REMEMBER SAYING THAT "):-1].encode(), desktop_records)
+
+    def test_a_name_whose_lock_another_tab_holds_is_permission_denied(self):
+        b = self.browser
+        b.open()
+        # Another tab of the page takes the name's lock and keeps it.
+        b.new_tab()
+        b.js("navigator.locks.request('brintle-file:LEE', () => new Promise(() => {}))")
+        b.driver.switch_to.window(b.driver.window_handles[0])
+        b.start("lee", wait=False)
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1",
+                     timeout=20)
+        self.assertEqual(b.driver.find_element("id", "ended-failure").text, "Permission denied")
+
+
+class WithoutWebLocks(Served):
+    """Outside a secure context there are no Web Locks; the page is made to
+    believe it runs there by removing them before its script runs."""
+
+    def test_a_second_tab_under_a_name_in_use_is_refused(self):
+        b = Browser(self.base, self.downloads, "delete Navigator.prototype.locks;")
+        try:
+            b.open()
+            self.assertIn("no Web Locks", b.driver.find_element("id", "notice").text)
+            b.start("kay")
+            b.type("I LIKE THE SEA.")
+            b.new_tab()
+            b.start("kay", wait=False)
+            b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1")
+            self.assertIn("Another tab is using the name KAY",
+                          b.driver.find_element("id", "notice").text)
+            # The first tab goes on under the name.
+            b.driver.switch_to.window(b.driver.window_handles[0])
+            b.type("I LIKE THE HILLS.")
+            self.assertIsNone(b.js("return document.body.dataset.ended"))
+        finally:
+            b.quit()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__.strip())
+    SITE, DESKTOP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
