@@ -3,7 +3,6 @@
 // into the directory for one operation at a time.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,20 +11,16 @@
 #include "gtest/gtest.h"
 #include "memory/statement_store.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
 using memory::FileGuard;
 using memory::StatementStore;
 
-std::string fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string record(const std::string& text) {
-  return std::string{static_cast<char>(text.size()), '\0'} + text;
-}
+using testing_support::fileBytes;
+using testing_support::record;
+using testing_support::slot;
 
 // Keeps the files in `stored`, and notes every call.
 class MapGuard : public FileGuard {
@@ -74,7 +69,7 @@ TEST_F(Guarded, EveryOperationWorksOnTheStoredFileAndLeavesNoCopyBehind) {
 
   // Another run appends between two of ours: the next operations see it, and
   // our append goes after it instead of over it.
-  guard.stored["SAM"] = std::string(record("FIRST")).append(130 - 7, '\0') + record("OTHER");
+  guard.stored["SAM"] = slot("FIRST") + record("OTHER");
   EXPECT_EQ(memory::countStatements(store), 3);
   EXPECT_EQ(memory::readStatement(store, 2), "OTHER");
   memory::appendStatement(store, "THIRD");
