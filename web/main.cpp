@@ -58,7 +58,7 @@ struct Outcome {
 Outcome run(console::Device& device, console::Speaker& speaker, memory::FileGuard& files,
             std::uint64_t seed) {
   console::Console console(device, speaker);
-  console::Random random(seed);
+  console::Random random;  // seeded by the start-up, its first step
   effects::ThinkingDisplay display;
   memory::StatementStore store;
   store.guard = &files;
