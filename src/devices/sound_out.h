@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "console/speaker.h"
 
@@ -24,6 +25,10 @@ class SoundOut : public console::Speaker {
   // timer) never calls it.
   virtual void setWake(std::function<void()> wake) { (void)wake; }
 };
+
+// The title a front end shows, with the sound's state: "Brintle", or
+// "Brintle (muted)" while F8 has muted it.
+inline std::string_view titleFor(bool muted) { return muted ? "Brintle (muted)" : "Brintle"; }
 
 // How long the SDL2 speaker keeps its sound device open after the last tone.
 inline constexpr double kCloseAfterSilence = 2.0;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,9 +33,8 @@ using window::CursorLook;
 using window::Rect;
 using window::RenderPath;
 
-// The window's first size is a whole multiple of this, the screen at 4:3.
-constexpr int kLogicalWidth = 640;
-constexpr int kLogicalHeight = 480;
+using window::kLogicalHeight;
+using window::kLogicalWidth;
 
 constexpr int kDefaultRefreshHz = 60;
 // No colour code is 255: the first frame always builds its colour table.
@@ -177,18 +177,16 @@ class Window final : public console::Device {
     }
     initialised_ = true;
 
-    // The largest whole multiple of 640 x 480 that leaves some desktop free.
     int scale = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      scale = std::max(
-          1, std::min(usable.w * 9 / 10 / kLogicalWidth, usable.h * 9 / 10 / kLogicalHeight));
-    }
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = window::windowScale(usable.w, usable.h);
     // Made hidden, with the flags its renderer needs, so that SDL never has
     // to make it again: it is shown once, with its first frame.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
-    window_ = SDL_CreateWindow("Brintle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(),
+                               SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kLogicalWidth * scale, kLogicalHeight * scale, flags);
     if (window_ == nullptr) return false;
     SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
@@ -366,7 +364,10 @@ class Window final : public console::Device {
       return;
     }
     if (key == SDLK_F8) {
-      if (event.repeat == 0) sound_.toggleMute();
+      if (event.repeat == 0) {
+        sound_.toggleMute();
+        SDL_SetWindowTitle(window_, std::string(titleFor(sound_.muted())).c_str());
+      }
       return;
     }
     if (key == SDLK_c && (mod & KMOD_CTRL) != 0) {

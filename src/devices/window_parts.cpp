@@ -28,6 +28,12 @@ bool saysYes(const char* value) {
 
 }  // namespace
 
+int windowScale(int usableWidth, int usableHeight) {
+  int across = usableWidth / kLogicalWidth;
+  int down = (usableHeight - kDecorationHeight) / kLogicalHeight;
+  return std::max(1, std::min(across, down));
+}
+
 RenderPath chooseRenderPath(const RenderEnvironment& environment) {
   if (isSet(environment.renderDriver)) {
     return std::string_view(environment.renderDriver) == "software" ? RenderPath::Software

@@ -37,6 +37,20 @@ RenderPath chooseRenderPath(const RenderEnvironment& environment);
 
 // ---- Scaling -----------------------------------------------------------------
 
+// The window's first size is a whole multiple of this, the screen at 4:3.
+inline constexpr int kLogicalWidth = 640;
+inline constexpr int kLogicalHeight = 480;
+
+// The room kept in a display's usable height for the window's title bar and
+// frame. A window manager's side borders are a few pixels at most and many
+// draw none, so the width is not narrowed.
+inline constexpr int kDecorationHeight = 30;
+
+// The window's size as a whole multiple of 640 x 480: the largest that fits in
+// a display's usable bounds (the desktop less its panels) with room for the
+// decorations, and at least 1. 2 on a 1280 x 1024 screen.
+int windowScale(int usableWidth, int usableHeight);
+
 struct Rect {
   int x = 0;
   int y = 0;

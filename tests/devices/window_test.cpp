@@ -16,6 +16,7 @@
 #include "console/random.h"
 #include "console/screen.h"
 #include "devices/sound_out.h"
+#include "devices/window_parts.h"
 #include "effects/celebration.h"
 #include "effects/thinking.h"
 #include "support/test_device.h"
@@ -254,12 +255,40 @@ TEST_F(WindowTest, TranslatesSdlEventsIntoInputEvents) {
   }
 }
 
-TEST_F(WindowTest, F8TogglesMuteAndGivesNoKey) {
+// The one SDL window open (the test's), found by its id.
+std::string openWindowTitle() {
+  for (Uint32 id = 1; id < 10000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return SDL_GetWindowTitle(window);
+  }
+  return "(no window)";
+}
+
+TEST_F(WindowTest, F8TogglesMuteShowsItInTheTitleAndGivesNoKey) {
   EXPECT_FALSE(sound->muted());
+  EXPECT_EQ(openWindowTitle(), "Brintle");
   EXPECT_TRUE(deliver(keyEvent(SDLK_F8)).empty());
   EXPECT_TRUE(sound->muted());
+  EXPECT_EQ(openWindowTitle(), "Brintle (muted)");
   EXPECT_TRUE(deliver(keyEvent(SDLK_F8)).empty());
   EXPECT_FALSE(sound->muted());
+  EXPECT_EQ(openWindowTitle(), "Brintle");
+}
+
+TEST(WindowSize, LargestWholeMultipleThatFitsWithItsDecorations) {
+  struct Case {
+    int width, height, scale;
+  } cases[] = {
+      {1280, 1024, 2},  // no panel
+      {1280, 997, 2},   // a 27-pixel panel
+      {1280, 980, 1},   // no room left for a title bar at 2x
+      {1279, 1024, 1},  // too narrow for 2x
+      {1920, 1053, 2}, {2560, 1410, 2}, {3840, 2130, 4},
+      {1024, 768, 1},  {800, 600, 1},   {320, 200, 1},  // never below 1
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(devices::window::windowScale(c.width, c.height), c.scale)
+        << c.width << " x " << c.height;
+  }
 }
 
 TEST_F(WindowTest, SoundWakeEndsAWaitEarlyWithoutAnEvent) {
