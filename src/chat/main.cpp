@@ -21,6 +21,7 @@
 #include "devices/signals.h"
 #include "devices/sound_out.h"
 #include "devices/terminal.h"
+#include "devices/transcript.h"
 #include "devices/window.h"
 #include "effects/thinking.h"
 #include "engine/context.h"
@@ -36,7 +37,7 @@ constexpr std::string_view kHelp =
     "Type one sentence at a time about a problem; Brintle answers, turns your\n"
     "words back to you, and remembers what you said under your name.\n"
     "\n"
-    "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N]\n"
+    "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N] [--log FILE]\n"
     "               [--terminal-graphics=cells|halves|sixel|kitty]\n"
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
@@ -50,6 +51,9 @@ constexpr std::string_view kHelp =
     "                 changed: for scripts, tests and replays\n"
     "  --seed N       start the random choices from N (0 to 2^64-1) instead of\n"
     "                 the time of day, so that a run can be repeated exactly\n"
+    "  --log FILE     in the window and the terminal: also write the conversation\n"
+    "                 to FILE (appended; made private) as plain lines, to read\n"
+    "                 back what scrolled away\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "  --terminal-graphics=MODE\n"
@@ -81,11 +85,12 @@ struct Options {
   Action action = Action::Run;
   FrontEnd frontEnd = FrontEnd::Automatic;
   std::optional<devices::terminal::Graphics> graphics;  // nothing: ask the terminal
+  std::optional<std::string> logPath;                   // --log FILE
   chat::RunOptions run;
 };
 
 // The settings an option sets beside the action and the front end.
-enum class Setting { None, Fast, Seed, TerminalGraphics };
+enum class Setting { None, Fast, Seed, Log, TerminalGraphics };
 
 // The options, in the long and the short form (0: none), and what each does.
 // clang-format off
@@ -103,6 +108,7 @@ constexpr struct {
     {"--plain",            0,     Options::Action::Run,     FrontEnd::Plain,      Setting::None,             false},
     {"--fast",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Fast,             false},
     {"--seed",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Seed,             true},
+    {"--log",              0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Log,              true},
     {"--terminal-graphics", 0,    Options::Action::Run,     FrontEnd::Automatic,  Setting::TerminalGraphics, true},
     {"--help",             'h',   Options::Action::Help,    FrontEnd::Automatic,  Setting::None,             false},
     {"--version",          'V',   Options::Action::Version, FrontEnd::Automatic,  Setting::None,             false},
@@ -145,6 +151,9 @@ Options parseOptions(int argc, char** argv) {
                  "18446744073709551615");
           return false;
         }
+        break;
+      case Setting::Log:
+        options.logPath = std::string(argument);
         break;
       case Setting::TerminalGraphics:
         options.graphics = devices::terminal::graphicsNamed(argument);
@@ -255,6 +264,23 @@ int main(int argc, char** argv) {
   }
   FrontEnd frontEnd = options.frontEnd;
   if (frontEnd == FrontEnd::Automatic && !devices::stdioIsTerminal()) frontEnd = FrontEnd::Plain;
+  if (options.logPath && frontEnd == FrontEnd::Plain) {
+    writeOut(stderr,
+             "brintle: --log is for the window and the terminal; plain output already is the "
+             "log\n");
+    writeOut(stderr, kTryHelp);
+    return 2;
+  }
+  // The transcript's file is opened before any screen is taken over, so that
+  // a file that cannot be opened is reported where it can be read.
+  devices::TranscriptFile logFile;
+  if (options.logPath) {
+    logFile = devices::openTranscriptFile(*options.logPath);
+    if (logFile.fd < 0) {
+      writeOut(stderr, "brintle: " + logFile.failure + "\n");
+      return 1;
+    }
+  }
 
   try {
     if (frontEnd == FrontEnd::Plain) {
@@ -278,11 +304,22 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    Outcome outcome = run(*device, *sound, options.run);
+    std::unique_ptr<devices::Transcript> transcript;
+    if (logFile.fd >= 0) {
+      transcript = std::make_unique<devices::Transcript>(*device, logFile.fd);
+      logFile.fd = -1;  // the transcript closes it
+    }
+    Outcome outcome = run(transcript ? *transcript : *device, *sound, options.run);
+    std::string logFailure = transcript ? transcript->failure() : std::string();
+    transcript.reset();
     // The window is closed and the terminal restored before the failure is
     // repeated where it stays readable.
     device.reset();
     if (!outcome.failure.empty()) writeOut(stderr, "brintle: " + outcome.failure + "\n");
+    if (!logFailure.empty()) {
+      writeOut(stderr, "brintle: the log file '" + *options.logPath +
+                           "' could not be written to the end: " + logFailure + "\n");
+    }
     return outcome.status;
   } catch (const std::exception& error) {
     writeOut(stderr, std::string("brintle: ") + error.what() + "\n");

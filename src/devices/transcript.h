@@ -1,0 +1,60 @@
+// The transcript: the conversation also written to a file, as plain mode
+// writes it, while a window or a terminal shows it, so that the user can
+// read back what scrolled away.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/device.h"
+
+namespace devices {
+
+// A file opened for a transcript, or why it could not be.
+struct TranscriptFile {
+  int fd = -1;
+  std::string failure;  // "cannot open the log file 'PATH': reason"
+};
+
+// Opens `path` for appending; a new file is made with mode 0600, since a
+// conversation is private. Never truncates what the file holds.
+TranscriptFile openTranscriptFile(const std::string& path);
+
+// A device that shows through `shown` and also writes the transcript to
+// `fd` (which it closes when it goes). Every printed line is one line of
+// UTF-8, the rows of a line that wrapped at column 80 joined, written (and
+// so flushed) as soon as the line is finished; the rows of a typed line are
+// written whole, with what was typed. A write that fails stops the
+// transcript, not the run: failure() then says why.
+class Transcript final : public console::Device {
+ public:
+  Transcript(console::Device& shown, int fd);
+  ~Transcript() override;
+  Transcript(const Transcript&) = delete;
+  Transcript& operator=(const Transcript&) = delete;
+
+  double now() override { return shown_.now(); }
+  std::optional<console::InputEvent> wait(const console::Screen& screen, double deadline,
+                                          console::WaitFor what) override {
+    return shown_.wait(screen, deadline, what);
+  }
+  void rowFinished(std::string_view text, console::RowEnd end) override;
+  void rowReopened() override;
+  void promptPending(std::string_view partial) override { shown_.promptPending(partial); }
+  bool interactive() const override { return shown_.interactive(); }
+
+  // Empty while every write succeeded.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  void write(std::string_view bytes);
+
+  console::Device& shown_;
+  int fd_;
+  std::string line_;                    // the rows of the unfinished line, as UTF-8
+  std::vector<std::size_t> rowStarts_;  // where each of those rows begins in line_
+  std::string failure_;
+};
+
+}  // namespace devices
