@@ -124,13 +124,26 @@ class WebPage final : public console::Device {
     }
   }
 
-  void rowFinished(std::string_view text) override {
-    std::string utf8 = console::toUtf8(text);
+  void rowFinished(std::string_view text, console::RowEnd end) override {
+    // The page's log holds whole lines, as plain mode writes them: the rows
+    // of a line that wrapped at column 80 are joined.
+    wrappedStarts_.push_back(wrapped_.size());
+    wrapped_ += text;
+    if (end == console::RowEnd::Wrapped) return;
+    std::string utf8 = console::toUtf8(wrapped_);
+    wrapped_.clear();
+    wrappedStarts_.clear();
     brintle_host_row(utf8.data(), static_cast<int>(utf8.size()));
   }
 
+  void rowReopened() override {
+    if (wrappedStarts_.empty()) return;
+    wrapped_.resize(wrappedStarts_.back());
+    wrappedStarts_.pop_back();
+  }
+
   void promptPending(std::string_view partial) override {
-    std::string utf8 = console::toUtf8(partial);
+    std::string utf8 = console::toUtf8(wrapped_ + std::string(partial));
     brintle_host_prompt(utf8.data(), static_cast<int>(utf8.size()));
   }
 
@@ -236,6 +249,8 @@ class WebPage final : public console::Device {
   bool drawnOnce_ = false;
   double lastPresent_ = -1.0e9;
   std::deque<InputEvent> pending_;
+  std::string wrapped_;                     // the rows so far of a line that wrapped
+  std::vector<std::size_t> wrappedStarts_;  // where each of them begins
 };
 
 // ============================================================================
