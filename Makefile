@@ -108,8 +108,10 @@ serve-web: web
 
 # Fuzzing with libFuzzer: clang builds the fuzz targets with the address and
 # undefined-behaviour sanitizers (the `fuzz` preset), and each runs
-# FUZZ_SECONDS (60 s each).
+# FUZZ_SECONDS (60 s each), or FUZZ_RUNS executions when that is set (the
+# long run, outside CI).
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
 FUZZ_TARGETS ?= engine values codepage store
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
@@ -119,7 +121,7 @@ fuzz: deps
 	@test -n "$(FUZZ_CXX)" || { echo "fuzz needs clang++ (apt-get install clang)"; exit 1; }
 	@$(call configure_with,fuzz,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=$(FUZZ_CXX))
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
-	@sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@FUZZ_RUNS=$(FUZZ_RUNS) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The long run: SOAK_LINES lines of English through the program in plain
 # mode (20 000 take about 40 minutes); ctest runs a short form of it.

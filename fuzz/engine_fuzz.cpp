@@ -168,7 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove("SAM", ignored);
 
   const std::uint8_t control = data[0];
-  testing_support::Rig rig("SAM", (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off);
+  // Only text, rows and tones are checked: the pixels, which cost most of the
+  // time under coverage instrumentation, are left out.
+  testing_support::Rig rig("SAM", (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off,
+                           console::ConsoleSettings{.drawPixels = false});
   rig.random.reseed(static_cast<std::uint64_t>(control >> 3) << 8 | data[1]);
   for (int i = 0; i < kStoredBefore[control & 3]; ++i) {
     memory::appendStatement(rig.store, kStoredTexts[static_cast<std::size_t>(i)]);

@@ -3,6 +3,9 @@
 #
 #   fuzz/run.sh BUILD_DIR SECONDS TARGET...
 #
+# With FUZZ_RUNS set, each target runs that many executions instead (the
+# long run: `make fuzz FUZZ_RUNS=10000000`), with no time limit.
+#
 # Each target starts from its saved inputs in fuzz/corpus/TARGET and keeps
 # what it finds in BUILD_DIR/corpus/TARGET, so that the saved inputs change
 # only when someone copies a new one in on purpose. A crash leaves its input
@@ -31,8 +34,14 @@ for target in "$@"; do
   esac
   mkdir -p "$build/corpus/$target"
   log="$build/artifacts/$target.log"
-  echo "== $target: $seconds s"
-  "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len="$max_len" \
+  if [ -n "${FUZZ_RUNS:-}" ]; then
+    limit="-runs=$FUZZ_RUNS"
+    echo "== $target: $FUZZ_RUNS executions"
+  else
+    limit="-max_total_time=$seconds"
+    echo "== $target: $seconds s"
+  fi
+  "$build/fuzz/${target}_fuzz" "$limit" -max_len="$max_len" \
     -len_control=0 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$target" "$here/corpus/$target" >"$log" 2>&1
   status=$?

@@ -4,6 +4,8 @@
 // The input's bytes become the file. The count and every read are held
 // against a walk of the records written here from the file format alone; an
 // append must then add exactly one record and leave every earlier one alone.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   memory::StatementStore store;
   store.fileName = kFileName;
+  // The lowest free descriptor: the same again at the end when every
+  // operation closed what it opened.
+  const int lowestFree = ::dup(0);
+  ::close(lowestFree);
 
   const Expected expected = walk(file);
   const std::optional<int> count = countOrDamage(store);
@@ -121,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           file);
   require(memory::readStatement(store, *count) == addedText,
           "the appended record reads back as written", addedText);
-  require(store.openFile == -1, "every operation closes the file");
+  const int lowestFreeAfter = ::dup(0);
+  ::close(lowestFreeAfter);
+  require(lowestFreeAfter == lowestFree, "every operation closes the file");
   return 0;
 }

@@ -20,6 +20,14 @@ constexpr int kReturningAt = 5;  // stored statements for the returning greeting
 constexpr int kStartAnimations = 10;
 constexpr int kRecallOneIn = 7;
 
+// Whether `bytes` read as UTF-8 without a malformed sequence.
+bool isValidUtf8(std::string_view bytes) {
+  std::string again;
+  for (std::string_view rest = bytes; auto c = console::decodeUtf8(rest);)
+    console::appendUtf8(again, *c);
+  return again == bytes;
+}
+
 void animate(engine::Services& services, const engine::ChatContext& context) {
   effects::animateThinking(services.console, services.random, services.display, context.soundMode);
 }
@@ -38,26 +46,53 @@ void emptyLines(console::Console& console, int count) {
 
 }  // namespace
 
-NameCheck checkName(std::string_view answer) {
+NameCheck checkName(std::string_view answer, const std::string& directory) {
   NameCheck check;
   if (answer.size() > kLongestName) {
     check.refusal = "NAME TOO LONG!";
     return check;
   }
   std::string name = console::toUpper(answer);
-  // The name is also the statement file's name in the current directory, so
-  // it must be a plain file name there and nothing else.
+  // The name is also the statement file's name in the directory, so it must
+  // be a plain file name there and nothing else: never a link, a directory,
+  // a FIFO, a device or a socket that happens to carry it.
   if (name.empty()) {
     check.refusal = "PLEASE ENTER A NAME!";
     return check;
   }
-  if (!memory::isPlainFileName(name)) {
+  memory::StatementStore store{console::toUtf8(name), directory};
+  if (!memory::isPlainFileName(store.fileName) || memory::nameHoldsOtherThanAFile(store)) {
     check.refusal = "THAT NAME CANNOT BE USED!";
     return check;
   }
   check.accepted = true;
   check.name = name;
+  check.fileName = store.fileName;
   return check;
+}
+
+FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory) {
+  // Earlier versions named the file with the name's code-page bytes. Where
+  // those bytes are valid UTF-8 they already are a name of their own.
+  if (isValidUtf8(check.name) || !memory::isPlainFileName(check.name)) {
+    return {check.fileName, {}};
+  }
+  const memory::StatementStore store{check.fileName, directory};
+  const memory::OldFileOutcome outcome = memory::takeOverOldFile(store, check.name);
+  switch (outcome) {
+    case memory::OldFileOutcome::none:
+    case memory::OldFileOutcome::renamed:
+      return {check.fileName, {}};
+    case memory::OldFileOutcome::bothExist:
+      return {check.fileName, "both " + check.fileName +
+                                  " and a statement file of an earlier version under the same "
+                                  "name exist; using " +
+                                  check.fileName + " and leaving the other one alone"};
+    case memory::OldFileOutcome::renameRefused:
+      break;
+  }
+  return {check.name, "the statement file of an earlier version could not be renamed to " +
+                          check.fileName + "; using it under its old name"};
 }
 
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
@@ -112,13 +147,16 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   // 7. The name.
   NameCheck check;
   for (;;) {
-    check = checkName(console.askLine("PLEASE ENTER YOUR NAME. <8 DIGITS"));
+    check =
+        checkName(console.askLine("PLEASE ENTER YOUR NAME. <8 DIGITS"), services.store.directory);
     if (check.accepted) break;
     console.printLine(check.refusal);
   }
   emptyLines(console, 2);
   context.userName = check.name;
-  context.memoryFileName = context.userName;
+  const FileNameChoice choice = chooseFileName(check, services.store.directory);
+  context.memoryFileName = choice.fileName;
+  context.fileNotice = choice.notice;
   services.store.fileName = context.memoryFileName;
   console.setColor(6);
 }

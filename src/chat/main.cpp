@@ -219,6 +219,7 @@ std::uint64_t timeOfDaySeed() {
 struct Outcome {
   int status = 0;
   std::string failure;
+  std::string notice;  // a line about the statement file, for standard error
 };
 
 Outcome run(console::Device& device, console::Speaker& speaker, const chat::RunOptions& options) {
@@ -240,6 +241,7 @@ Outcome run(console::Device& device, console::Speaker& speaker, const chat::RunO
   }
   memory::closeStatementFile(store);
   console.finish();
+  outcome.notice = context.fileNotice;
   return outcome;
 }
 
@@ -286,7 +288,10 @@ int main(int argc, char** argv) {
     if (frontEnd == FrontEnd::Plain) {
       std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
       std::unique_ptr<console::Device> device = devices::openPlain();
-      return run(*device, *sound, options.run).status;  // a failure is already on standard output
+      Outcome outcome =
+          run(*device, *sound, options.run);  // a failure is already on standard output
+      if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
+      return outcome.status;
     }
     std::unique_ptr<devices::SoundOut> sound = devices::openSpeaker();
     std::unique_ptr<console::Device> device;
@@ -315,6 +320,7 @@ int main(int argc, char** argv) {
     // The window is closed and the terminal restored before the failure is
     // repeated where it stays readable.
     device.reset();
+    if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
     if (!outcome.failure.empty()) writeOut(stderr, "brintle: " + outcome.failure + "\n");
     if (!logFailure.empty()) {
       writeOut(stderr, "brintle: the log file '" + *options.logPath +

@@ -61,6 +61,8 @@ void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attri
   cell.lineAttribute = 0;
   cell.halfLineAttributes = {};
   cell.printed = printed;
+  markRow(row);
+  if (!settings_.drawPixels) return;
   const auto& glyph = kFont8x14[ch];
   int x0 = (column - 1) * kCellWidth;
   int y0 = (row - 1) * kCellHeight;
@@ -71,14 +73,14 @@ void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attri
       line[x] = ((bits >> (7 - x)) & 1) ? attribute : 0;
     }
   }
-  markRow(row);
 }
 
 void Console::clearRowCells(int row) {
   for (int c = 1; c <= kTextColumns; ++c) screen_.cells[cellIndex(row, c)] = Cell{};
+  markRow(row);
+  if (!settings_.drawPixels) return;
   std::memset(&screen_.pixels[static_cast<std::size_t>((row - 1) * kCellHeight * kScreenWidth)], 0,
               static_cast<std::size_t>(kCellHeight * kScreenWidth));
-  markRow(row);
 }
 
 std::string Console::currentRowText() const {
@@ -102,7 +104,7 @@ void Console::leaveRow() {
 
 void Console::clearScreen() {
   leaveRow();
-  screen_.pixels.fill(0);
+  if (settings_.drawPixels) screen_.pixels.fill(0);
   screen_.cells.fill(Cell{});
   for (int r = 1; r <= kTextRows; ++r) markRow(r);
   row_ = 1;
@@ -145,7 +147,7 @@ void Console::scrollWindow() {
     markRow(r);
   }
   std::size_t band = static_cast<std::size_t>(kCellHeight * kScreenWidth);
-  if (windowBottom_ > windowTop_) {
+  if (settings_.drawPixels && windowBottom_ > windowTop_) {
     std::memmove(&screen_.pixels[static_cast<std::size_t>(windowTop_ - 1) * band],
                  &screen_.pixels[static_cast<std::size_t>(windowTop_) * band],
                  static_cast<std::size_t>(windowBottom_ - windowTop_) * band);
@@ -218,6 +220,19 @@ void Console::moveCursor(int row, int column) {
 
 void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
   auto a = static_cast<std::uint8_t>(attribute & 15);
+  if (x1 == x2 && !settings_.drawPixels) {
+    // A vertical line with no pixels to set (the thinking animation's, for
+    // a harness): only the cells it passes through, a text row at a time.
+    if (x1 < 0 || x1 >= kScreenWidth) return;
+    const int top = std::clamp(std::min(y1, y2), 0, kScreenHeight - 1);
+    const int bottom = std::clamp(std::max(y1, y2), 0, kScreenHeight - 1);
+    if (std::max(y1, y2) < 0 || std::min(y1, y2) >= kScreenHeight) return;
+    for (int row = top / kCellHeight + 1; row <= bottom / kCellHeight + 1; ++row) {
+      screen_.cells[cellIndex(row, x1 / kCellWidth + 1)].lineAttribute = a;
+      markRow(row);
+    }
+    return;
+  }
   int dx = std::abs(x2 - x1);
   int dy = -std::abs(y2 - y1);
   int sx = x1 < x2 ? 1 : -1;
@@ -230,7 +245,7 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
   int lastHalf = -1;
   for (;;) {
     if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
-      screen_.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = a;
+      if (settings_.drawPixels) screen_.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = a;
       int row = y / kCellHeight + 1;
       int column = x / kCellWidth + 1;
       int half = (x % kCellWidth) / (kCellWidth / 2);

@@ -35,6 +35,10 @@ struct ConsoleSettings {
   // The celebration's palette changes leave the animation area and the
   // background alone and reach the text at most three times a second.
   bool calm = false;
+  // Whether the screen's pixels are drawn. A harness that looks only at text
+  // cells, rows and tones (a fuzzer) may leave them out: everything else is
+  // kept exactly as always, and the pixels stay 0.
+  bool drawPixels = true;
 };
 
 class Console {

@@ -2,14 +2,17 @@
 //
 // Both operations work straight on the statement file: each counts the
 // records afresh and reads the few it needs by number, so nothing is kept
-// between calls and the cost of a search does not grow with the file.
+// between calls and the cost of a search does not grow with the file. The
+// file is opened once for a recollection and once for each searched word.
 
 #include "engine/association.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "effects/thinking.h"
 #include "engine/lookup.h"
@@ -75,6 +78,29 @@ void printFollowUp(Services& services, const ChatContext& context) {
   }
 }
 
+// One searched word: the count (afresh for every word) and up to 90 random
+// reads, on one opening of the file that is closed again before anything is
+// shown, so that no animation runs while the file is locked.
+struct WordSearch {
+  int stored = 0;
+  std::optional<std::string> found;
+};
+
+WordSearch searchWord(Services& services, const std::string& key) {
+  memory::StatementReader file(services.store);
+  WordSearch search;
+  search.stored = file.count() - 1;
+  if (search.stored < kFewestStored) return search;
+  for (int read = 0; read < kReadsPerWord; ++read) {
+    std::string text = file.read(services.random.oneOf(search.stored));
+    if (text.find(key) != std::string::npos) {
+      search.found = std::move(text);
+      break;
+    }
+  }
+  return search;
+}
+
 AssociationOutcome giveUp(Services& services, ChatContext& context) {
   services.console.tone(kGiveUpFirstHz, kGiveUpFirstTicks);
   animate(services, context);
@@ -90,11 +116,13 @@ RecallResult recallStatement(Services& services, ChatContext& context) {
   // The animation comes first and always, even when nothing is recalled.
   animate(services, context);
   RecallResult result;
-  result.storedCount = memory::countStatements(services.store) - 1;
-  if (result.storedCount < kFewestStored) return result;
-
-  int record = services.random.oneOf(result.storedCount);
-  result.recalledText = memory::readStatement(services.store, record);
+  {
+    // One opening of the file for the count and the read.
+    memory::StatementReader file(services.store);
+    result.storedCount = file.count() - 1;
+    if (result.storedCount < kFewestStored) return result;
+    result.recalledText = file.read(services.random.oneOf(result.storedCount));
+  }
 
   console::Console& console = services.console;
   console.printText(
@@ -114,24 +142,18 @@ AssociationOutcome findAssociation(Services& services, ChatContext& context,
     const std::string& word = utterance.words[i];
     if (isNeverATopic(word)) continue;
 
-    // Counted afresh for every searched word.
-    const int stored = memory::countStatements(services.store) - 1;
-    if (stored < kFewestStored) {
-      if (services.random.oneOf(3) == 1) return giveUp(services, context);
-      return AssociationOutcome::useTemplate;
-    }
-
     // A key ending in a blank matches the word as the end of a longer one
     // (CAR in OSCAR) but never the last word of a statement, which is stored
     // without a trailing blank.
-    const std::string key = word + " ";
-    for (int read = 0; read < kReadsPerWord; ++read) {
-      std::string text = memory::readStatement(services.store, services.random.oneOf(stored));
-      if (text.find(key) != std::string::npos) {
-        services.console.printText(text);
-        services.console.printLine(".");
-        return AssociationOutcome::found;
-      }
+    const WordSearch search = searchWord(services, word + " ");
+    if (search.stored < kFewestStored) {
+      if (services.random.oneOf(3) == 1) return giveUp(services, context);
+      return AssociationOutcome::useTemplate;
+    }
+    if (search.found) {
+      services.console.printText(*search.found);
+      services.console.printLine(".");
+      return AssociationOutcome::found;
     }
   }
   return giveUp(services, context);

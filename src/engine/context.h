@@ -14,7 +14,8 @@ namespace engine {
 
 struct ChatContext {
   std::string userName;        // upper case, at most 8 characters
-  std::string memoryFileName;  // always equal to userName
+  std::string memoryFileName;  // the statement file's name: userName in UTF-8
+  std::string fileNotice;      // a line about the file for standard error, shown at the end
   // Off until the menu is answered; nothing animates before that.
   effects::SoundMode soundMode = effects::SoundMode::Off;
   std::array<std::string, 6> recentStatements;  // slots 1..5; slot 0 unused

@@ -2,178 +2,63 @@
 #include "memory/statement_store.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
+
+#include "memory/file_access.h"
 
 namespace memory {
 namespace {
 
 // The most bytes records 1..kRecordLimit can occupy; nothing beyond is read.
 constexpr std::size_t kRecordAreaSize = std::size_t{kRecordLimit} * kSlotSize;
-// A count reads this many bytes at a time: 1024 whole slots, 133,120 bytes,
-// small enough to stay in the processor's cache while it is walked.
+// A count reads at most this many bytes at a time: 1024 whole slots, 133,120
+// bytes, small enough to stay in the processor's cache while it is walked. A
+// smaller file gets a buffer of its own size.
 constexpr std::size_t kReadBlockSize = std::size_t{1024} * kSlotSize;
 constexpr std::align_val_t kPageAlignment{4096};
+// Files of up to this many bytes (31 slots) are counted in a buffer on the
+// stack, without an allocation.
+constexpr std::size_t kSmallFileSize = std::size_t{32} * kSlotSize;
 
-// ---------------------------------------------------------------------------
-// Failures
+using file::Access;
+using file::Descriptor;
+using file::Missing;
+using file::readAt;
+using file::Step;
 
-// What the program was doing when the system refused: the same error number
-// means different things to the user at different steps.
-enum class Step { open, lock, read, write, sync };
-
-// The one place where the system's error numbers become the user's messages.
-const char* messageFor(int error, Step step) {
-  switch (error) {
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      // On open this is the directory without room for a new entry or inode;
-      // on a write it is the data that does not fit.
-      return step == Step::open ? kTooManyFiles : kDiskFull;
-    case EFBIG:
-      return step == Step::write || step == Step::sync ? kDiskFull : kAccessError;
-    case ENOENT:
-    case ENOTDIR:
-      // The name is plain, so this is the current directory itself gone.
-      return kPathNotFound;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return step == Step::lock ? kPermissionDenied : kAccessError;
-    default:
-      return kAccessError;
-  }
-}
-
-[[noreturn]] void fail(int error, Step step) { throw StoreError(messageFor(error, step)); }
-
-// ---------------------------------------------------------------------------
-// System calls, EINTR retried
-
-int openRetrying(const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Reads up to `count` bytes at `offset`; fewer only at the end of the file.
-std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t got = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, Step::read);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
-// Writes all `count` bytes at `offset`. Returns 0 on success, else the error
-// number; a write that stores nothing without an error is a full disk.
-int writeAt(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (put == 0) return ENOSPC;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
-}
-
-int syncRetrying(int fd) {
-  int result;
-  do {
-    result = ::fsync(fd);
-  } while (result < 0 && errno == EINTR);
-  return result < 0 ? errno : 0;
-}
-
-// ---------------------------------------------------------------------------
-// Opening and locking
-
-enum class Access { readOrReadOnly, readWrite };
-
-// Closes the store's file when the operation that opened it ends, however it
-// ends.
-class CloseOnExit {
- public:
-  explicit CloseOnExit(StatementStore& store) : store_(store) {}
-  ~CloseOnExit() { closeStatementFile(store_); }
-  CloseOnExit(const CloseOnExit&) = delete;
-  CloseOnExit& operator=(const CloseOnExit&) = delete;
-
- private:
-  StatementStore& store_;
-};
-
-// Opens the file for reading and writing, creating it empty when missing.
-// For counting and reading, an existing file that may not be written is
-// opened for reading only, so that only an append fails.
-void openStore(StatementStore& store, Access access) {
-  closeStatementFile(store);
-  // The name comes from the user; anything but a plain name could reach
-  // outside the current directory, so it is never opened.
+// The file of the store, opened and locked for one operation. The name comes
+// from the user; anything but a plain name could reach outside the
+// directory, so it is never opened.
+Descriptor openStore(const StatementStore& store, Access access, int operation) {
   if (!isPlainFileName(store.fileName)) throw StoreError(kAccessError);
-  const char* name = store.fileName.c_str();
-  int fd = openRetrying(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int error = errno;
-    bool writeRefused = error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
-    if (access == Access::readWrite || !writeRefused) fail(error, Step::open);
-    fd = openRetrying(name, O_RDONLY | O_CLOEXEC);
-    // When even that fails the file was missing and could not be created:
-    // the first refusal is the one to report.
-    if (fd < 0) fail(error, Step::open);
-  }
-  store.openFile = fd;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) fail(errno, Step::read);
-  // A directory (or a device, a pipe) of that name is no statement file.
-  if (!S_ISREG(status.st_mode)) throw StoreError(kAccessError);
+  return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::create,
+                          operation);
 }
 
-// Takes the advisory lock `operation` (LOCK_SH or LOCK_EX), waiting at most
-// kLockWaitSeconds for another run of the program to let go of the file.
-// The lock goes with the descriptor when the file is closed.
-void lockStore(int fd, int operation) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
-  for (;;) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return;
-    int error = errno;
-    if (error == EINTR) continue;
-    if (error == EOPNOTSUPP || error == ENOSYS) {
-      // A file system without locks: work as the program did before it
-      // locked at all, rather than refusing every run.
+// The guard's answer as the store's failure.
+void checkGuard(FileGuard::Outcome outcome) {
+  switch (outcome) {
+    case FileGuard::Outcome::done:
       return;
-    }
-    if (error != EWOULDBLOCK) fail(error, Step::lock);
-    if (std::chrono::steady_clock::now() >= deadline) fail(error, Step::lock);
-    timespec pause{0, 10'000'000};  // 10 ms between tries
-    ::nanosleep(&pause, nullptr);
+    case FileGuard::Outcome::busy:
+      throw StoreError(kPermissionDenied);
+    case FileGuard::Outcome::full:
+      throw StoreError(kDiskFull);
+    case FileGuard::Outcome::failed:
+      break;
   }
+  throw StoreError(kAccessError);
 }
 
 // Holds the store's file through its guard, when it has one, for as long as
@@ -181,11 +66,11 @@ void lockStore(int fd, int operation) {
 // only after the file is closed.
 class GuardedFile {
  public:
-  explicit GuardedFile(StatementStore& store) : store_(store) {
+  explicit GuardedFile(const StatementStore& store) : store_(store) {
     // A name that is not plain is refused when the file is opened; it never
     // goes to the guard either.
     if (store.guard == nullptr || !isPlainFileName(store.fileName)) return;
-    check(store.guard->acquire(store.fileName));
+    checkGuard(store.guard->acquire(store.fileName));
     held_ = true;
   }
   ~GuardedFile() {
@@ -196,25 +81,11 @@ class GuardedFile {
 
   // The operation changed the file: the guard keeps it as it is now.
   void keep() {
-    if (held_) check(store_.guard->keep(store_.fileName));
+    if (held_) checkGuard(store_.guard->keep(store_.fileName));
   }
 
  private:
-  static void check(FileGuard::Outcome outcome) {
-    switch (outcome) {
-      case FileGuard::Outcome::done:
-        return;
-      case FileGuard::Outcome::busy:
-        throw StoreError(kPermissionDenied);
-      case FileGuard::Outcome::full:
-        throw StoreError(kDiskFull);
-      case FileGuard::Outcome::failed:
-        break;
-    }
-    throw StoreError(kAccessError);
-  }
-
-  StatementStore& store_;
+  const StatementStore& store_;
   bool held_ = false;
 };
 
@@ -236,21 +107,33 @@ unsigned lengthAt(const unsigned char* bytes, std::size_t size, std::size_t offs
 // blocks of whole slots, so no record straddles two blocks, and each block is
 // walked while it is still in the cache: a count costs about one read of the
 // file, never a system call per record.
-int firstFreeRecord(int fd) {
-  // The buffer starts on a page boundary, as the file's pages in the kernel's
+int firstFreeRecord(int fd, std::optional<std::string>* whole = nullptr) {
+  // Whole slots covering the file and one slot beyond, up to a block: a file
+  // that grows meanwhile is still read to its end, a block at a time.
+  const auto size = static_cast<std::size_t>(std::max<off_t>(file::sizeOf(fd), 0));
+  const std::size_t blockSize = std::min(kReadBlockSize, (size / kSlotSize + 1) * kSlotSize);
+  // A small file is read into a buffer on the stack; a larger one into one
+  // that starts on a page boundary, as the file's pages in the kernel's
   // cache do: on some processors a copy into a buffer a few bytes off that
   // alignment runs several times slower.
   struct FreeAligned {
     void operator()(unsigned char* p) const { ::operator delete[](p, kPageAlignment); }
   };
-  std::unique_ptr<unsigned char[], FreeAligned> block(
-      static_cast<unsigned char*>(::operator new[](kReadBlockSize, kPageAlignment)));
+  alignas(64) std::array<unsigned char, kSmallFileSize> small;
+  std::unique_ptr<unsigned char[], FreeAligned> large;
+  if (blockSize > small.size()) {
+    large.reset(static_cast<unsigned char*>(::operator new[](blockSize, kPageAlignment)));
+  }
+  unsigned char* const buffer = large ? large.get() : small.data();
   int record = 1;
-  for (std::size_t start = 0; start < kRecordAreaSize; start += kReadBlockSize) {
-    const std::size_t wanted = std::min(kReadBlockSize, kRecordAreaSize - start);
-    const std::size_t got = readAt(fd, block.get(), wanted, static_cast<off_t>(start));
+  for (std::size_t start = 0; start < kRecordAreaSize; start += blockSize) {
+    const std::size_t wanted = std::min(blockSize, kRecordAreaSize - start);
+    const std::size_t got = readAt(fd, buffer, wanted, static_cast<off_t>(start));
+    // A file read whole in its first block is kept for the reads that follow
+    // under the same lock.
+    if (whole != nullptr && start == 0 && got < wanted) whole->emplace(buffer, buffer + got);
     for (std::size_t offset = 0; offset < wanted; offset += kSlotSize, ++record) {
-      unsigned length = lengthAt(block.get(), got, offset);
+      unsigned length = lengthAt(buffer, got, offset);
       if (offset + kLengthFieldSize + length > got) return record;
     }
   }
@@ -267,9 +150,7 @@ struct Overwritten {
 
 Overwritten keepOverwritten(int fd, std::size_t offset, std::size_t count) {
   Overwritten old;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) fail(errno, Step::read);
-  old.fileSize = status.st_size;
+  old.fileSize = file::sizeOf(fd);
   old.count = readAt(fd, old.bytes.data(), count, static_cast<off_t>(offset));
   return old;
 }
@@ -280,21 +161,32 @@ Overwritten keepOverwritten(int fd, std::size_t offset, std::size_t count) {
 // reported is the append's own, so these steps' errors are not.
 void undoAppend(int fd, const Overwritten& old, std::size_t offset) {
   off_t keep = old.fileSize;
-  if (old.count > 0 && writeAt(fd, old.bytes.data(), old.count, static_cast<off_t>(offset)) != 0) {
+  if (old.count > 0 &&
+      file::writeAt(fd, old.bytes.data(), old.count, static_cast<off_t>(offset)) != 0) {
     keep = std::min(keep, static_cast<off_t>(offset));
   }
   while (::ftruncate(fd, keep) != 0 && errno == EINTR) {
   }
 }
 
-// Makes a newly created file's name durable along with its first record.
-// Best effort: a directory that cannot be opened or synced leaves the record
-// itself still synced.
-void syncCurrentDirectory() {
-  int dir = openRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  syncRetrying(dir);
-  ::close(dir);
+// The text of the record in `slot`, of which the file has `present` bytes,
+// trailing spaces removed.
+std::string textOfSlot(const unsigned char* slot, std::size_t present) {
+  unsigned length = lengthAt(slot, present, 0);
+  // Only the text bytes the file has; a complete record has all of them.
+  std::size_t end = std::min<std::size_t>(kLengthFieldSize + length, present);
+  std::string text;
+  if (end > kLengthFieldSize) text.assign(slot + kLengthFieldSize, slot + end);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The text of record `record` of the open file.
+std::string readRecord(int fd, int record) {
+  if (record < 1 || record > kRecordLimit) return {};
+  std::array<unsigned char, kSlotSize> slot{};
+  const auto offset = static_cast<off_t>(record - 1) * kSlotSize;
+  return textOfSlot(slot.data(), readAt(fd, slot.data(), slot.size(), offset));
 }
 
 }  // namespace
@@ -308,28 +200,81 @@ bool isPlainFileName(std::string_view name) {
   return true;
 }
 
-int countStatements(StatementStore& store) {
-  GuardedFile guarded(store);
-  openStore(store, Access::readOrReadOnly);
-  CloseOnExit closer(store);
-  lockStore(store.openFile, LOCK_SH);
-  const int record = firstFreeRecord(store.openFile);
+bool nameHoldsOtherThanAFile(const StatementStore& store) {
+  return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::other;
+}
+
+OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& oldName) {
+  if (oldName == store.fileName || !isPlainFileName(oldName)) return OldFileOutcome::none;
+  const std::string oldPath = file::pathOf(store.directory, oldName);
+  const std::string newPath = file::pathOf(store.directory, store.fileName);
+  if (file::kindOf(oldPath) != file::Kind::regular) return OldFileOutcome::none;
+  if (file::kindOf(newPath) != file::Kind::none) return OldFileOutcome::bothExist;
+  int renamed = ::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && errno == EINVAL) {
+    // A file system without that kind of rename: a second name that cannot
+    // replace anything, then the old name taken away.
+    renamed = ::link(oldPath.c_str(), newPath.c_str());
+    if (renamed == 0) ::unlink(oldPath.c_str());
+  }
+  if (renamed != 0) {
+    return errno == EEXIST ? OldFileOutcome::bothExist : OldFileOutcome::renameRefused;
+  }
+  file::syncDirectoryOf(newPath);
+  return OldFileOutcome::renamed;
+}
+
+StatementReader::StatementReader(const StatementStore& store) {
+  // The guard, when there is one, is held first and let go last.
+  if (store.guard != nullptr && isPlainFileName(store.fileName)) {
+    checkGuard(store.guard->acquire(store.fileName));
+    guard_ = store.guard;
+    guardedName_ = store.fileName;
+  }
+  try {
+    fd_ = openStore(store, Access::readOrReadOnly, LOCK_SH).release();
+  } catch (...) {
+    if (guard_ != nullptr) guard_->release(guardedName_);
+    throw;
+  }
+}
+
+StatementReader::~StatementReader() {
+  Descriptor closing(fd_);
+  closing.reset();
+  if (guard_ != nullptr) guard_->release(guardedName_);
+}
+
+int StatementReader::count() {
+  // Under the shared lock no run of the program changes the file, so the
+  // reads that follow the count may come from what the count read.
+  whole_.reset();
+  const int record = firstFreeRecord(fd_, &whole_);
   // The file may have been made just now, empty; it stays made.
-  if (record == 1) guarded.keep();
+  if (record == 1 && guard_ != nullptr) checkGuard(guard_->keep(guardedName_));
   return record;
 }
+
+std::string StatementReader::read(int record) const {
+  if (!whole_) return readRecord(fd_, record);
+  if (record < 1 || record > kRecordLimit) return {};
+  const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
+  if (offset >= whole_->size()) return {};
+  const auto* slot = reinterpret_cast<const unsigned char*>(whole_->data()) + offset;
+  return textOfSlot(slot, std::min<std::size_t>(kSlotSize, whole_->size() - offset));
+}
+
+int countStatements(StatementStore& store) { return StatementReader(store).count(); }
 
 void appendStatement(StatementStore& store, std::string_view text) {
   // A longer text would run into the next slot; the caller keeps to the
   // limit, this keeps the file whole if it ever does not.
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) text = text.substr(0, kMaxTextLength);
   GuardedFile guarded(store);
-  openStore(store, Access::readWrite);
-  CloseOnExit closer(store);
-  const int fd = store.openFile;
   // The count and the write under one exclusive lock, so that two runs under
   // the same name never write into the same slot.
-  lockStore(fd, LOCK_EX);
+  Descriptor held = openStore(store, Access::readWrite, LOCK_EX);
+  const int fd = held.get();
   const int record = firstFreeRecord(fd);
 
   std::array<unsigned char, kSlotSize> bytes{};
@@ -340,45 +285,29 @@ void appendStatement(StatementStore& store, std::string_view text) {
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
   const Overwritten old = keepOverwritten(fd, offset, count);
 
-  if (int error = writeAt(fd, bytes.data(), count, static_cast<off_t>(offset)); error != 0) {
+  if (int error = file::writeAt(fd, bytes.data(), count, static_cast<off_t>(offset)); error != 0) {
     undoAppend(fd, old, offset);
-    fail(error, Step::write);
+    file::fail(error, Step::write);
   }
   // Stored means on disk: a crash or power cut after this returns keeps it.
-  if (int error = syncRetrying(fd); error != 0) {
+  if (int error = file::sync(fd); error != 0) {
     undoAppend(fd, old, offset);
-    fail(error, Step::sync);
+    file::fail(error, Step::sync);
   }
-  if (old.fileSize == 0) syncCurrentDirectory();
-  // A guard that cannot keep the record leaves the stored file as it was.
+  // A newly created file's name is made durable along with its first record.
+  if (old.fileSize == 0) file::syncDirectoryOf(file::pathOf(store.directory, store.fileName));
+  // The file is closed before the guard keeps it; a guard that cannot keep
+  // the record leaves the stored file as it was.
+  held.reset();
   guarded.keep();
 }
 
 std::string readStatement(StatementStore& store, int record) {
-  GuardedFile guarded(store);
-  openStore(store, Access::readOrReadOnly);
-  CloseOnExit closer(store);
-  if (record < 1 || record > kRecordLimit) return {};
-  lockStore(store.openFile, LOCK_SH);
-  std::array<unsigned char, kSlotSize> slot{};
-  const auto offset = static_cast<off_t>(record - 1) * kSlotSize;
-  std::size_t present = readAt(store.openFile, slot.data(), slot.size(), offset);
-  unsigned length = lengthAt(slot.data(), present, 0);
-  // Only the text bytes the file has; a complete record has all of them.
-  std::size_t end = std::min<std::size_t>(kLengthFieldSize + length, present);
-  std::string text;
-  if (end > kLengthFieldSize) text.assign(slot.begin() + kLengthFieldSize, slot.begin() + end);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return StatementReader(store).read(record);
 }
 
-void closeStatementFile(StatementStore& store) {
-  if (store.openFile < 0) return;
-  // Nothing is pending when this runs: an append has synced its record, so a
-  // failing close has nothing left to lose, and close is not retried on
-  // EINTR because the descriptor is gone either way.
-  ::close(store.openFile);
-  store.openFile = -1;
+void closeStatementFile(StatementStore&) {
+  // Every descriptor belongs to the scope of the operation that opened it.
 }
 
 }  // namespace memory

@@ -3,14 +3,19 @@
 //
 // Every operation opens the file, does its work and closes it again; nothing
 // is cached between calls. A failure of the file system is thrown as
-// StoreError carrying the message the user is shown.
+// StoreError carrying the message the user is shown. Only a regular file is
+// ever opened under the name: a link, a directory, a FIFO, a device or a
+// socket there is "Path/File access error". A new file gets mode 0600.
 //
 // Runs of the program under the same name may share the file: an append takes
 // an exclusive advisory lock (flock) for its count and its write, a count or a
 // read a shared one. A lock not granted within kLockWaitSeconds is reported as
-// "Permission denied". Programs that take no lock are not held up.
+// "Permission denied". Programs that take no lock are not held up. Once it
+// holds its lock, every operation checks that its file is still the one
+// under the name, and opens again if a memory command has replaced it.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,16 +69,55 @@ class FileGuard {
 };
 
 struct StatementStore {
-  std::string fileName;        // a plain file name in the current directory
-  int openFile = -1;           // the descriptor while an operation runs
+  std::string fileName;        // the file's name, a plain name (UTF-8 on this system)
+  std::string directory;       // where the file lives; empty: the current directory
   FileGuard* guard = nullptr;  // around every operation, when set
 };
 
 // Whether `name` may be used as a statement file name: a plain name in the
 // current directory (no path separator, not "." or "..", no control
-// character, not empty). The store refuses any other name with
-// "Path/File access error" and never opens it.
+// character U+0000..U+001F or U+007F, not empty). The store refuses any other
+// name with "Path/File access error" and never opens it.
 bool isPlainFileName(std::string_view name);
+
+// Whether something other than a regular file (a link, a directory, a FIFO,
+// a device, a socket) lies under the store's file name; such a name is never
+// used. Looks without opening or following anything.
+bool nameHoldsOtherThanAFile(const StatementStore& store);
+
+// Takes over the statement file that an earlier version made under
+// `oldName` (the name's bytes in the code page) by renaming it to the
+// store's file name, never replacing a file of that name.
+enum class OldFileOutcome {
+  none,           // no regular file under the old name: nothing done
+  renamed,        // the old file is now the store's file
+  bothExist,      // both names hold a file: the old one is left alone
+  renameRefused,  // the rename failed: the old file is to be used as it is
+};
+OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& oldName);
+
+// The statement file held open under a shared lock for several reads: the
+// count and the reads of one recollection, or of one searched word. Opening
+// creates the file when missing, as countStatements does; the file is closed
+// when the reader goes.
+class StatementReader {
+ public:
+  explicit StatementReader(const StatementStore& store);
+  ~StatementReader();
+  StatementReader(const StatementReader&) = delete;
+  StatementReader& operator=(const StatementReader&) = delete;
+
+  // As countStatements and readStatement, on the file held open. A file
+  // small enough to be read whole by the count is read from memory after it.
+  int count();
+  std::string read(int record) const;
+
+ private:
+  FileGuard* guard_ = nullptr;  // held for as long as the reader lives
+  std::string guardedName_;
+  int fd_ = -1;
+  std::optional<std::string> whole_;  // the file's bytes, once a count read them all
+};
 
 // The first free record number (stored statements + 1), at most 32700.
 // Creates an empty file when none exists. Throws "Bad record length" for a
@@ -91,7 +135,9 @@ void appendStatement(StatementStore& store, std::string_view text);
 // as empty text.
 std::string readStatement(StatementStore& store, int record);
 
-// Closes the file if an operation left it open.
+// Ends with the file closed. Every operation closes what it opened before it
+// returns, however it returns, so nothing is left open for this to close; it
+// is the farewell's promise that the file is closed, kept in one place.
 void closeStatementFile(StatementStore& store);
 
 }  // namespace memory

@@ -1,10 +1,12 @@
 #include "chat/chat.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -292,10 +294,85 @@ TEST(ChatFlow, ClosingScreenWaitsForQAndIgnoresOtherKeys) {
 
 TEST(ChatFlow, AFailureOfTheStatementFileStopsTheRunWithItsMessage) {
   ChatRig rig;
-  std::filesystem::create_directory("DIR");
-  for (const char* line : {"n", "2", "dir"}) rig.device.answer(line);
+  std::ofstream("DAMAGED", std::ios::binary) << std::string("\xFF\xFF", 2);
+  for (const char* line : {"n", "2", "damaged"}) rig.device.answer(line);
   EXPECT_EQ(rig.run(), 1);
-  EXPECT_TRUE(rig.shown("Path/File access error")) << rig.device.transcript();
+  EXPECT_TRUE(rig.shown("Bad record length")) << rig.device.transcript();
+}
+
+// Whatever lies under the name that is not a regular file is never opened:
+// the name is asked again, and nothing it points to is made or changed.
+TEST(ChatFlow, ANameThatHoldsAnythingButAFileIsAskedAgain) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& outside)> make;  // puts something under SAM
+  };
+  const Case cases[] = {
+      {"directory", [](const fs::path&) { fs::create_directory("SAM"); }},
+      {"link to a missing file", [](const fs::path& o) { fs::create_symlink(o / "new", "SAM"); }},
+      {"link to a file",
+       [](const fs::path& o) {
+         std::ofstream(o / "kept") << "KEPT";
+         fs::create_symlink(o / "kept", "SAM");
+       }},
+      {"link to /dev/null", [](const fs::path&) { fs::create_symlink("/dev/null", "SAM"); }},
+      {"FIFO", [](const fs::path&) { ASSERT_EQ(mkfifo("SAM", 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    ChatRig rig;
+    TempDir outsideDir;  // becomes the current directory while it lives
+    const fs::path outside = outsideDir.path();
+    fs::current_path(rig.dir.path());
+    c.make(outside);
+    for (const char* line : {"n", "2", "sam", "bob", "MY CAT IS GREY.", "BYE.", "Q"}) {
+      rig.device.answer(line);
+    }
+    EXPECT_EQ(rig.run(), 0) << c.label << "\n" << rig.device.transcript();
+    EXPECT_TRUE(rig.shown("THAT NAME CANNOT BE USED!")) << c.label;
+    EXPECT_EQ(rig.context.userName, "BOB") << c.label;
+    EXPECT_FALSE(fs::exists(outside / "new")) << c.label << ": nothing made outside";
+    if (fs::exists(outside / "kept")) {
+      std::ifstream in(outside / "kept");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "KEPT") << c.label;
+    }
+  }
+}
+
+TEST(ChatFlow, ANonAsciiNameHasItsFileUnderTheUtf8Name) {
+  ChatRig rig;
+  // JOS and e acute as the code page has them; the file is JOSÉ in UTF-8.
+  for (const char* line : {"n", "2", "jos\x82", "MY CAT IS VERY GREY.", "BYE.", "Q"}) {
+    rig.device.answer(line);
+  }
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.context.userName, "JOS\x90");
+  EXPECT_EQ(rig.context.memoryFileName, "JOS\xC3\x89");
+  EXPECT_TRUE(std::filesystem::is_regular_file("JOS\xC3\x89"));
+  EXPECT_FALSE(std::filesystem::exists("JOS\x90"));
+}
+
+TEST(ChatFlow, AFileUnderTheOldCodePageNameIsTakenOver) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> five = {"YOUR CAT IS GREY", "YOUR DOG IS BROWN", "YOUR HAT IS RED",
+                                         "YOUR CAR IS FAST", "YOUR JOB IS HARD"};
+  struct Case {
+    const char* label;
+    bool utf8FileToo;     // a file under the UTF-8 name exists as well
+    bool noticeExpected;  // a line for standard error
+  };
+  for (const Case& c : {Case{"only the old file", false, false}, Case{"both", true, true}}) {
+    ChatRig rig;
+    storeStatements("JOS\x90", five);
+    if (c.utf8FileToo) storeStatements("JOS\xC3\x89", {"YOUR NEW FILE IS HERE"});
+    for (const char* line : {"n", "2", "jos\x82", "BYE.", "Q"}) rig.device.answer(line);
+    EXPECT_EQ(rig.run(), 0) << c.label;
+    EXPECT_EQ(rig.context.memoryFileName, "JOS\xC3\x89") << c.label;
+    EXPECT_EQ(fs::exists("JOS\x90"), c.utf8FileToo) << c.label << ": renamed, or left alone";
+    EXPECT_EQ(rig.context.fileNotice.empty(), !c.noticeExpected) << c.label;
+    // Five statements under the name greet a returning user from them.
+    EXPECT_EQ(rig.shown("HELLO AGAIN, JOS\x90."), !c.utf8FileToo) << c.label;
+  }
 }
 
 }  // namespace

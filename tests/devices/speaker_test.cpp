@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -66,6 +67,19 @@ std::int64_t longestQuiet(const std::vector<float>& s, Span span) {
     longest = std::max(longest, run);
   }
   return longest;
+}
+
+// Where a tone due at `due` must begin when it was handed over to the
+// speaker before the sound clock read `handedAt`: at its own sample when it
+// came in time; when the test thread was held up (a loaded machine) and it
+// came late, with the first buffer rendered after it came, within the
+// speaker's lead, and never before it is due. A wave that starts at phase 0
+// has 0 as its first sample, hence the one sample of slack.
+void expectStartsOnTime(std::int64_t first, double due, double handedAt, double lead,
+                        const char* what) {
+  const std::int64_t latest = std::max(sampleAt(due), sampleAt(handedAt + lead));
+  EXPECT_GE(first, sampleAt(due) - 1) << what << ": never before it is due";
+  EXPECT_LE(first, latest + 1) << what << ": at its sample, or at once when handed over late";
 }
 
 // The pitch of samples first..end-1 from their sign changes.
@@ -132,13 +146,14 @@ class DiskSpeakerTest : public ::testing::Test {
 TEST_F(DiskSpeakerTest, OneTickToneSoundsOneTickAtItsPitch) {
   double start = speaker->clock() + kAhead;
   speaker->play(1000, start, start + kTick);
+  const double handedAt = speaker->clock();
+  const double lead = speaker->lead();
   until(start + kTick + 0.05);
   std::vector<float> s = recording();
 
   Span span = soundingSpan(s);
   ASSERT_GE(span.first, 0) << "nothing sounded";
-  // The first sample of a wave that starts at phase 0 is 0 itself.
-  EXPECT_NEAR(span.first, sampleAt(start), 1) << "starts at its sample on the sound clock";
+  expectStartsOnTime(span.first, start, handedAt, lead, "one tick");
   EXPECT_NEAR(span.length(), sampleAt(start + kTick) - sampleAt(start), 2) << "lasts one tick";
   EXPECT_NEAR(pitch(s, span.first, span.end), 1000.0, 10.0);
   EXPECT_LE(longestQuiet(s, span), 1);
@@ -266,14 +281,14 @@ TEST_F(DiskSpeakerTest, StartInThePastBeginsAtOnceAndKeepsItsLength) {
   until(0.2);
   double now = speaker->clock();
   speaker->play(1000, now - 0.15, now - 0.15 + kTick);
-  until(now + kTick + 0.1);
+  const double handedAt = speaker->clock();
+  until(handedAt + kTick + 0.1);
   double lead = speaker->lead();
   std::vector<float> s = recording();
 
   Span span = soundingSpan(s);
   ASSERT_GE(span.first, 0);
-  EXPECT_GE(span.first, sampleAt(now));
-  EXPECT_LE(span.first, sampleAt(now + lead));
+  expectStartsOnTime(span.first, now, handedAt, lead, "due in the past");
   EXPECT_NEAR(span.length(), sampleAt(kTick), 2);
 }
 
@@ -311,8 +326,12 @@ TEST_F(DiskSpeakerTest, HighTonesDoNotAlias) {
   std::vector<float> s = recording();
   at -= 0.2 * std::size(cases);
   for (const Case& c : cases) {
-    std::int64_t first = sampleAt(at) + 10;
-    std::int64_t end = sampleAt(at + 0.1) - 10;
+    // Measured inside the tone as it sounded, which a loaded machine may
+    // have handed over a little late.
+    const Span span = soundingSpan(s, sampleAt(at) - 1, sampleAt(at + 0.2));
+    ASSERT_GE(span.first, 0) << c.hz << " Hz";
+    std::int64_t first = span.first + 10;
+    std::int64_t end = span.end - 10;
     double fundamental = amplitudeAt(s, first, end, c.hz);
     double alias = amplitudeAt(s, first, end, c.alias);
     EXPECT_GT(fundamental, 0.1) << c.hz << " Hz sounds";

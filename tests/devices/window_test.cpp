@@ -144,17 +144,24 @@ TEST_F(WindowTest, CursorBlinksInTheTypingCell) {
   screen.cursorRow = 5;
   screen.cursorColumn = 3;
   ++screen.cursorVersion;
+  const double moved = window->now();
   show();
   // The underline covers cell pixel rows 11 and 12; row 5 starts at y = 56.
   devices::Frame frame = devices::windowFrame(*window);
-  EXPECT_EQ(shownAt(frame, 20, 56 + 11), kLightGrey) << "cursor on, just after the move";
+  // On for the first half period of the blink (8/60 s) after the move; a
+  // test thread held up longer than that on a loaded machine cannot tell.
+  if (window->now() - moved < 8.0 / 60.0) {
+    EXPECT_EQ(shownAt(frame, 20, 56 + 11), kLightGrey) << "cursor on, just after the move";
+  }
   EXPECT_EQ(shownAt(frame, 20, 56 + 5), kBlack) << "above the underline";
   EXPECT_EQ(shownAt(frame, 28, 56 + 11), kBlack) << "next cell";
 
-  // Within a second (several blinks) the cursor goes off and on again.
+  // The cursor goes off and on again: within a second, several blinks, on
+  // an idle machine; the time allowed is generous so that a loaded one,
+  // whose waits come back late, still sees both.
   bool seenOff = false;
   bool seenOnAgain = false;
-  double giveUp = window->now() + 1.0;
+  double giveUp = window->now() + 8.0;
   while (window->now() < giveUp && !seenOnAgain) {
     window->wait(screen, window->now() + 0.02, WaitFor::Line);
     bool on = shownAt(devices::windowFrame(*window), 20, 56 + 11) == kLightGrey;

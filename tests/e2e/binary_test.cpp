@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -351,3 +352,23 @@ TEST(PlainBinary, TheManualPageExampleWorksAsPrinted) {
 }
 
 }  // namespace
+
+// The statement file of a name with a letter beyond ASCII is named in UTF-8,
+// as every other program shows it, while its records hold the code page.
+TEST(PlainBinary, ANonAsciiNameGivesAUtf8FileNameAndAFileForTheUserAlone) {
+  testing_support::TempDir dir;
+  // Six times, so that the one in seven lines that is not stored leaves some.
+  std::string script = "n\n2\njos\xC3\xA9\n";
+  for (int i = 0; i < 6; ++i) script += "MY CAF\xC3\x89 IS COLD.\n";
+  RunResult run = runProgram(script + "BYE.\nQ\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.has("HELLO JOS\xC3\x89. COULD YOU ENTER A FEW STATEMENTS")) << run.out;
+  const std::filesystem::path file = "JOS\xC3\x89";
+  ASSERT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  // YOUR CAFÉ IS COLD, with É as the code page's byte 0x90.
+  EXPECT_NE(bytes.find("YOUR CAF\x90 IS COLD"), std::string::npos) << bytes;
+}

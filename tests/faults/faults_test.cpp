@@ -5,6 +5,7 @@
 // file holds afterwards, and prints one line of these figures.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,6 +120,16 @@ class Faults : public ::testing::Test {
   // capabilities that let it, so that permission bits stop it too.
   static void obeyPermissions(ChildOptions& o) { o.obeyPermissions = true; }
 
+  // A directory beside the working one, holding a file of the user's
+  // ("existing", kOwnFile) for links to point at.
+  fs::path makeOutside() const {
+    const fs::path outside = dir_.path() / "outside";
+    fs::create_directory(outside);
+    std::ofstream(outside / "existing") << kOwnFile;
+    return outside;
+  }
+  static constexpr const char* kOwnFile = "THE USER'S OWN FILE";
+
   testing_support::TempDir dir_;
   fs::path work_;
 };
@@ -169,17 +180,65 @@ TEST_F(Faults, AFileThatCannotBeCreatedStopsTheRunAtTheGreeting) {
   EXPECT_FALSE(shown(child, typed(1))) << "the run stops before the conversation";
 }
 
-TEST_F(Faults, ADirectoryInPlaceOfTheFileStopsTheRun) {
-  fs::create_directory(work_ / kFile);
-  ChildProcess child(binary(), options());
-  child.send(kStart + statements(1, 3));
-  child.closeInput();
-  const int status = child.wait(kTimeout);
-  report("a directory named like the file", child, status, readStatementFile(work_ / kFile));
+// Under the name lies something that is not a regular file: it is never
+// opened, read or written, nothing it points to is made or changed, nothing
+// hangs, and the name is asked again.
+TEST_F(Faults, ANameThatHoldsAnythingButAFileIsAskedAgainAndNothingOutsideChanges) {
+  const fs::path outside = makeOutside();
+  struct Case {
+    const char* label;
+    std::function<void()> make;  // puts something under SAM
+    bool asUser;                 // run without root's permission override
+  };
+  const Case cases[] = {
+      {"link to a file outside", [&] { fs::create_symlink(outside / "existing", work_ / kFile); },
+       false},
+      {"link to a missing file outside",
+       [&] { fs::create_symlink(outside / "created", work_ / kFile); }, false},
+      {"link to /dev/null", [&] { fs::create_symlink("/dev/null", work_ / kFile); }, false},
+      {"directory", [&] { fs::create_directory(work_ / kFile); }, false},
+      // A FIFO the user may not write: an open for reading would wait for a
+      // writer for ever.
+      {"FIFO not writable by the user",
+       [&] { ASSERT_EQ(mkfifo((work_ / kFile).c_str(), 0444), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(work_ / kFile);
+    fs::remove(work_ / "BOB");
+    c.make();
+    const auto before = fs::symlink_status(work_ / kFile).type();
+    ChildOptions o = options();
+    if (c.asUser) obeyPermissions(o);
+    ChildProcess child(binary(), o);
+    child.send(std::string(kStart) + "bob\n" + statements(1, 3) + "BYE.\nQ\n");
+    child.closeInput();
+    const int status = child.wait(kTimeout);
+    report(c.label, child, status, readStatementFile(work_ / "BOB"));
 
-  EXPECT_EQ(lastLine(child), "Path/File access error") << child.transcript();
-  EXPECT_EQ(status, 1);
-  EXPECT_TRUE(fs::is_directory(work_ / kFile)) << "the directory is left alone";
+    EXPECT_TRUE(shown(child, "THAT NAME CANNOT BE USED!")) << c.label << "\n" << child.transcript();
+    EXPECT_TRUE(shown(child, "HELLO BOB. COULD YOU ENTER A FEW STATEMENTS")) << c.label;
+    EXPECT_EQ(status, 0) << c.label;
+    EXPECT_EQ(fs::symlink_status(work_ / kFile).type(), before) << c.label << ": left as it was";
+    EXPECT_FALSE(fs::exists(outside / "created")) << c.label << ": nothing made outside";
+    EXPECT_EQ(readStatementFile(outside / "existing").bytes, kOwnFile) << c.label;
+  }
+}
+
+TEST_F(Faults, ANewStatementFileIsForTheUserAloneAndAnOldOneKeepsItsMode) {
+  ChildProcess fresh(binary(), options());
+  fresh.send(std::string(kStart) + statements(1, 2) + "BYE.\nQ\n");
+  fresh.closeInput();
+  EXPECT_EQ(fresh.wait(kTimeout), 0) << fresh.transcript();
+  EXPECT_EQ(fs::status(work_ / kFile).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  writeFile(work_ / "OLD", testing_support::statementFileBytes(storedTexts(1, 2)));
+  fs::permissions(work_ / "OLD", static_cast<fs::perms>(0664));
+  ChildProcess old(binary(), options());
+  old.send(std::string("n\n2\nold\n") + statements(3, 4) + "BYE.\nQ\n");
+  old.closeInput();
+  EXPECT_EQ(old.wait(kTimeout), 0) << old.transcript();
+  EXPECT_EQ(fs::status(work_ / "OLD").permissions(), static_cast<fs::perms>(0664));
 }
 
 TEST_F(Faults, ADamagedRecordStopsTheRunAndTheFileIsKept) {
@@ -274,22 +333,42 @@ class FaultsDuringTheRun : public Faults {
   }
 };
 
-TEST_F(FaultsDuringTheRun, TheFileReplacedByADirectoryStopsTheRunAndTheOldFileIsWhole) {
-  ChildProcess child(binary(), options());
-  const int status = runAndStrike(
-      [&] {
-        fs::rename(work_ / kFile, work_ / "SAM.moved");
-        fs::create_directory(work_ / kFile);
-      },
-      child);
-  const StatementFile moved = readStatementFile(work_ / "SAM.moved");
-  report("file replaced by a directory mid-run", child, status, moved);
+// The file turns into something that is not a regular file while the
+// program runs: the run stops, the old file is whole, and what now lies
+// under the name (and what it points to) is left as it is.
+TEST_F(FaultsDuringTheRun, TheFileReplacedByAnythingButAFileStopsTheRunAndTheOldFileIsWhole) {
+  const fs::path outside = makeOutside();
+  struct Case {
+    const char* label;
+    std::function<void()> replace;  // puts something in the moved file's place
+  };
+  const Case cases[] = {
+      {"directory", [&] { fs::create_directory(work_ / kFile); }},
+      {"link to a file outside", [&] { fs::create_symlink(outside / "existing", work_ / kFile); }},
+      {"link to a missing file", [&] { fs::create_symlink(outside / "created", work_ / kFile); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo((work_ / kFile).c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(work_ / kFile);
+    fs::remove(work_ / "SAM.moved");
+    ChildProcess child(binary(), options());
+    const int status = runAndStrike(
+        [&] {
+          fs::rename(work_ / kFile, work_ / "SAM.moved");
+          c.replace();
+        },
+        child);
+    const StatementFile moved = readStatementFile(work_ / "SAM.moved");
+    report(std::string("file replaced mid-run by a ") + c.label, child, status, moved);
 
-  EXPECT_EQ(lastLine(child), "Path/File access error") << child.transcript();
-  EXPECT_EQ(status, 1);
-  EXPECT_TRUE(moved.whole) << moved.describe();
-  EXPECT_LE(moved.records.size(), 3u);
-  expectTypedInOrder(moved, "moved file");
+    EXPECT_EQ(lastLine(child), "Path/File access error") << c.label << "\n" << child.transcript();
+    EXPECT_EQ(status, 1) << c.label;
+    EXPECT_TRUE(moved.whole) << c.label << ": " << moved.describe();
+    EXPECT_LE(moved.records.size(), 3u) << c.label;
+    expectTypedInOrder(moved, c.label);
+    EXPECT_FALSE(fs::exists(outside / "created")) << c.label;
+    EXPECT_EQ(readStatementFile(outside / "existing").bytes, kOwnFile) << c.label;
+  }
 }
 
 TEST_F(FaultsDuringTheRun, TheDirectoryRemovedUnderTheRunIsPathNotFound) {

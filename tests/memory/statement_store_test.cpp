@@ -51,6 +51,18 @@ std::string errorOf(const std::function<void()>& operation) {
   return "no error";
 }
 
+// Whether this process holds a descriptor on the file `name` in the current
+// directory (or on anything whose path ends in it).
+bool holdsOpen(const std::string& name) {
+  const std::string wanted = (std::filesystem::current_path() / name).string();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string() == wanted) return true;
+  }
+  return false;
+}
+
 StatementStore storeFor(const std::string& name) {
   StatementStore store;
   store.fileName = name;
@@ -137,7 +149,7 @@ TEST(StatementStore, NeverOpensANameThatIsNotPlain) {
     EXPECT_EQ(errorOf([&] { countStatements(store); }), memory::kAccessError) << name;
     EXPECT_EQ(errorOf([&] { appendStatement(store, "TEXT"); }), memory::kAccessError) << name;
     EXPECT_EQ(errorOf([&] { readStatement(store, 1); }), memory::kAccessError) << name;
-    EXPECT_EQ(store.openFile, -1) << name;
+    EXPECT_FALSE(holdsOpen(name)) << name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "ESCAPE"));
@@ -150,7 +162,7 @@ TEST(StatementStore, NewNameCountsOneAndLeavesAnEmptyFile) {
   testing_support::TempDir dir;
   StatementStore store = storeFor("NEWNAME");
   EXPECT_EQ(countStatements(store), 1);
-  EXPECT_EQ(store.openFile, -1);
+  EXPECT_FALSE(holdsOpen(store.fileName));
   ASSERT_TRUE(std::filesystem::is_regular_file("NEWNAME"));
   EXPECT_EQ(std::filesystem::file_size("NEWNAME"), 0u);
   EXPECT_EQ(countStatements(store), 1);
@@ -163,7 +175,7 @@ TEST(StatementStore, TwoRecordsAreLaidOutByteForByte) {
   const std::string ten = "ABCDEFGHIJ";
   const std::string twenty = "KLMNOPQRSTUVWXYZ1234";
   appendStatement(store, ten);
-  EXPECT_EQ(store.openFile, -1);
+  EXPECT_FALSE(holdsOpen(store.fileName));
   appendStatement(store, twenty);
 
   const std::string bytes = fileBytes("SAM");
@@ -291,7 +303,7 @@ TEST(StatementStore, DamagedLengthStopsWithBadRecordLength) {
     EXPECT_EQ(errorOf([&] { countStatements(store); }), memory::kBadRecordLength) << label;
     EXPECT_EQ(errorOf([&] { readStatement(store, 2); }), memory::kBadRecordLength) << label;
     EXPECT_EQ(errorOf([&] { appendStatement(store, "NEW"); }), memory::kBadRecordLength) << label;
-    EXPECT_EQ(store.openFile, -1) << label;
+    EXPECT_FALSE(holdsOpen("SAM")) << label;
     EXPECT_EQ(readStatement(store, 1), "FIRST") << label;
     EXPECT_EQ(fileBytes("SAM"), fixture) << label << ": the file is left as it was";
   }
@@ -346,21 +358,20 @@ TEST(StatementStore, RecordsBeyondTheLimitAreNotCounted) {
 TEST(StatementStore, EveryOperationLeavesTheFileClosed) {
   testing_support::TempDir dir;
   StatementStore store = storeFor("SAM");
-  // A descriptor left over from before is closed by the next operation.
-  store.openFile = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(store.openFile, 0);
-  const int leftOver = store.openFile;
-  appendStatement(store, "ONE");
-  EXPECT_EQ(store.openFile, -1);
-  EXPECT_EQ(fcntl(leftOver, F_GETFD), -1);
-
-  store.openFile = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int another = store.openFile;
-  closeStatementFile(store);
-  EXPECT_EQ(store.openFile, -1);
-  EXPECT_EQ(fcntl(another, F_GETFD), -1);
-  closeStatementFile(store);  // closed already: nothing happens
-  EXPECT_EQ(store.openFile, -1);
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"count", [&] { countStatements(store); }},
+      {"append", [&] { appendStatement(store, "ONE TWO"); }},
+      {"read", [&] { readStatement(store, 1); }},
+      {"reader", [&] { memory::StatementReader(store).read(1); }},
+      {"close", [&] { closeStatementFile(store); }},
+  };
+  for (const auto& [label, operation] : operations) {
+    operation();
+    EXPECT_FALSE(holdsOpen("SAM")) << label;
+  }
+  writeFile("SAM", slot("FIRST") + std::string("\xFF\xFF", 2));
+  EXPECT_EQ(errorOf([&] { countStatements(store); }), memory::kBadRecordLength);
+  EXPECT_FALSE(holdsOpen("SAM")) << "after a failure";
 }
 
 // ---------------------------------------------------------------------------
@@ -395,7 +406,7 @@ TEST(StatementStoreFailure, ReadOnlyFileCountsAndReadsButRefusesAnAppend) {
     expectIn(r, "count", std::to_string(countStatements(store)), "3");
     expectIn(r, "read", readStatement(store, 2), "SECOND");
     expectIn(r, "append", errorOf([&] { appendStatement(store, "NEW"); }), memory::kAccessError);
-    expectIn(r, "open after append", std::to_string(store.openFile), "-1");
+    expectIn(r, "open after append", holdsOpen("SAM") ? "open" : "closed", "closed");
     // A new name in a directory that may not be written cannot be created.
     chmod(".", 0555);
     StatementStore fresh = storeFor("NEWNAME");
@@ -416,7 +427,7 @@ TEST(StatementStoreFailure, DirectoryWhereTheFileShouldBe) {
   EXPECT_EQ(errorOf([&] { countStatements(store); }), memory::kAccessError);
   EXPECT_EQ(errorOf([&] { readStatement(store, 1); }), memory::kAccessError);
   EXPECT_EQ(errorOf([&] { appendStatement(store, "NEW"); }), memory::kAccessError);
-  EXPECT_EQ(store.openFile, -1);
+  EXPECT_FALSE(holdsOpen(store.fileName));
   EXPECT_TRUE(std::filesystem::is_directory("SAM"));
 }
 
@@ -505,8 +516,8 @@ TEST(StatementStoreSharing, ExclusiveLockHeldElsewhereIsPermissionDenied) {
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   StatementStore store = storeFor("SAM");
   EXPECT_EQ(errorOf([&] { countStatements(store); }), memory::kPermissionDenied);
-  EXPECT_EQ(store.openFile, -1);
   close(holder);
+  EXPECT_FALSE(holdsOpen(store.fileName));
   EXPECT_EQ(countStatements(store), 2);
 }
 

@@ -32,7 +32,7 @@ class TempDir {
 
 struct Rig {
   TestDevice device;
-  console::Console console{device, device};
+  console::Console console;
   console::Random random{12345};
   effects::ThinkingDisplay display;
   memory::StatementStore store;
@@ -47,9 +47,12 @@ struct Rig {
   explicit Rig(FromTheStart start) : console(device, device, start.settings) {}
 
   // The screen as the conversation has it: graphics set up, colour 6, text
-  // window rows 19..25, and the user's name (and file name) set.
+  // window rows 19..25, and the user's name (and file name) set. A harness
+  // that reads only text may leave the pixels out (in `settings`).
   explicit Rig(const std::string& name = "SAM",
-               effects::SoundMode soundMode = effects::SoundMode::Off) {
+               effects::SoundMode soundMode = effects::SoundMode::Off,
+               console::ConsoleSettings settings = {})
+      : console(device, device, settings) {
     console.clearScreen();
     console.setGraphicsScreen();
     console.setColor(6);

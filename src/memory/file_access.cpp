@@ -1,0 +1,243 @@
+// Opening, locking, reading and writing the statement file.
+#include "memory/file_access.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "memory/statement_store.h"
+
+namespace memory::file {
+namespace {
+
+// How often a name is looked at again when what it names changes between
+// two looks (a file made, removed or replaced by another program meanwhile).
+constexpr int kOpenAttempts = 50;
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+struct stat statusOf(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) fail(errno, Step::read);
+  return status;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Failures
+
+const char* messageFor(int error, Step step) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      // On open this is the directory without room for a new entry or inode;
+      // on a write it is the data that does not fit.
+      return step == Step::open ? kTooManyFiles : kDiskFull;
+    case EFBIG:
+      return step == Step::write || step == Step::sync ? kDiskFull : kAccessError;
+    case ENOENT:
+    case ENOTDIR:
+      // The name is plain, so this is the directory itself gone.
+      return kPathNotFound;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return step == Step::lock ? kPermissionDenied : kAccessError;
+    default:
+      return kAccessError;
+  }
+}
+
+void fail(int error, Step step) { throw StoreError(messageFor(error, step)); }
+
+// ---------------------------------------------------------------------------
+// Descriptors
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void Descriptor::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Names and opening
+
+std::string pathOf(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+Kind kindOf(const std::string& path) {
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Kind::none : Kind::other;
+  }
+  return S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
+}
+
+Descriptor openRegular(const std::string& path, Access access, Missing missing) {
+  const char* name = path.c_str();
+  // Flags of every open of the file itself: a link under the name is never
+  // followed, a terminal never becomes the controlling one, and nothing can
+  // block; the last is undone once the file is known to be a regular one.
+  const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    Descriptor probe(openRetrying(name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!probe.valid()) {
+      if (errno != ENOENT) fail(errno, Step::open);
+      if (missing == Missing::absent) return {};
+      // What users say here is their own business: nobody else may read it.
+      Descriptor created(openRetrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0600));
+      if (created.valid()) {
+        ::fcntl(created.get(), F_SETFL, ::fcntl(created.get(), F_GETFL) & ~O_NONBLOCK);
+        return created;
+      }
+      if (errno == EEXIST) continue;  // made by another run meanwhile: look again
+      fail(errno, Step::open);
+    }
+    const struct stat seen = statusOf(probe.get());
+    // A link, a directory, a FIFO, a device or a socket is no statement
+    // file, and is never opened as one.
+    if (!S_ISREG(seen.st_mode)) throw StoreError(kAccessError);
+
+    Descriptor fd(openRetrying(name, O_RDWR | flags));
+    if (!fd.valid()) {
+      const int error = errno;
+      if (error == ENOENT) continue;  // removed meanwhile: look again
+      const bool writeRefused =
+          error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+      if (access == Access::readWrite || !writeRefused) fail(error, Step::open);
+      // For counting and reading, a file that may not be written is read.
+      fd = Descriptor(openRetrying(name, O_RDONLY | flags));
+      if (!fd.valid()) {
+        if (errno == ENOENT) continue;
+        fail(error, Step::open);
+      }
+    }
+    // What was opened must be what was looked at: anything swapped in
+    // between is closed unread and the name looked at again.
+    if (!sameFile(statusOf(fd.get()), seen)) continue;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  // The name changes faster than it can be opened: something is at work on
+  // it that is not this program.
+  throw StoreError(kAccessError);
+}
+
+void lock(int fd, int operation) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  for (;;) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+      // A file system without locks: work as the program did before it
+      // locked at all, rather than refusing every run.
+      return;
+    }
+    if (error != EWOULDBLOCK) fail(error, Step::lock);
+    if (std::chrono::steady_clock::now() >= deadline) fail(error, Step::lock);
+    timespec pause{0, 10'000'000};  // 10 ms between tries
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+bool stillNamed(int fd, const std::string& path) {
+  struct stat named {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return sameFile(statusOf(fd), named);
+}
+
+Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    Descriptor fd = openRegular(path, access, missing);
+    if (!fd.valid()) return fd;
+    lock(fd.get(), operation);
+    // While this waited for the lock, a memory command may have put a new
+    // file in the old one's place or removed it: the old one is no longer
+    // the name's, so nothing is read from it or added to it.
+    if (stillNamed(fd.get(), path)) return fd;
+  }
+  throw StoreError(kAccessError);
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing
+
+std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, Step::read);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+int writeAt(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int sync(int fd) {
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? errno : 0;
+}
+
+off_t sizeOf(int fd) { return statusOf(fd).st_size; }
+
+void syncDirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  Descriptor dir(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) sync(dir.get());
+}
+
+}  // namespace memory::file
