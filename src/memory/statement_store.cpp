@@ -210,7 +210,12 @@ OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& o
   const std::string newPath = file::pathOf(store.directory, store.fileName);
   if (file::kindOf(oldPath) != file::Kind::regular) return OldFileOutcome::none;
   if (file::kindOf(newPath) != file::Kind::none) return OldFileOutcome::bothExist;
+#ifdef RENAME_NOREPLACE
   int renamed = ::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
+#else
+  errno = EINVAL;
+  int renamed = -1;
+#endif
   if (renamed != 0 && errno == EINVAL) {
     // A file system without that kind of rename: a second name that cannot
     // replace anything, then the old name taken away.
