@@ -37,8 +37,8 @@ constexpr std::string_view kHelp =
     "Type one sentence at a time about a problem; Brintle answers, turns your\n"
     "words back to you, and remembers what you said under your name.\n"
     "\n"
-    "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N] [--log FILE]\n"
-    "               [--terminal-graphics=cells|halves|sixel|kitty]\n"
+    "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N]\n"
+    "               [--log FILE] [--calm] [--terminal-graphics=cells|halves|sixel|kitty]\n"
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
     "                 there is a display); Alt+Enter or F11 toggles full screen\n"
@@ -54,6 +54,10 @@ constexpr std::string_view kHelp =
     "  --log FILE     in the window and the terminal: also write the conversation\n"
     "                 to FILE (appended; made private) as plain lines, to read\n"
     "                 back what scrolled away\n"
+    "  --calm         for people with photosensitive epilepsy or who find flashing\n"
+    "                 hard to bear: the celebration leaves the background and the\n"
+    "                 animation alone and changes the text's colour at most three\n"
+    "                 times a second\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "  --terminal-graphics=MODE\n"
@@ -90,7 +94,7 @@ struct Options {
 };
 
 // The settings an option sets beside the action and the front end.
-enum class Setting { None, Fast, Seed, Log, TerminalGraphics };
+enum class Setting { None, Fast, Seed, Log, Calm, TerminalGraphics };
 
 // The options, in the long and the short form (0: none), and what each does.
 // clang-format off
@@ -109,6 +113,7 @@ constexpr struct {
     {"--fast",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Fast,             false},
     {"--seed",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Seed,             true},
     {"--log",              0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Log,              true},
+    {"--calm",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Calm,             false},
     {"--terminal-graphics", 0,    Options::Action::Run,     FrontEnd::Automatic,  Setting::TerminalGraphics, true},
     {"--help",             'h',   Options::Action::Help,    FrontEnd::Automatic,  Setting::None,             false},
     {"--version",          'V',   Options::Action::Version, FrontEnd::Automatic,  Setting::None,             false},
@@ -151,6 +156,9 @@ Options parseOptions(int argc, char** argv) {
                  "18446744073709551615");
           return false;
         }
+        break;
+      case Setting::Calm:
+        options.run.console.calm = true;
         break;
       case Setting::Log:
         options.logPath = std::string(argument);

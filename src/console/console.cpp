@@ -25,6 +25,10 @@ constexpr int kBeepHz = 880;
 // it seamlessly (seconds).
 constexpr double kJoinSlack = 0.005;
 constexpr double kBeepTicks = 2.0;
+// A calm run's text changes colour at most three times in any second (a
+// little less often than every third of a second, so that a second's window
+// with a change at each end still holds only three).
+constexpr double kCalmInterval = 0.35;
 
 std::size_t cellIndex(int row, int column) {
   return static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1));
@@ -273,14 +277,41 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
 }
 
 void Console::setPalette(int attribute, int colourCode) {
-  screen_.palette[static_cast<std::size_t>(attribute & 15)] =
-      static_cast<std::uint8_t>(colourCode & 63);
+  auto index = static_cast<std::size_t>(attribute & 15);
+  auto code = static_cast<std::uint8_t>(colourCode & 63);
+  if (settings_.calm) {
+    calmPalette_[index] = code;
+    showCalmPalette();
+    return;
+  }
+  screen_.palette[index] = code;
+  screen_.textPalette[index] = code;
   ++screen_.paletteVersion;
 }
 
 void Console::resetPalette() {
+  if (settings_.calm) {
+    calmPalette_ = kDefaultPalette;
+    showCalmPalette();
+    return;
+  }
   screen_.palette = kDefaultPalette;
+  screen_.textPalette = kDefaultPalette;
   ++screen_.paletteVersion;
+}
+
+void Console::showCalmPalette() {
+  // The animation area and the background keep the default palette; the
+  // text takes the palette set last, once enough time has gone by since
+  // its last change. A change still due is shown by pump().
+  calmPending_ = calmPalette_ != screen_.textPalette;
+  if (!calmPending_) return;
+  double now = device_.now();
+  if (now < calmShownAt_ + kCalmInterval) return;
+  screen_.textPalette = calmPalette_;
+  ++screen_.paletteVersion;
+  calmShownAt_ = now;
+  calmPending_ = false;
 }
 
 // ============================================================================
@@ -296,7 +327,10 @@ void Console::take(const InputEvent& event) {
 }
 
 bool Console::pump(double deadline, WaitFor what) {
+  // A calm colour change still to come wakes the wait when it is due.
+  if (calmPending_) deadline = std::min(deadline, calmShownAt_ + kCalmInterval);
   std::optional<InputEvent> event = device_.wait(screen_, deadline, what);
+  if (calmPending_) showCalmPalette();
   if (!event) return false;
   take(*event);
   return true;

@@ -72,6 +72,9 @@ class Console {
   void moveCursor(int row, int column);
 
   void drawLine(int x1, int y1, int x2, int y2, int attribute);
+  // With `calm`, a palette change reaches only the text window's glyphs
+  // (the screen's textPalette), at most three times a second: a change that
+  // comes sooner is shown when its time comes, the latest one winning.
   void setPalette(int attribute, int colourCode);
   void resetPalette();
 
@@ -133,6 +136,7 @@ class Console {
   void collectWaiting();
   void beep();
   void waitSound(double until);
+  void showCalmPalette();
 
   Device& device_;
   Speaker& speaker_;
@@ -149,6 +153,12 @@ class Console {
   // The cursor's row holds printed text or ended a line not yet handed to
   // the device.
   bool rowOpen_ = false;
+
+  // A calm run: the palette the program set, which the text follows at
+  // its own pace, and when the text's colours last changed.
+  std::array<std::uint8_t, 16> calmPalette_ = kDefaultPalette;
+  bool calmPending_ = false;
+  double calmShownAt_ = -1e300;
 
   std::deque<InputEvent> keys_;  // pressed and not yet taken
   double toneEnd_ = 0.0;         // sound clock: when the last queued tone ends

@@ -49,10 +49,20 @@ struct Cell {
   std::array<std::uint8_t, 2> halfLineAttributes{};
 };
 
+// The first text row (and pixel row) of the conversation's text window,
+// whose glyphs take their colours from the screen's `textPalette`.
+inline constexpr int kTextPaletteRow = 19;
+inline constexpr int kTextPalettePixelRow = (kTextPaletteRow - 1) * kCellHeight;  // 252
+
 struct Screen {
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};  // attributes
   std::array<Cell, kTextRows * kTextColumns> cells{};
-  std::array<std::uint8_t, 16> palette = kDefaultPalette;  // colour codes 0..63
+  // Colour codes 0..63 of attributes 0..15. `palette` colours every pixel
+  // but one kind: the glyphs (the non-zero pixels) of text rows 19..25,
+  // which take `textPalette`. The two differ only in a calm run, where the
+  // celebration recolours the text alone, and that seldom.
+  std::array<std::uint8_t, 16> palette = kDefaultPalette;
+  std::array<std::uint8_t, 16> textPalette = kDefaultPalette;
 
   // Where the next typed or printed character appears (1-based), and whether
   // the user is typing a line there (the device then shows a cursor).

@@ -272,10 +272,10 @@ namespace {
 
 using ColourTable = std::array<std::uint32_t, 16>;
 
-ColourTable coloursOf(const console::Screen& screen, ColourMode mode) {
+ColourTable coloursOf(const std::array<std::uint8_t, 16>& palette, ColourMode mode) {
   ColourTable table{};
   for (std::size_t i = 0; i < table.size(); ++i) {
-    console::Rgb rgb = console::rgbOfColourCode(screen.palette[i]);
+    console::Rgb rgb = console::rgbOfColourCode(palette[i]);
     table[i] = mode == ColourMode::TrueColour
                    ? (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b
                    : static_cast<std::uint32_t>(nearest256(rgb));
@@ -283,7 +283,9 @@ ColourTable coloursOf(const console::Screen& screen, ColourMode mode) {
   return table;
 }
 
-ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, LineStyle style) {
+// `glyphs` colours a printed character; `colours` everything else.
+ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, const ColourTable& glyphs,
+                 LineStyle style) {
   ShownCell look;
   std::uint32_t background = colours[0];
   auto lineColour = [&](std::uint8_t attribute) {
@@ -292,7 +294,7 @@ ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, LineStyl
   if (cell.printed) {
     char32_t glyph = cell.ch == 0 ? U' ' : console::unicodeOf(cell.ch);
     look.glyph = glyph;
-    look.fg = colours[cell.attribute & 15];
+    look.fg = glyphs[cell.attribute & 15];
     look.bg = background;
   } else if (style == LineStyle::Halves) {
     std::uint32_t left = lineColour(cell.halfLineAttributes[0]);
@@ -338,7 +340,10 @@ void appendColour(std::string& out, bool foreground, std::uint32_t colour, Colou
 
 ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
                    LineStyle style) {
-  return lookOf(screen.cell(row, column), coloursOf(screen, mode), style);
+  return lookOf(
+      screen.cell(row, column), coloursOf(screen.palette, mode),
+      coloursOf(row >= console::kTextPaletteRow ? screen.textPalette : screen.palette, mode),
+      style);
 }
 
 bool needsFrame(const console::Screen& screen, const Shown& shown) {
@@ -351,7 +356,8 @@ bool needsFrame(const console::Screen& screen, const Shown& shown) {
 
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
                  LineStyle style) {
-  const ColourTable colours = coloursOf(screen, mode);
+  const ColourTable colours = coloursOf(screen.palette, mode);
+  const ColourTable textColours = coloursOf(screen.textPalette, mode);
   const bool margin = shown.originRow > 0 || shown.originColumn > 0;
   // The margin around the grid is the background colour, and follows it.
   const bool wasValid = shown.valid && !(margin && shown.clearedTo != colours[0]);
@@ -376,7 +382,8 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
     if (!everyRow && shown.rowVersion[ri] == screen.rowVersion[ri]) continue;
     shown.rowVersion[ri] = screen.rowVersion[ri];
     for (int c = 1; c <= console::kTextColumns; ++c) {
-      ShownCell want = lookOf(screen.cell(r, c), colours, style);
+      ShownCell want = lookOf(screen.cell(r, c), colours,
+                              r >= console::kTextPaletteRow ? textColours : colours, style);
       ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
       if (wasValid && have == want) continue;
       have = want;

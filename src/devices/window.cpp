@@ -456,14 +456,18 @@ class Window final : public console::Device {
 
   void present(const Screen& screen, double t) {
     if (!prepareOutput()) return;
-    if (screen.palette != shownPalette_ || colourFormat_ != format_) {
+    if (screen.palette != shownPalette_ || screen.textPalette != shownTextPalette_ ||
+        colourFormat_ != format_) {
       shownPalette_ = screen.palette;
+      shownTextPalette_ = screen.textPalette;
       colourFormat_ = format_;
       SDL_PixelFormat* format = SDL_AllocFormat(format_);
       if (format == nullptr) return;
       for (std::size_t i = 0; i < colours_.attribute.size(); ++i) {
         console::Rgb rgb = console::rgbOfColourCode(shownPalette_[i]);
         colours_.attribute[i] = SDL_MapRGB(format, rgb.r, rgb.g, rgb.b);
+        console::Rgb text = console::rgbOfColourCode(shownTextPalette_[i]);
+        colours_.text[i] = SDL_MapRGB(format, text.r, text.g, text.b);
       }
       colours_.letterbox = SDL_MapRGB(format, 0, 0, 0);
       SDL_FreeFormat(format);
@@ -571,6 +575,7 @@ class Window final : public console::Device {
   std::array<std::uint64_t, console::kTextRows> shownRows_{};
   std::uint64_t shownPaletteVersion_ = 0;
   std::array<std::uint8_t, 16> shownPalette_ = kNoPalette;
+  std::array<std::uint8_t, 16> shownTextPalette_ = kNoPalette;
   CursorLook shownCursor_{};
   bool composeAll_ = true;  // the output's pixels are not the screen's
   bool exposed_ = true;     // the display needs the whole frame again

@@ -165,11 +165,15 @@ void compose(const console::Screen& screen, const Scaler& scaler, const Colours&
     int sy = scaler.sourceY(y);
     const std::uint8_t* in =
         screen.pixels.data() + static_cast<std::size_t>(sy) * console::kScreenWidth;
+    // The text window's glyphs have colours of their own (the background
+    // does not); they differ only in a calm run.
+    const auto& glyphs = sy >= console::kTextPalettePixelRow ? colours.text : colours.attribute;
     bool cursorRow = cursor.visible && sy >= cursorTop && sy < cursorTop + kCursorLines;
     for (int x = left; x < right; ++x) {
       int sx = scaler.sourceX(x);
       bool underCursor = cursorRow && sx >= cursorCell.x && sx < cursorCell.x + cursorCell.w;
-      out[x - area.x] = underCursor ? cursorColour : colours.attribute[in[sx] & 0x0F];
+      std::uint8_t a = in[sx] & 0x0F;
+      out[x - area.x] = underCursor ? cursorColour : a == 0 ? colours.attribute[0] : glyphs[a];
     }
   }
 }

@@ -129,6 +129,7 @@ Rect cellRect(int row, int column);
 // The colours of one frame as pixel values of the target's format.
 struct Colours {
   std::array<std::uint32_t, 16> attribute{};  // attribute -> pixel value
+  std::array<std::uint32_t, 16> text{};       // the same for the glyphs of rows 19..25
   std::uint32_t letterbox = 0;
 };
 

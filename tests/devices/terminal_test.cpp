@@ -297,12 +297,26 @@ TEST_F(TerminalFrames, PaletteChangeRecoloursEveryCellOfTheAttribute) {
   ++screen.rowVersion[0];
   frame();
   screen.palette[6] = 4;  // brown becomes red
+  screen.textPalette[6] = 4;
   ++screen.paletteVersion;
   std::string out = frame();
   EXPECT_NE(out.find("ABC"), std::string::npos) << out;
   EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << "the line cell too: " << out;
   EXPECT_EQ(out.find("DE"), std::string::npos) << "text in another colour stays: " << out;
   EXPECT_EQ(placements(out), 2u) << out;
+
+  // A calm run's palettes apart: the text of rows 19..25 follows the text
+  // palette alone, the thinking lines the other one.
+  screen.palette[6] = 20;
+  ++screen.paletteVersion;
+  out = frame();
+  EXPECT_EQ(out.find("ABC"), std::string::npos) << "the text keeps its colour: " << out;
+  EXPECT_NE(out.find("48;2;170;85;0m "), std::string::npos) << "the line cell is brown: " << out;
+  screen.textPalette[6] = 20;
+  ++screen.paletteVersion;
+  out = frame();
+  EXPECT_NE(out.find("38;2;170;85;0mABC"), std::string::npos) << "now the text: " << out;
+  EXPECT_EQ(placements(out), 1u) << out;
 
   // The background colour changes every cell.
   screen.palette[0] = 1;

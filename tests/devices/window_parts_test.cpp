@@ -119,6 +119,7 @@ Colours testColours() {
   Colours colours;
   for (std::size_t i = 0; i < colours.attribute.size(); ++i) {
     colours.attribute[i] = 0x100u + static_cast<std::uint32_t>(i);
+    colours.text[i] = 0x200u + static_cast<std::uint32_t>(i);
   }
   colours.letterbox = 0xDEADu;
   return colours;
@@ -134,6 +135,14 @@ std::vector<std::uint32_t> composeWhole(const console::Screen& screen, const Sca
   return out;
 }
 
+// The colour a screen pixel shows: the glyphs of text rows 19..25 (pixel
+// rows 252..349) in the text colours, every other pixel, the background
+// included, in the attribute colours.
+std::uint32_t colourOf(const console::Screen& screen, const Colours& colours, int x, int y) {
+  std::uint8_t a = screen.pixel(x, y);
+  return y >= 252 && a != 0 ? colours.text[a] : colours.attribute[a];
+}
+
 TEST(Compose, EveryOutputPixelIsItsScreenPixelsColourOrTheLetterbox) {
   console::Screen screen = patternScreen();
   Colours colours = testColours();
@@ -144,9 +153,9 @@ TEST(Compose, EveryOutputPixelIsItsScreenPixelsColourOrTheLetterbox) {
     for (int y = 0; y < size[1]; ++y) {
       for (int x = 0; x < size[0]; ++x) {
         bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-        std::uint32_t want =
-            inside ? colours.attribute[screen.pixel(scaler.sourceX(x), scaler.sourceY(y))]
-                   : colours.letterbox;
+        std::uint32_t want = inside
+                                 ? colourOf(screen, colours, scaler.sourceX(x), scaler.sourceY(y))
+                                 : colours.letterbox;
         ASSERT_EQ(out[static_cast<std::size_t>(y * size[0] + x)], want)
             << size[0] << "x" << size[1] << " at " << x << "," << y;
       }

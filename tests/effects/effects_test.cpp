@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <vector>
 
 #include "console/console.h"
 #include "console/random.h"
@@ -15,10 +17,10 @@ using testing_support::TestDevice;
 
 struct EffectsRig {
   TestDevice device;
-  console::Console console{device, device};
+  console::Console console;
   Random random{2024};
   effects::ThinkingDisplay display;
-  EffectsRig() {
+  explicit EffectsRig(console::ConsoleSettings settings = {}) : console(device, device, settings) {
     console.clearScreen();
     console.setGraphicsScreen();
     console.setColor(6);
@@ -111,6 +113,46 @@ TEST(Celebration, PaletteIsTheDefaultAfterOneAndAfterTwoShows) {
     int wowzy = 0;
     for (const auto& row : rig.device.rows) wowzy += row == "WOWZY ZOWZY!";
     EXPECT_EQ(wowzy, shows);
+  }
+}
+
+TEST(Celebration, CalmKeepsTheBackgroundAndTheAnimationAndSlowsTheText) {
+  // The same show with and without --calm: the same tones and rows, so the
+  // same length; shown calmly, the palette of the animation area and the
+  // background never leaves the default, and the text's colours change at
+  // most three times in any second, ending with the default again.
+  EffectsRig plain;
+  EffectsRig calm(console::ConsoleSettings{.calm = true});
+  for (EffectsRig* rig : {&plain, &calm}) {
+    rig->console.printLine("THE TEXT OF THE CONVERSATION");
+    effects::celebrate(rig->console, rig->random, rig->display, effects::SoundMode::On);
+    rig->console.sleepSeconds(1);  // as long as the next prompt may come
+  }
+  ASSERT_EQ(calm.device.tones.size(), plain.device.tones.size());
+  for (std::size_t i = 0; i < plain.device.tones.size(); ++i) {
+    EXPECT_EQ(calm.device.tones[i].hz, plain.device.tones[i].hz) << "tone " << i;
+    EXPECT_EQ(calm.device.tones[i].end, plain.device.tones[i].end) << "tone " << i;
+  }
+  EXPECT_EQ(calm.device.rows, plain.device.rows);
+
+  const auto& shown = plain.device.palettesShown;
+  EXPECT_GE(shown.size(), 80u) << "without --calm every change shows";
+  for (const auto& p : shown) EXPECT_EQ(p.textPalette, p.palette);
+
+  std::vector<double> textChanges;
+  std::array<std::uint8_t, 16> text = console::kDefaultPalette;
+  for (const auto& p : calm.device.palettesShown) {
+    EXPECT_EQ(p.palette, console::kDefaultPalette) << "at " << p.at << " s";
+    if (p.textPalette != text) textChanges.push_back(p.at);
+    text = p.textPalette;
+  }
+  EXPECT_EQ(text, console::kDefaultPalette) << "the text's colours are back";
+  EXPECT_EQ(calm.console.screen().textPalette, console::kDefaultPalette);
+  EXPECT_GE(textChanges.size(), 8u) << "the show still shows, in its 4.4 seconds";
+  for (std::size_t i = 0; i < textChanges.size(); ++i) {
+    std::size_t inOneSecond = 0;
+    for (double t : textChanges) inOneSecond += t >= textChanges[i] && t <= textChanges[i] + 1.0;
+    EXPECT_LE(inOneSecond, 3u) << "in the second from " << textChanges[i] << " s";
   }
 }
 

@@ -31,9 +31,13 @@ void TestDevice::pressDuring(WaitFor what, std::uint8_t ch) {
   during_.emplace_back(what, InputEvent::character(ch));
 }
 
-std::optional<InputEvent> TestDevice::wait(const console::Screen& /*screen*/, double deadline,
+std::optional<InputEvent> TestDevice::wait(const console::Screen& screen, double deadline,
                                            WaitFor what) {
   ++presents;
+  if (screen.paletteVersion != paletteVersionShown_) {
+    paletteVersionShown_ = screen.paletteVersion;
+    palettesShown.push_back({clock_, screen.palette, screen.textPalette});
+  }
   waits.push_back(what);
   if (!during_.empty() && during_.front().first == what) {
     InputEvent e = during_.front().second;

@@ -8,6 +8,7 @@
 // recorded: finished text rows, tones, silences and palette changes.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -60,6 +61,14 @@ class TestDevice : public console::Device, public console::Speaker {
   std::vector<double> silences;  // clock at each silence()
   std::vector<console::WaitFor> waits;
   int presents = 0;
+  // The palettes each time a wait found them changed, with the clock then:
+  // what a device would have shown.
+  struct PaletteShown {
+    double at;
+    std::array<std::uint8_t, 16> palette;
+    std::array<std::uint8_t, 16> textPalette;
+  };
+  std::vector<PaletteShown> palettesShown;
 
   // Tones with the given frequency.
   std::vector<ToneRecord> tonesAt(int hz) const;
@@ -100,6 +109,7 @@ class TestDevice : public console::Device, public console::Speaker {
     console::InputEvent event;
   };
   double clock_ = 0.0;
+  std::uint64_t paletteVersionShown_ = 0;
   bool interactive_ = false;
   std::deque<console::InputEvent> answers_;
   std::deque<Timed> timed_;
