@@ -662,9 +662,9 @@ class TerminalDevice final : public console::Device {
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns_ = size.ws_col;
       rows_ = size.ws_row;
-      // The pixels, where the terminal tells them, until it answers the cell
-      // size query itself.
-      if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && answers_.cellWidth == 0) {
+      // The pixels, where the terminal tells them, unless it answers the
+      // cell size query itself (xterm, for one, does not by default).
+      if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && !cellSizeAnswered_) {
         answers_.cellWidth = size.ws_xpixel / size.ws_col;
         answers_.cellHeight = size.ws_ypixel / size.ws_row;
       }
@@ -742,6 +742,10 @@ class TerminalDevice final : public console::Device {
     int width = answers_.cellWidth;
     int height = answers_.cellHeight;
     noteReply(reply, answers_);
+    if (reply.kind == TerminalReply::Kind::CellSize && reply.cellWidth > 0 &&
+        reply.cellHeight > 0) {
+      cellSizeAnswered_ = true;
+    }
     // A new font size: the sixel images are drawn again at the new size.
     if (graphics_ == Graphics::Sixel &&
         (width != answers_.cellWidth || height != answers_.cellHeight)) {
@@ -861,7 +865,11 @@ class TerminalDevice final : public console::Device {
   // it grows. Keys typed meanwhile wait in events_ until the grid is back.
   void waitForRoom() {
     if (!sizeShown_) {
-      std::string request = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[?7h";
+      std::string request;
+      // The request is all that shows: kitty images outlive the clearing.
+      if (pictureShown_ && graphics_ == Graphics::Kitty) request += kKittyDeleteAll;
+      pictureShown_.reset();
+      request += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[?7h";
       request += sizeRequest(columns_, rows_);
       request += "\x1b[?7l";
       writeAll(request);
@@ -971,6 +979,7 @@ class TerminalDevice final : public console::Device {
 
   Graphics graphics_ = Graphics::Halves;
   TerminalAnswers answers_;
+  bool cellSizeAnswered_ = false;               // the cell size came from the terminal's answer
   std::unique_ptr<PictureShown> pictureShown_;  // nothing: no image on the terminal
   bool picturePending_ = false;                 // columns left for the next frame
   std::size_t pictureBudget_ = kPictureBudgetMost;

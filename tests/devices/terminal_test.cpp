@@ -665,6 +665,26 @@ TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
     drawThinkingLine(screen, 7, 3);
     EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
     EXPECT_NE(pty.output("\x1b_Ga=T").find("\x1b_Ga=T"), std::string::npos);
+
+    // Too small a terminal shows the request alone, and the images come back
+    // once it has grown again.
+    std::thread shrinkAndGrow([&pty] {
+      pty.resize(60, 20);
+      kill(getpid(), SIGWINCH);
+      pty.output("(now 60 x 20)");
+      pty.resize(80, 25);
+      kill(getpid(), SIGWINCH);
+    });
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.3, WaitFor::Tone));
+    shrinkAndGrow.join();
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+    std::string out = pty.output();
+    std::size_t request = out.find("(now 60 x 20)");
+    ASSERT_NE(request, std::string::npos);
+    std::size_t deleted = out.rfind(std::string(term::kKittyDeleteAll), request);
+    EXPECT_NE(deleted, std::string::npos) << "deleted before the request";
+    EXPECT_LT(out.rfind("\x1b_Ga=T", request), deleted) << "and none sent after it";
+    EXPECT_NE(out.find("\x1b_Ga=T", request), std::string::npos) << "sent again after it";
   }
   std::string out = pty.output("\x1b[?1049l");
   std::size_t image = out.find("\x1b_Ga=T");
