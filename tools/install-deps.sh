@@ -14,12 +14,13 @@ RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 PACKAGE_PACKAGES="dpkg-dev"
 # fortunes-min: the English sentences of the long run (tests/soak). The
 # terminal screenshots (tests/screens) run xterm and tmux on a virtual X
-# server, in a font with the block elements, and compare with ImageMagick.
+# server, in a font with the block elements, and compare with ImageMagick;
+# the window's paste test puts text on the X clipboard with xclip.
 # emscripten builds the browser edition (make web), which its tests load in
 # headless chromium through chromium-driver and python3-selenium.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils lintian
-  xvfb xterm tmux xdotool imagemagick fonts-dejavu-core
+  xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core
   emscripten chromium chromium-driver python3-selenium"
 
 case "${1:-test}" in

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "console/font.h"
+#include "console/paste.h"
 #include "console/values.h"
 
 namespace console {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
 constexpr std::size_t kLineLimit = 255;
-constexpr std::size_t kKeyBufferLimit = 4096;
 // Tone durations are kept in units of 1/22 tick.
 constexpr double kUnitsPerTick = 22.0;
 constexpr long long kMostUnits = 65535;
@@ -323,7 +323,13 @@ void Console::take(const InputEvent& event) {
     screen_.typing = false;
     throw QuitRequested{event.exitStatus};
   }
-  if (keys_.size() < kKeyBufferLimit) keys_.push_back(event);
+  // A full buffer takes one refused key more, so that the first key lost is
+  // answered with the beep; the ones after it are lost without one.
+  if (keys_.size() < kKeyBufferLimit) {
+    keys_.push_back(event);
+  } else if (keys_.size() == kKeyBufferLimit) {
+    keys_.push_back(InputEvent::refused());
+  }
 }
 
 bool Console::pump(double deadline, WaitFor what) {

@@ -20,6 +20,7 @@
 
 #include "console/codepage.h"
 #include "console/keys.h"
+#include "console/paste.h"
 #include "devices/signals.h"
 #include "devices/steady_clock.h"
 #include "devices/terminal_graphics.h"
@@ -132,6 +133,11 @@ ParsedInput parseCsi(std::string_view bytes, bool noMoreComing) {
     }
     for (const auto& key : kTildeKeys) {
       if (key.number == number) return takesKey(consumed, key.code);
+    }
+    if (number == 200) {
+      ParsedInput parsed = ignores(consumed);
+      parsed.pasteStarts = true;
+      return parsed;
     }
     return ignores(consumed);
   }
@@ -456,7 +462,7 @@ namespace {
 constinit std::atomic<int> wakeFd{-1};
 
 // Leaves the alternate screen with the cursor shown and the colours reset.
-#define BRINTLE_LEAVE "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+#define BRINTLE_LEAVE "\x1b[?2004l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
 // Deletes the images before that: the kitty ones by their ids, the sixel ones
 // by clearing the screen they are drawn on.
 #define BRINTLE_PICTURES_OFF "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J"
@@ -470,8 +476,9 @@ constexpr char kLeaveWithPicturesOnSignal[] = BRINTLE_CANCEL BRINTLE_PICTURES_OF
 #undef BRINTLE_LEAVE
 #undef BRINTLE_PICTURES_OFF
 #undef BRINTLE_CANCEL
-// Alternate screen, no autowrap, cursor hidden, cleared.
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// Alternate screen, no autowrap, cursor hidden, cleared; pasted text
+// bracketed, so that it is told apart from keys.
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[?2004h";
 
 // Signals that the device handles in its wait, through the self-pipe.
 constexpr int kWakeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
@@ -832,6 +839,27 @@ class TerminalDevice final : public console::Device {
   void parseInputBytes(bool noMoreComing) {
     std::size_t at = 0;
     while (at < input_.size()) {
+      if (pasting_) {
+        // Everything up to the end mark is text, control bytes included: a
+        // pasted Ctrl+C or escape sequence is no key.
+        std::size_t end = input_.find(kPasteEnd, at);
+        std::size_t upTo = end;
+        if (end == std::string::npos) {
+          // The end mark may have begun to arrive: keep what could be it.
+          upTo = std::max(at, input_.size() - std::min(input_.size(), kPasteEnd.size() - 1));
+        }
+        std::size_t room = kMostPastedBytes - std::min(kMostPastedBytes, pasted_.size());
+        pasted_.append(input_, at, std::min(upTo - at, room));
+        if (end == std::string::npos) {
+          at = upTo;
+          break;
+        }
+        at = end + kPasteEnd.size();
+        pasting_ = false;
+        for (const InputEvent& event : console::pastedKeys(pasted_)) events_.push_back(event);
+        pasted_.clear();
+        continue;
+      }
       // Answers to queries may come late, after the start has stopped waiting
       // for them: they are taken here and never become keys.
       ParsedReply reply = parseReply(std::string_view(input_).substr(at), noMoreComing);
@@ -845,6 +873,7 @@ class TerminalDevice final : public console::Device {
       if (parsed.consumed == 0) break;
       at += parsed.consumed;
       if (parsed.toggleMute) sound_.toggleMute();
+      if (parsed.pasteStarts) pasting_ = true;
       if (parsed.suspend) {
         suspendRequested_ = true;
         break;
@@ -967,6 +996,11 @@ class TerminalDevice final : public console::Device {
   bool sizeShown_ = false;  // the size request is on the terminal
 
   std::string input_;  // bytes read and not yet parsed
+  // A bracketed paste under way, and its text so far (at most enough bytes
+  // to fill the key buffer: the rest is cut, as pastedKeys says).
+  bool pasting_ = false;
+  std::string pasted_;
+  static constexpr std::size_t kMostPastedBytes = (console::kKeyBufferLimit + 1) * 4;
   double lastByte_ = 0.0;
   std::deque<InputEvent> events_;
   std::optional<InputEvent> quit_;  // once set, every wait returns it

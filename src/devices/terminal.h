@@ -26,7 +26,9 @@ bool stdioIsTerminal();
 //
 // F8 mutes and unmutes `sound` (which must outlive the device); Ctrl+C ends
 // the run with Quit status 130; Ctrl+Z and SIGTSTP suspend and redraw on
-// return. The terminal is restored when the device is destroyed, and, once
+// return. Bracketed paste is on while the device lives: a pasted block is
+// taken as typed keys (console::pastedKeys), its control bytes as text, not
+// as keys. The terminal is restored when the device is destroyed, and, once
 // the program has called endRunOnSignals() (devices/signals.h), by every
 // signal that ends the run.
 //

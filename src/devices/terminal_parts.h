@@ -28,7 +28,11 @@ struct ParsedInput {
   std::optional<console::InputEvent> event;  // nothing for an ignored sequence
   bool toggleMute = false;                   // F8
   bool suspend = false;                      // Ctrl+Z
+  bool pasteStarts = false;                  // ESC [200~: a bracketed paste follows
 };
+
+// The end of a bracketed paste.
+inline constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // Parses one key from the front of `bytes` (not empty), as a terminal in raw
 // mode sends it: UTF-8 text mapped to the code page (Refused where it cannot

@@ -19,6 +19,7 @@
 
 #include "console/codepage.h"
 #include "console/keys.h"
+#include "console/paste.h"
 #include "devices/quiet_stderr.h"
 #include "devices/steady_clock.h"
 #include "devices/window_parts.h"
@@ -327,6 +328,10 @@ class Window final : public console::Device {
       case SDL_TEXTINPUT:
         takeText(event.text.text);
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        // The middle button types the primary selection, as in a terminal.
+        if (event.button.button == SDL_BUTTON_MIDDLE) paste(SDL_GetPrimarySelectionText());
+        break;
       case SDL_USEREVENT:
         if (event.user.code == kSoundWakeCode) woken_ = true;
         break;
@@ -374,6 +379,11 @@ class Window final : public console::Device {
       quit(kInterruptStatus);
       return;
     }
+    if ((key == SDLK_v && (mod & KMOD_CTRL) != 0) ||
+        (key == SDLK_INSERT && (mod & KMOD_SHIFT) != 0)) {
+      paste(SDL_GetClipboardText());
+      return;
+    }
     if (enter) {
       pending_.push_back(InputEvent::enter());
     } else if (key == SDLK_BACKSPACE) {
@@ -382,6 +392,13 @@ class Window final : public console::Device {
       pending_.push_back(InputEvent::key(*code));
     }
     // Keys with a character arrive as SDL_TEXTINPUT; modifiers give nothing.
+  }
+
+  // Types the text of a clipboard (SDL's copy, freed here) as keys.
+  void paste(char* text) {
+    if (text == nullptr) return;
+    for (const InputEvent& event : console::pastedKeys(text)) pending_.push_back(event);
+    SDL_free(text);
   }
 
   void takeText(std::string_view utf8) {

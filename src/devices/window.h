@@ -36,7 +36,9 @@ namespace devices {
 // Escape, Tab, ...) give Key with their PC scan code. Ctrl+C ends the run
 // with status 130, closing the window ends it with status 0. Alt+Enter and
 // F11 switch full screen on and off, F8 mutes or unmutes `sound`; these three
-// never reach the program.
+// never reach the program. Ctrl+V and Shift+Insert type the clipboard's
+// text, the middle mouse button the primary selection, as console::pastedKeys
+// makes keys of them.
 //
 // Waiting sleeps in the SDL event queue until the deadline, the cursor's next
 // blink, a frame that is due, or a wake-up from the sound: the window hands

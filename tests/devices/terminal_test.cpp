@@ -512,6 +512,37 @@ TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
   EXPECT_EQ(after.c_oflag, pty.original().c_oflag);
 }
 
+TEST(TerminalDevice, ABracketedPasteIsTakenAsTypedKeys) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  {
+    auto device =
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+    ASSERT_TRUE(device);
+    EXPECT_NE(pty.output("\x1B[?2004h").find("\x1B[?2004h"), std::string::npos)
+        << "bracketed paste is on while the program runs";
+    // In a paste, Ctrl+C and an arrow's sequence are text, not keys; a line
+    // end is Enter; the end mark may come in pieces.
+    pty.type("\x1B[200~I LIKE\x03 CATS.\r\n\x1B[A\x1B[2");
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Pause))
+        << "nothing is typed before the paste ends";
+    pty.type("01~x");
+    std::string events;
+    for (int i = 0; i < 18; ++i) {
+      std::optional<InputEvent> e = nextEvent(*device, screen);
+      ASSERT_TRUE(e) << "event " << i << " after " << events;
+      events += e->kind == Kind::Character ? std::string(1, static_cast<char>(e->ch))
+                : e->kind == Kind::Enter   ? "<enter>"
+                : e->kind == Kind::Refused ? "<refused>"
+                                           : "<other>";
+    }
+    EXPECT_EQ(events, "I LIKE<refused> CATS.<enter><refused>[Ax");
+  }
+  EXPECT_NE(pty.output("\x1B[?2004l").find("\x1B[?2004l"), std::string::npos)
+      << "and off again on the way out";
+}
+
 TEST(TerminalDevice, SmallTerminalIsAskedToGrow) {
   Pty pty(60, 20);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();

@@ -1,0 +1,67 @@
+#!/bin/sh
+# Paste in the window, as a user would do it on a virtual X server: each
+# answer is put on the clipboard (typed with Ctrl+V or Shift+Insert) or in
+# the primary selection (typed with the middle button), and the run's log
+# must be byte for byte what plain mode prints for the same lines typed.
+set -eu
+binary=$1
+for tool in Xvfb xdotool xclip cmp; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+dir=$(mktemp -d)
+pids=""
+cleanup() {
+  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+mkdir "$dir/window" "$dir/plain"
+
+(cd "$dir/plain" && printf 'n\n2\nsam\nI LIKE CATS.\nI LIKE CATS.\n' |
+  "$binary" --fast --seed 7 >"$dir/plain.txt")
+
+# A display of our own: the server picks a free number and tells it.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
+pids="$pids $!"
+for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$dir/display")"
+
+(cd "$dir/window" && SDL_AUDIODRIVER=dummy exec "$binary" --window --fast --seed 7 \
+  --log ../talk.log >../run.log 2>&1) &
+pids="$pids $!"
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Brintle' 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAIL: no window"; cat "$dir/run.log"; exit 1; }
+xdotool windowfocus --sync "$window" || true
+sleep 0.5
+
+# paste SELECTION TEXT HOW: puts TEXT and a line end in SELECTION and
+# pastes it with the key or the button HOW.
+paste() {
+  printf '%s\n' "$2" | xclip -selection "$1" 2>/dev/null
+  case "$3" in
+    middle) xdotool mousemove --window "$window" 300 300 click 2 ;;
+    *) xdotool key --window "$window" "$3" ;;
+  esac
+  sleep 0.6
+}
+paste clipboard n ctrl+v
+paste clipboard 2 shift+Insert
+paste primary sam middle
+paste clipboard 'I LIKE CATS.' ctrl+v
+paste primary 'I LIKE CATS.' middle
+
+for _ in $(seq 50); do
+  [ "$(wc -l <"$dir/talk.log")" -ge "$(wc -l <"$dir/plain.txt")" ] && break
+  sleep 0.1
+done
+if ! cmp -s "$dir/plain.txt" "$dir/talk.log"; then
+  echo "FAIL: the pasted run differs from the typed one"
+  diff "$dir/plain.txt" "$dir/talk.log" || true
+  exit 1
+fi
+echo "PASS: pasted by Ctrl+V, Shift+Insert and the middle button, answered as if typed"
