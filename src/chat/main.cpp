@@ -253,6 +253,80 @@ Outcome run(console::Device& device, console::Speaker& speaker, const chat::RunO
   return outcome;
 }
 
+// The front end the options ask for, or else the one this place has: plain
+// lines when standard input or output is not a terminal; otherwise the
+// window where one opens, else the terminal (Automatic).
+FrontEnd chosenFrontEnd(const Options& options) {
+  if (options.frontEnd == FrontEnd::Automatic && !devices::stdioIsTerminal()) {
+    return FrontEnd::Plain;
+  }
+  return options.frontEnd;
+}
+
+// A run on the plain line stream, where a failure is already in the output.
+int runPlain(const Options& options) {
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  std::unique_ptr<console::Device> device = devices::openPlain();
+  Outcome outcome = run(*device, *sound, options.run);
+  if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
+  return outcome.status;
+}
+
+// The device of a window or a terminal, and the speaker it sounds with.
+struct ScreenDevice {
+  std::unique_ptr<devices::SoundOut> sound;
+  std::unique_ptr<console::Device> device;
+};
+
+// Opens the window or the terminal `frontEnd` names; Automatic: the window
+// where one opens, else the terminal. Nothing, with the reason on standard
+// error, when the one asked for cannot be used.
+std::optional<ScreenDevice> openScreen(FrontEnd frontEnd, const Options& options) {
+  ScreenDevice screen;
+  screen.sound = devices::openSpeaker();
+  if (frontEnd == FrontEnd::Window || frontEnd == FrontEnd::Automatic) {
+    screen.device = devices::openWindow(*screen.sound);
+    if (!screen.device && frontEnd == FrontEnd::Window) {
+      writeOut(stderr, "brintle: no window can be opened here (no display); try --terminal\n");
+      return std::nullopt;
+    }
+  }
+  if (!screen.device) {
+    screen.device = devices::openTerminal(*screen.sound, options.graphics);
+    if (!screen.device) {
+      writeOut(stderr, "brintle: cannot use this terminal; try --plain\n");
+      return std::nullopt;
+    }
+  }
+  return screen;
+}
+
+// A run in the window or the terminal, with its transcript in `logFile`
+// when one is open. What went wrong is repeated on standard error once the
+// screen is gone.
+int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFile& logFile) {
+  std::optional<ScreenDevice> screen = openScreen(frontEnd, options);
+  if (!screen) return 1;
+  std::unique_ptr<devices::Transcript> transcript;
+  if (logFile.fd >= 0) {
+    transcript = std::make_unique<devices::Transcript>(*screen->device, logFile.fd);
+    logFile.fd = -1;  // the transcript closes it
+  }
+  Outcome outcome = run(transcript ? *transcript : *screen->device, *screen->sound, options.run);
+  std::string logFailure = transcript ? transcript->failure() : std::string();
+  transcript.reset();
+  // The window is closed and the terminal restored before the failure is
+  // repeated where it stays readable.
+  screen->device.reset();
+  if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
+  if (!outcome.failure.empty()) writeOut(stderr, "brintle: " + outcome.failure + "\n");
+  if (!logFailure.empty()) {
+    writeOut(stderr, "brintle: the log file '" + *options.logPath +
+                         "' could not be written to the end: " + logFailure + "\n");
+  }
+  return outcome.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,8 +346,7 @@ int main(int argc, char** argv) {
     case Options::Action::Run:
       break;
   }
-  FrontEnd frontEnd = options.frontEnd;
-  if (frontEnd == FrontEnd::Automatic && !devices::stdioIsTerminal()) frontEnd = FrontEnd::Plain;
+  const FrontEnd frontEnd = chosenFrontEnd(options);
   if (options.logPath && frontEnd == FrontEnd::Plain) {
     writeOut(stderr,
              "brintle: --log is for the window and the terminal; plain output already is the "
@@ -293,48 +366,8 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (frontEnd == FrontEnd::Plain) {
-      std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-      std::unique_ptr<console::Device> device = devices::openPlain();
-      Outcome outcome =
-          run(*device, *sound, options.run);  // a failure is already on standard output
-      if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
-      return outcome.status;
-    }
-    std::unique_ptr<devices::SoundOut> sound = devices::openSpeaker();
-    std::unique_ptr<console::Device> device;
-    if (frontEnd == FrontEnd::Window || frontEnd == FrontEnd::Automatic) {
-      device = devices::openWindow(*sound);
-      if (!device && frontEnd == FrontEnd::Window) {
-        writeOut(stderr, "brintle: no window can be opened here (no display); try --terminal\n");
-        return 1;
-      }
-    }
-    if (!device) {
-      device = devices::openTerminal(*sound, options.graphics);
-      if (!device) {
-        writeOut(stderr, "brintle: cannot use this terminal; try --plain\n");
-        return 1;
-      }
-    }
-    std::unique_ptr<devices::Transcript> transcript;
-    if (logFile.fd >= 0) {
-      transcript = std::make_unique<devices::Transcript>(*device, logFile.fd);
-      logFile.fd = -1;  // the transcript closes it
-    }
-    Outcome outcome = run(transcript ? *transcript : *device, *sound, options.run);
-    std::string logFailure = transcript ? transcript->failure() : std::string();
-    transcript.reset();
-    // The window is closed and the terminal restored before the failure is
-    // repeated where it stays readable.
-    device.reset();
-    if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
-    if (!outcome.failure.empty()) writeOut(stderr, "brintle: " + outcome.failure + "\n");
-    if (!logFailure.empty()) {
-      writeOut(stderr, "brintle: the log file '" + *options.logPath +
-                           "' could not be written to the end: " + logFailure + "\n");
-    }
-    return outcome.status;
+    if (frontEnd == FrontEnd::Plain) return runPlain(options);
+    return runOnScreen(frontEnd, options, logFile);
   } catch (const std::exception& error) {
     writeOut(stderr, std::string("brintle: ") + error.what() + "\n");
     return 1;
