@@ -22,8 +22,8 @@ mergeInto(LibraryManager.library, {
   brintle_host_cursor: function (visible, row, column, rgb) {
     Module.brintle.cursor(visible !== 0, row, column, rgb);
   },
-  brintle_host_row: function (text, length) {
-    Module.brintle.row(UTF8ToString(text, length));
+  brintle_host_row: function (text, length, finished) {
+    Module.brintle.row(UTF8ToString(text, length), finished !== 0);
   },
   brintle_host_prompt: function (text, length) {
     Module.brintle.prompt(UTF8ToString(text, length));

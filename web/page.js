@@ -193,18 +193,24 @@
     return line;
   }
 
-  function rowFinished(text) {
-    if (pendingLine !== null) {
+  // A line of the program's output: finished, or the part of it so far (the
+  // rows of a line that wrapped, before its last).
+  function rowFinished(text, finished) {
+    if (pendingLine === null) {
+      pendingLine = addLine(text);
+      pendingLine.classList.add('pending');
+    } else {
       pendingLine.textContent = text;
+    }
+    if (finished) {
       pendingLine.classList.remove('pending');
       pendingLine = null;
-    } else {
-      addLine(text);
+      log.dataset.prompt = '';
     }
-    log.dataset.prompt = '';
   }
 
   function promptPending(text) {
+    if (prompts === 0) performance.mark('brintle-first-question');
     if (pendingLine === null) {
       pendingLine = addLine(text);
       pendingLine.classList.add('pending');

@@ -31,7 +31,8 @@ void brintle_host_wait(double seconds);
 void brintle_host_attach(void* page);
 void brintle_host_draw(const std::uint8_t* rgba, int top, int rows);
 void brintle_host_cursor(int visible, int row, int column, int rgb);
-void brintle_host_row(const char* utf8, int length);
+// A line of the log: finished, or (0) the unfinished line so far.
+void brintle_host_row(const char* utf8, int length, int finished);
 void brintle_host_prompt(const char* utf8, int length);
 double brintle_host_sound_clock();
 void brintle_host_sound_play(int hz, double start, double end);
@@ -124,26 +125,28 @@ class WebPage final : public console::Device {
     }
   }
 
+  // The log takes whole lines, as plain mode writes them: the rows of a line
+  // that wrapped are joined.
   void rowFinished(std::string_view text, console::RowEnd end) override {
-    // The page's log holds whole lines, as plain mode writes them: the rows
-    // of a line that wrapped at column 80 are joined.
-    wrappedStarts_.push_back(wrapped_.size());
-    wrapped_ += text;
-    if (end == console::RowEnd::Wrapped) return;
-    std::string utf8 = console::toUtf8(wrapped_);
-    wrapped_.clear();
-    wrappedStarts_.clear();
-    brintle_host_row(utf8.data(), static_cast<int>(utf8.size()));
+    line_.append(text);
+    wrappedRows_.push_back(text.size());
+    bool finished = end == console::RowEnd::Closed;
+    std::string utf8 = console::toUtf8(line_);
+    brintle_host_row(utf8.data(), static_cast<int>(utf8.size()), finished ? 1 : 0);
+    if (finished) {
+      line_.clear();
+      wrappedRows_.clear();
+    }
   }
 
   void rowReopened() override {
-    if (wrappedStarts_.empty()) return;
-    wrapped_.resize(wrappedStarts_.back());
-    wrappedStarts_.pop_back();
+    if (wrappedRows_.empty()) return;
+    line_.resize(line_.size() - wrappedRows_.back());
+    wrappedRows_.pop_back();
   }
 
   void promptPending(std::string_view partial) override {
-    std::string utf8 = console::toUtf8(wrapped_ + std::string(partial));
+    std::string utf8 = console::toUtf8(line_ + std::string(partial));
     brintle_host_prompt(utf8.data(), static_cast<int>(utf8.size()));
   }
 
@@ -249,8 +252,10 @@ class WebPage final : public console::Device {
   bool drawnOnce_ = false;
   double lastPresent_ = -1.0e9;
   std::deque<InputEvent> pending_;
-  std::string wrapped_;                     // the rows so far of a line that wrapped
-  std::vector<std::size_t> wrappedStarts_;  // where each of them begins
+  // The log's line so far: the rows of it that ended by a wrap, and their
+  // lengths, for a Backspace that goes back over a wrap.
+  std::string line_;
+  std::vector<std::size_t> wrappedRows_;
 };
 
 // ============================================================================

@@ -234,8 +234,11 @@ class WebEdition(Served):
     def test_conversation_on_the_canvas_and_in_the_log_then_the_end_page(self):
         b = self.browser
         b.open()
-        self.converse(b, "ada", ["I LIKE GREEN TEA."])
+        long_line = "I LIKE GREEN TEA AND BLACK TEA AND WHITE TEA AND EVERY OTHER TEA THAT GROWS" \
+            " ON THE HILLS OF THE EAST."
+        self.converse(b, "ada", ["I LIKE GREEN TEA.", long_line])
         lines = b.log_lines()
+        self.assertIn(long_line, lines, "a line that wrapped on the screen is one line in the log")
         for expected in ("Would you like instructions (Y/N)? n",
                          "Failsafe test passed! Ready to recieve input.",
                          "PLEASE ENTER YOUR NAME. <8 DIGITS? ada",
