@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "chat/chat.h"
+#include "chat/run_options.h"
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/web.h"
@@ -32,19 +34,24 @@ std::uint64_t timeOfDaySeed() {
          static_cast<std::uint64_t>(now.tv_usec);
 }
 
-struct Options {
-  std::uint64_t seed = 0;
-  bool seeded = false;
-};
-
-// The page passes `--seed N` for ?seed=N (digits only; the page checks).
-Options readOptions(int argc, char** argv) {
-  Options options;
+// The address's options as the page passes them: `--fast` for ?fast,
+// `--seed N` for ?seed=N, `--calm` for ?calm. A seed that is no seed ends
+// the session before it starts, as the desktop program's usage error does.
+chat::RunOptions readOptions(int argc, char** argv) {
+  chat::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string_view option = argv[i];
-    if (option == "--seed" && i + 1 < argc) {
-      options.seed = std::stoull(argv[++i]);
-      options.seeded = true;
+    if (option == "--fast") {
+      options.console.fast = true;
+    } else if (option == "--calm") {
+      options.console.calm = true;
+    } else if (option == "--seed" && i + 1 < argc) {
+      options.seed = chat::parseSeed(argv[++i]);
+      if (!options.seed) {
+        throw std::invalid_argument(std::string("?seed=") + argv[i] +
+                                    " is no seed: give a whole number from 0 to "
+                                    "18446744073709551615");
+      }
     }
   }
   return options;
@@ -56,8 +63,9 @@ struct Outcome {
 };
 
 Outcome run(console::Device& device, console::Speaker& speaker, memory::FileGuard& files,
-            std::uint64_t seed) {
-  console::Console console(device, speaker);
+            const chat::RunOptions& options) {
+  console::Console console(device, speaker, options.console);
+  const std::uint64_t seed = options.seed.value_or(timeOfDaySeed());
   console::Random random;  // seeded by the start-up, its first step
   effects::ThinkingDisplay display;
   memory::StatementStore store;
@@ -83,13 +91,13 @@ Outcome run(console::Device& device, console::Speaker& speaker, memory::FileGuar
 int main(int argc, char** argv) {
   Outcome outcome;
   try {
-    Options options = readOptions(argc, argv);
+    chat::RunOptions options = readOptions(argc, argv);
     ::mkdir(kFilesDirectory, 0700);
     if (::chdir(kFilesDirectory) != 0) throw std::runtime_error("no directory for the files");
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
     std::unique_ptr<memory::FileGuard> files = devices::openWebFiles();
-    outcome = run(*page, *sound, *files, options.seeded ? options.seed : timeOfDaySeed());
+    outcome = run(*page, *sound, *files, options);
   } catch (const std::exception& error) {
     outcome.status = 1;
     outcome.failure = error.what();

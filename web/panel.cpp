@@ -71,7 +71,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_check(const unsigned char* byt
 }
 
 // A name typed in the panel (UTF-8), checked as the name question checks
-// it: the statement file's name, or "!" and the refusal.
+// it: the statement file's name (UTF-8, as the store names it), or "!" and
+// the refusal.
 extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_name(const char* utf8) {
   std::string_view in = utf8;
   std::string codePage;
@@ -82,5 +83,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_name(const char* utf8) {
   }
   chat::NameCheck check = chat::checkName(codePage);
   if (!check.accepted) return handOver("!" + console::toUtf8(check.refusal));
-  return handOver(check.name);
+  return handOver(check.fileName);
 }

@@ -185,9 +185,14 @@ class WebPage final : public console::Device {
   void present(const Screen& screen, double t) {
     lastPresent_ = t;
     bool all = false;
-    if (screen.palette != shownPalette_ || !drawnOnce_) {
+    if (screen.palette != shownPalette_ || screen.textPalette != shownTextPalette_ || !drawnOnce_) {
       shownPalette_ = screen.palette;
-      for (std::size_t i = 0; i < lut_.size(); ++i) lut_[i] = rgbOfColourCode(shownPalette_[i]);
+      shownTextPalette_ = screen.textPalette;
+      for (std::size_t i = 0; i < lut_.size(); ++i) {
+        lut_[i] = rgbOfColourCode(shownPalette_[i]);
+        textLut_[i] = rgbOfColourCode(shownTextPalette_[i]);
+      }
+      textLut_[0] = lut_[0];  // the background is the screen's, also under the text
       all = true;
       drawnOnce_ = true;
     }
@@ -217,8 +222,12 @@ class WebPage final : public console::Device {
     const int rows = (end - first) * console::kCellHeight;
     const std::size_t start = static_cast<std::size_t>(top) * console::kScreenWidth;
     const std::size_t count = static_cast<std::size_t>(rows) * console::kScreenWidth;
+    // The text window's glyphs take the text's own colours.
+    const std::size_t textStart =
+        static_cast<std::size_t>(console::kTextPalettePixelRow) * console::kScreenWidth;
     for (std::size_t i = start; i < start + count; ++i) {
-      std::uint32_t rgb = lut_[screen.pixels[i] & 0x0F];
+      const auto& colours = i >= textStart ? textLut_ : lut_;
+      std::uint32_t rgb = colours[screen.pixels[i] & 0x0F];
       std::uint8_t* out = &rgba_[i * 4];
       out[0] = static_cast<std::uint8_t>(rgb >> 16);
       out[1] = static_cast<std::uint8_t>(rgb >> 8);
@@ -246,7 +255,9 @@ class WebPage final : public console::Device {
   SoundOut& sound_;
   std::vector<std::uint8_t> rgba_;
   std::array<std::uint32_t, 16> lut_{};
+  std::array<std::uint32_t, 16> textLut_{};
   std::array<std::uint8_t, 16> shownPalette_{};
+  std::array<std::uint8_t, 16> shownTextPalette_{};
   std::array<std::uint64_t, console::kTextRows> shownRows_{};
   CursorLook shownCursor_{};
   bool drawnOnce_ = false;

@@ -68,7 +68,7 @@ def desktop_file(directory, name, statements):
     """Runs the desktop program in plain mode in `directory`, telling it
     `statements` under `name`; returns the file it made."""
     script = "n\n2\n%s\n%sBYE.\nQ\n" % (name, "".join(s + "\n" for s in statements))
-    subprocess.run([DESKTOP, "--plain"], input=script.encode(), cwd=directory,
+    subprocess.run([DESKTOP, "--plain", "--fast"], input=script.encode(), cwd=directory,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
     with open(os.path.join(directory, name.upper()), "rb") as f:
         return f.read()
@@ -253,8 +253,8 @@ class WebEdition(Served):
         text_window = {p for row in screen[252:] for p in row}
         self.assertIn(BROWN, text_window, "the program's text in attribute 6")
 
-        b.driver.find_element("id", "keys").send_keys("BYE." + Keys.ENTER)
-        b.wait_for_prompt("Tap Q to Quit")
+        b.type("BYE.")
+        b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
         self.assertIn("IT WAS A PLEASURE HELPING YOU, ADA.", b.log_lines())
         b.driver.find_element("id", "keys").send_keys("q")
         b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
