@@ -511,8 +511,9 @@ constexpr std::size_t kReadChunk = 4096;
 // as the console's key buffer holds; later ones are dropped.
 constexpr std::size_t kMostKeptKeys = 4096;
 // How long the start waits for the terminal's answers to its queries; only a
-// terminal that answers none of them makes it wait this long.
-constexpr double kAnswerWait = 0.5;
+// terminal that answers none of them makes it wait this long. Answers that
+// come later (a slow link) still make the choice when they come.
+constexpr double kAnswerWait = 0.3;
 // The image bytes written in one frame at most: from a start at the most,
 // halved whenever a frame's write had to wait for the terminal (it reads
 // slower than that, and a key's echo would queue behind the images), grown
@@ -714,6 +715,11 @@ class TerminalDevice final : public console::Device {
       readTerminal();
       takeReplies();
     }
+    choose();
+    answersLate_ = !answers_.attributesAnswered && !forcedGraphics_;
+  }
+
+  void choose() {
     graphics_ = chooseGraphics(answers_, forcedGraphics_);
     if (graphics_ == Graphics::Sixel && answers_.cellWidth == 0) {
       // Asked for sixel by name with no cell size known: the common 8 x 16.
@@ -722,6 +728,8 @@ class TerminalDevice final : public console::Device {
     }
     setTerminalRestore(inFd_, outFd_, saved_,
                        picturesPossible() ? kLeaveWithPicturesOnSignal : kLeaveOnSignal);
+    // Lines drawn before a late choice get their images with the next frame.
+    picturePending_ = picturesPossible();
   }
 
   // Takes the complete replies out of the bytes read so far; keys stay.
@@ -757,6 +765,11 @@ class TerminalDevice final : public console::Device {
     if (graphics_ == Graphics::Sixel &&
         (width != answers_.cellWidth || height != answers_.cellHeight)) {
       shown_.valid = false;
+    }
+    // The attributes come last: with them every answer is in.
+    if (answersLate_ && reply.kind == TerminalReply::Kind::DeviceAttributes) {
+      answersLate_ = false;
+      choose();
     }
   }
 
@@ -1014,6 +1027,7 @@ class TerminalDevice final : public console::Device {
   Graphics graphics_ = Graphics::Halves;
   TerminalAnswers answers_;
   bool cellSizeAnswered_ = false;               // the cell size came from the terminal's answer
+  bool answersLate_ = false;                    // the start stopped waiting for the answers
   std::unique_ptr<PictureShown> pictureShown_;  // nothing: no image on the terminal
   bool picturePending_ = false;                 // columns left for the next frame
   std::size_t pictureBudget_ = kPictureBudgetMost;

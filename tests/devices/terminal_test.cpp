@@ -667,7 +667,7 @@ TEST(TerminalGraphics, AnswersAreTakenAndKeysKept) {
   EXPECT_EQ(typedCharacters(*device, screen), "d");
 }
 
-TEST(TerminalGraphics, TerminalThatAnswersNothingGetsHalvesAfterTheTimeOut) {
+TEST(TerminalGraphics, TerminalThatAnswersLateGetsHalvesAfterTheTimeOutThenPictures) {
   Pty pty;
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
   console::Screen screen;
@@ -676,7 +676,7 @@ TEST(TerminalGraphics, TerminalThatAnswersNothingGetsHalvesAfterTheTimeOut) {
       term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(device);
-  EXPECT_GE(waited, 0.4) << "it waits a moment for the answers";
+  EXPECT_GE(waited, 0.25) << "it waits a moment for the answers";
   EXPECT_LT(waited, 2.0) << "and then starts";
   drawThinkingLine(screen, 100, 12);
   EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
@@ -684,6 +684,12 @@ TEST(TerminalGraphics, TerminalThatAnswersNothingGetsHalvesAfterTheTimeOut) {
   EXPECT_NE(out.find("\u258C"), std::string::npos) << "a half block";
   EXPECT_EQ(out.find("\x1bP9"), std::string::npos) << "no sixel";
   EXPECT_EQ(out.find("\x1b_Ga=T"), std::string::npos) << "no kitty image";
+
+  // Answers that come late (a slow link) still bring the pictures.
+  pty.type("\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;16;22;28c");
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.2, WaitFor::Tone));
+  out = pty.output("\x1bP9;1q");
+  EXPECT_NE(out.find("\x1bP9;1q\"1;1;10;360"), std::string::npos) << "sixel after all";
 }
 
 TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
