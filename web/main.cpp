@@ -2,23 +2,17 @@
 // arguments, the web device, speaker and file guard are made, and the run
 // goes as it goes on the desktop. The page learns how it ended.
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "chat/chat.h"
 #include "chat/run_options.h"
-#include "console/console.h"
-#include "console/random.h"
+#include "chat/session.h"
 #include "devices/web.h"
-#include "effects/thinking.h"
-#include "engine/context.h"
 #include "memory/statement_store.h"
 
 namespace {
@@ -26,13 +20,6 @@ namespace {
 // The statement files are brought here, one at a time, for the length of
 // one store operation.
 constexpr const char* kFilesDirectory = "/memory";
-
-std::uint64_t timeOfDaySeed() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
-         static_cast<std::uint64_t>(now.tv_usec);
-}
 
 // The address's options as the page passes them: `--fast` for ?fast,
 // `--seed N` for ?seed=N, `--calm` for ?calm. A seed that is no seed ends
@@ -57,39 +44,10 @@ chat::RunOptions readOptions(int argc, char** argv) {
   return options;
 }
 
-struct Outcome {
-  int status = 0;
-  std::string failure;
-};
-
-Outcome run(console::Device& device, console::Speaker& speaker, memory::FileGuard& files,
-            const chat::RunOptions& options) {
-  console::Console console(device, speaker, options.console);
-  const std::uint64_t seed = options.seed.value_or(timeOfDaySeed());
-  console::Random random;  // seeded by the start-up, its first step
-  effects::ThinkingDisplay display;
-  memory::StatementStore store;
-  store.guard = &files;
-  engine::ChatContext context;
-  engine::Services services{console, random, display, store};
-  Outcome outcome;
-  try {
-    chat::runProgram(services, context, seed);
-  } catch (const chat::EndOfRun& end) {
-    outcome.status = end.exitStatus;
-    outcome.failure = end.failure;
-  } catch (const console::QuitRequested& quit) {
-    outcome.status = quit.exitStatus;
-  }
-  memory::closeStatementFile(store);
-  console.finish();
-  return outcome;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Outcome outcome;
+  chat::RunOutcome outcome;
   try {
     chat::RunOptions options = readOptions(argc, argv);
     ::mkdir(kFilesDirectory, 0700);
@@ -97,7 +55,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
     std::unique_ptr<memory::FileGuard> files = devices::openWebFiles();
-    outcome = run(*page, *sound, *files, options);
+    outcome = chat::runSession(*page, *sound, options, files.get());
   } catch (const std::exception& error) {
     outcome.status = 1;
     outcome.failure = error.what();

@@ -15,6 +15,7 @@
 
 #include "chat/chat.h"
 #include "chat/run_options.h"
+#include "chat/session.h"
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain.h"
@@ -220,42 +221,6 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-std::uint64_t timeOfDaySeed() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
-         static_cast<std::uint64_t>(now.tv_usec);
-}
-
-struct Outcome {
-  int status = 0;
-  std::string failure;
-  std::string notice;  // a line about the statement file, for standard error
-};
-
-Outcome run(console::Device& device, console::Speaker& speaker, const chat::RunOptions& options) {
-  console::Console console(device, speaker, options.console);
-  console::Random random;  // seeded by the start-up, its first step
-  const std::uint64_t seed = options.seed.value_or(timeOfDaySeed());
-  effects::ThinkingDisplay display;
-  memory::StatementStore store;
-  engine::ChatContext context;
-  engine::Services services{console, random, display, store};
-  Outcome outcome;
-  try {
-    chat::runProgram(services, context, seed);
-  } catch (const chat::EndOfRun& end) {
-    outcome.status = end.exitStatus;
-    outcome.failure = end.failure;
-  } catch (const console::QuitRequested& quit) {
-    outcome.status = quit.exitStatus;
-  }
-  memory::closeStatementFile(store);
-  console.finish();
-  outcome.notice = context.fileNotice;
-  return outcome;
-}
-
 // The front end the options ask for, or else the one this place has: plain
 // lines when standard input or output is not a terminal; otherwise the
 // window where one opens, else the terminal (Automatic).
@@ -270,7 +235,7 @@ FrontEnd chosenFrontEnd(const Options& options) {
 int runPlain(const Options& options) {
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
   std::unique_ptr<console::Device> device = devices::openPlain();
-  Outcome outcome = run(*device, *sound, options.run);
+  chat::RunOutcome outcome = chat::runSession(*device, *sound, options.run);
   if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
   return outcome.status;
 }
@@ -315,7 +280,8 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFi
     transcript = std::make_unique<devices::Transcript>(*screen->device, logFile.fd);
     logFile.fd = -1;  // the transcript closes it
   }
-  Outcome outcome = run(transcript ? *transcript : *screen->device, *screen->sound, options.run);
+  chat::RunOutcome outcome =
+      chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, options.run);
   std::string logFailure = transcript ? transcript->failure() : std::string();
   transcript.reset();
   // The window is closed and the terminal restored before the failure is

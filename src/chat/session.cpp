@@ -1,0 +1,50 @@
+#include "chat/session.h"
+
+#include <sys/time.h>
+
+#include <cstdint>
+
+#include "chat/chat.h"
+#include "console/console.h"
+#include "console/random.h"
+#include "effects/thinking.h"
+#include "engine/context.h"
+
+namespace chat {
+namespace {
+
+std::uint64_t timeOfDaySeed() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(now.tv_usec);
+}
+
+}  // namespace
+
+RunOutcome runSession(console::Device& device, console::Speaker& speaker, const RunOptions& options,
+                      memory::FileGuard* files) {
+  console::Console console(device, speaker, options.console);
+  console::Random random;  // seeded by the start-up, its first step
+  const std::uint64_t seed = options.seed.value_or(timeOfDaySeed());
+  effects::ThinkingDisplay display;
+  memory::StatementStore store;
+  store.guard = files;
+  engine::ChatContext context;
+  engine::Services services{console, random, display, store};
+  RunOutcome outcome;
+  try {
+    runProgram(services, context, seed);
+  } catch (const EndOfRun& end) {
+    outcome.status = end.exitStatus;
+    outcome.failure = end.failure;
+  } catch (const console::QuitRequested& quit) {
+    outcome.status = quit.exitStatus;
+  }
+  memory::closeStatementFile(store);
+  console.finish();
+  outcome.notice = context.fileNotice;
+  return outcome;
+}
+
+}  // namespace chat
