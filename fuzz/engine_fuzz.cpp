@@ -83,6 +83,20 @@ void checkAccepted(const engine::Utterance& u, const std::string& line) {
   require(joined == u.statement, "the words joined by blanks are the statement", line);
 }
 
+// Two blanks in a row after dispatch come only from an article fused at the
+// very end of a question (A or THE with its trailing blank), swapped to the
+// front by the yes/no answer ("ARE A?" gives "A  ARE").
+bool blanksTwiceOnlyAfterAFusedArticle(const std::string& statement) {
+  for (std::size_t at = statement.find("  "); at != std::string::npos;
+       at = statement.find("  ", at + 1)) {
+    const std::size_t blank = at == 0 ? std::string::npos : statement.rfind(' ', at - 1);
+    const std::size_t start = blank == std::string::npos ? 0 : blank + 1;
+    const std::string word = statement.substr(start, at - start);
+    if (word != "A" && word != "THE") return false;
+  }
+  return true;
+}
+
 // The line the console hands over for the keys typed: Backspace takes back
 // one character, and a character beyond the 255th is refused.
 std::string typedLine(const std::string& keys) {
@@ -208,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (goodbye) break;  // the farewell belongs to the chat flow
 
     checkSlots(utterance, line);
-    require(utterance.statement.find("  ") == std::string::npos,
-            "no statement has two blanks in a row after dispatch", line);
+    require(blanksTwiceOnlyAfterAFusedArticle(utterance.statement),
+            "two blanks in a row come only after an article fused at the end", line);
     require(rig.context.recentCount >= 0 && rig.context.recentCount <= 5,
             "the short-term memory holds 0..5 statements", line);
 
