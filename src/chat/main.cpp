@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "chat/chat.h"
+#include "chat/memory_command.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
 #include "console/console.h"
@@ -41,6 +42,10 @@ constexpr std::string_view kHelp =
     "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N]\n"
     "               [--log FILE] [--calm]\n"
     "               [--terminal-graphics=cells|halves|sixel|kitty]\n"
+    "               [--data-dir DIR | --user-data]\n"
+    "       brintle [--data-dir DIR | --user-data] --list NAME | --export NAME |\n"
+    "               --import NAME [FILE] | --forget NAME [N] | --check NAME |\n"
+    "               --repair NAME\n"
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
     "                 there is a display); Alt+Enter or F11 toggles full screen\n"
@@ -68,15 +73,40 @@ constexpr std::string_view kHelp =
     "                 kitty (real pixels in that image protocol); without it\n"
     "                 the terminal is asked at start what it can show: kitty\n"
     "                 or sixel images where it says so, halves otherwise\n"
+    "  --data-dir DIR keep the statement files in DIR (which must exist)\n"
+    "                 instead of the current directory\n"
+    "  --user-data    keep them in the user's data directory,\n"
+    "                 $XDG_DATA_HOME/brintle (~/.local/share/brintle by\n"
+    "                 default), made when missing; the desktop menu uses this\n"
+    "\n"
+    "Memory commands, beside the conversation (NAME as typed at the name\n"
+    "question; none of them makes a file that is not there):\n"
+    "  --list NAME    every statement stored under NAME: its number, a tab,\n"
+    "                 its text             brintle --list sam\n"
+    "  --export NAME  the statements alone, one a line, in UTF-8\n"
+    "                                      brintle --export sam > sam.txt\n"
+    "  --import NAME [FILE]\n"
+    "                 each non-empty line of FILE (or standard input) stored\n"
+    "                 as a statement; nothing is stored if a line is refused\n"
+    "                                      brintle --import bob sam.txt\n"
+    "  --forget NAME [N]\n"
+    "                 delete NAME's file, or only statement N\n"
+    "                                      brintle --forget sam 3\n"
+    "  --check NAME   say whether the file is whole, or which records are\n"
+    "                 damaged (status 1)   brintle --check sam\n"
+    "  --repair NAME  keep the whole records, drop the damaged ones, and keep\n"
+    "                 the damaged file as NAME.damaged\n"
+    "                                      brintle --repair sam\n"
     "\n"
     "F8 mutes and unmutes all sound in the window and the terminal. Ctrl+V and\n"
     "Shift+Insert paste the clipboard into the window, the middle button the\n"
     "selection; in the terminal, paste as it pastes.\n"
     "\n"
     "Files: for every name typed at the start, Brintle keeps the statements\n"
-    "you made under it in a file named by the name in capitals, without an\n"
-    "extension, in the current directory (for example ./SAM). Nothing else\n"
-    "is stored.\n";
+    "you made under it in a file named by the name in capitals (in UTF-8),\n"
+    "without an extension, readable by you alone, in the current directory\n"
+    "(for example ./SAM) or the one --data-dir or --user-data names. Nothing\n"
+    "else is stored.\n";
 
 constexpr std::string_view kVersion =
     "brintle " BRINTLE_VERSION
@@ -95,10 +125,30 @@ struct Options {
   std::optional<devices::terminal::Graphics> graphics;  // nothing: ask the terminal
   std::optional<std::string> logPath;                   // --log FILE
   chat::RunOptions run;
+  std::optional<chat::MemoryCommand> command;  // a memory command instead of a run
+  std::optional<std::string> dataDirectory;    // --data-dir DIR
+  bool userData = false;                       // --user-data
 };
 
+// The memory commands: each takes a name, two of them an operand after it.
+// clang-format off
+constexpr struct {
+  std::string_view longName;
+  chat::MemoryCommandKind kind;
+  bool operand;  // --import NAME [FILE], --forget NAME [N]
+} kMemoryCommands[] = {
+    // long name    command                              operand
+    {"--list",      chat::MemoryCommandKind::list,       false},
+    {"--export",    chat::MemoryCommandKind::exportAll,  false},
+    {"--import",    chat::MemoryCommandKind::import,     true},
+    {"--forget",    chat::MemoryCommandKind::forget,     true},
+    {"--check",     chat::MemoryCommandKind::check,      false},
+    {"--repair",    chat::MemoryCommandKind::repair,     false},
+};
+// clang-format on
+
 // The settings an option sets beside the action and the front end.
-enum class Setting { None, Fast, Seed, Log, Calm, TerminalGraphics };
+enum class Setting { None, Fast, Seed, Log, Calm, TerminalGraphics, DataDir, UserData };
 
 // The options, in the long and the short form (0: none), and what each does.
 // clang-format off
@@ -119,6 +169,8 @@ constexpr struct {
     {"--log",              0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Log,              true},
     {"--calm",             0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::Calm,             false},
     {"--terminal-graphics", 0,    Options::Action::Run,     FrontEnd::Automatic,  Setting::TerminalGraphics, true},
+    {"--data-dir",         0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::DataDir,          true},
+    {"--user-data",        0,     Options::Action::Run,     FrontEnd::Automatic,  Setting::UserData,         false},
     {"--help",             'h',   Options::Action::Help,    FrontEnd::Automatic,  Setting::None,             false},
     {"--version",          'V',   Options::Action::Version, FrontEnd::Automatic,  Setting::None,             false},
 };
@@ -167,6 +219,12 @@ Options parseOptions(int argc, char** argv) {
       case Setting::Log:
         options.logPath = std::string(argument);
         break;
+      case Setting::DataDir:
+        options.dataDirectory = std::string(argument);
+        break;
+      case Setting::UserData:
+        options.userData = true;
+        break;
       case Setting::TerminalGraphics:
         options.graphics = devices::terminal::graphicsNamed(argument);
         if (!options.graphics) {
@@ -186,6 +244,20 @@ Options parseOptions(int argc, char** argv) {
     } else if (!optionsEnded && arg.size() > 2 && arg.substr(0, 2) == "--") {
       std::size_t equals = arg.find('=');
       std::string_view name = arg.substr(0, equals);
+      bool isCommand = false;
+      for (const auto& command : kMemoryCommands) {
+        if (command.longName != arg) continue;
+        isCommand = true;
+        if (options.command) return misuse("one memory command at a time");
+        if (i + 1 == argc) return misuse("option '" + std::string(arg) + "' requires a name");
+        options.command = chat::MemoryCommand{command.kind, argv[++i], std::nullopt};
+        // The optional operand: what follows the name, unless an option.
+        if (command.operand && i + 1 < argc &&
+            (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-")) {
+          options.command->operand = argv[++i];
+        }
+      }
+      if (isCommand) continue;
       bool known = false;
       for (const auto& option : kOptions) {
         if (option.longName != name) continue;
@@ -296,6 +368,29 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFi
   return outcome.status;
 }
 
+// Where the statement files live: the working directory unless an option
+// names another. False, with the reason on standard error, when that one
+// cannot be used.
+bool findStoreDirectory(Options& options) {
+  if (options.userData) {
+    const chat::DataDirectory user = chat::userDataDirectory();
+    if (!user.problem.empty()) {
+      writeOut(stderr, "brintle: " + user.problem + "\n");
+      return false;
+    }
+    options.run.dataDirectory = user.path;
+  }
+  if (options.dataDirectory) {
+    if (const std::string problem = chat::dataDirectoryProblem(*options.dataDirectory);
+        !problem.empty()) {
+      writeOut(stderr, "brintle: " + problem + "\n");
+      return false;
+    }
+    options.run.dataDirectory = *options.dataDirectory;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +410,8 @@ int main(int argc, char** argv) {
     case Options::Action::Run:
       break;
   }
+  if (!findStoreDirectory(options)) return 2;
+  if (options.command) return chat::runMemoryCommand(*options.command, options.run.dataDirectory);
   const FrontEnd frontEnd = chosenFrontEnd(options);
   if (options.logPath && frontEnd == FrontEnd::Plain) {
     writeOut(stderr,

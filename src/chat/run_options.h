@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -15,6 +16,7 @@ namespace chat {
 struct RunOptions {
   console::ConsoleSettings console;   // --fast, --calm
   std::optional<std::uint64_t> seed;  // --seed N; empty: the time of day
+  std::string dataDirectory;          // --data-dir, --user-data; empty: the current one
 };
 
 // A seed as the user writes it: decimal digits only (leading zeros allowed),

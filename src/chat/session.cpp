@@ -30,6 +30,7 @@ RunOutcome runSession(console::Device& device, console::Speaker& speaker, const 
   effects::ThinkingDisplay display;
   memory::StatementStore store;
   store.guard = files;
+  store.directory = options.dataDirectory;
   engine::ChatContext context;
   engine::Services services{console, random, display, store};
   RunOutcome outcome;

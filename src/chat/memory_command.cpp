@@ -1,0 +1,173 @@
+#include "chat/memory_command.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "console/codepage.h"
+#include "memory/memory_commands.h"
+#include "memory/statement_store.h"
+
+namespace chat {
+namespace {
+
+void writeOut(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// The whole of standard input, or of the file `path`; nothing when it cannot
+// be read (then `problem` says why).
+std::optional<std::string> readInput(const std::optional<std::string>& path, std::string& problem) {
+  if (!path || *path == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    return all.str();
+  }
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) {
+    problem = *path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --forget's N: a record number from 1 up.
+std::optional<int> recordNumber(const std::string& text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Makes `path` and the directories above it that are missing, each with
+// mode 0700. Returns 0 or the error number.
+int makeDirectories(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (int error = makeDirectories(path.substr(0, slash)); error != 0) return error;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+}  // namespace
+
+NameCheck checkCommandLineName(std::string_view utf8, const std::string& directory) {
+  std::string codePage;
+  for (std::string_view rest = utf8; auto c = console::decodeUtf8(rest);) {
+    const std::optional<std::uint8_t> byte = console::fromUnicode(*c);
+    if (!byte) {
+      NameCheck refused;
+      refused.refusal = "THAT NAME CANNOT BE USED!";
+      return refused;
+    }
+    codePage += static_cast<char>(*byte);
+  }
+  return checkName(codePage, directory);
+}
+
+int runMemoryCommand(const MemoryCommand& command, const std::string& directory) {
+  const NameCheck check = checkCommandLineName(command.name, directory);
+  if (!check.accepted) {
+    writeOut(stderr, "brintle: " + check.refusal + "\n");
+    return 2;
+  }
+  const FileNameChoice choice = chooseFileName(check, directory);
+  if (!choice.notice.empty()) writeOut(stderr, "brintle: " + choice.notice + "\n");
+  const memory::StatementStore store{choice.fileName, directory};
+
+  memory::CommandResult result;
+  switch (command.kind) {
+    case MemoryCommandKind::list:
+      result = memory::listStatements(store);
+      break;
+    case MemoryCommandKind::exportAll:
+      result = memory::exportStatements(store);
+      break;
+    case MemoryCommandKind::import: {
+      std::string problem;
+      const std::optional<std::string> input = readInput(command.operand, problem);
+      if (!input) {
+        writeOut(stderr, "brintle: " + problem + "\n");
+        return 1;
+      }
+      result = memory::importStatements(store, *input);
+      break;
+    }
+    case MemoryCommandKind::forget: {
+      std::optional<int> record;
+      if (command.operand) {
+        record = recordNumber(*command.operand);
+        if (!record) {
+          writeOut(stderr, "brintle: '" + *command.operand + "' is not a statement number\n");
+          return 2;
+        }
+      }
+      result = memory::forgetStatements(store, record);
+      break;
+    }
+    case MemoryCommandKind::check:
+      result = memory::checkStatements(store);
+      break;
+    case MemoryCommandKind::repair:
+      result = memory::repairStatements(store);
+      break;
+  }
+  writeOut(stdout, result.out);
+  writeOut(stderr, result.err);
+  return result.status;
+}
+
+std::string dataDirectoryProblem(const std::string& directory) {
+  struct stat status {};
+  if (directory.empty()) return "--data-dir needs a directory";
+  if (::stat(directory.c_str(), &status) != 0) {
+    return "--data-dir " + directory + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) return "--data-dir " + directory + ": not a directory";
+  return {};
+}
+
+DataDirectory userDataDirectory() {
+  DataDirectory result;
+  std::string base;
+  // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
+      home = h;
+    } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr) {
+      home = entry->pw_dir;
+    }
+    if (home.empty()) {
+      result.problem = "no home directory for the user's data directory";
+      return result;
+    }
+    base = home + "/.local/share";
+  }
+  result.path = base + "/brintle";
+  if (int error = makeDirectories(result.path); error != 0) {
+    result.problem = result.path + ": " + std::strerror(error);
+    result.path.clear();
+  }
+  return result;
+}
+
+}  // namespace chat

@@ -1,0 +1,45 @@
+// The memory commands as the command line gives them: a name checked by the
+// rules of the name question, the directory of the statement files, and
+// what the command prints. The commands themselves are memory/'s.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chat/chat.h"
+
+namespace chat {
+
+enum class MemoryCommandKind { list, exportAll, import, forget, check, repair };
+
+struct MemoryCommand {
+  MemoryCommandKind kind = MemoryCommandKind::list;
+  std::string name;                    // as typed on the command line, UTF-8
+  std::optional<std::string> operand;  // --import's FILE, --forget's N
+};
+
+// Runs `command` on the statement files in `directory` (empty: the current
+// one), printing its output and messages; returns the exit status: 0 done,
+// 1 refused or damaged, 2 a name the name question refuses (with the same
+// message, on standard error).
+int runMemoryCommand(const MemoryCommand& command, const std::string& directory);
+
+// A name typed on the command line (UTF-8) through the rules of the name
+// question; a character the code page cannot hold makes it unusable.
+NameCheck checkCommandLineName(std::string_view utf8, const std::string& directory);
+
+// Where --data-dir DIR keeps the statement files: empty when DIR is a
+// directory that exists, otherwise the message saying why it is not.
+std::string dataDirectoryProblem(const std::string& directory);
+
+// The user's data directory for the statement files, $XDG_DATA_HOME/brintle
+// (by default ~/.local/share/brintle), made with mode 0700 where missing;
+// or the message saying why it cannot be had.
+struct DataDirectory {
+  std::string path;
+  std::string problem;
+};
+DataDirectory userDataDirectory();
+
+}  // namespace chat

@@ -1,0 +1,116 @@
+// The memory commands: what is stored under a name, shown, exported,
+// imported, forgotten, checked and repaired, beside the conversation.
+//
+// Each command is a plain function of the statement store (its file name
+// and directory) and returns what to print and the exit status, so that any
+// front end can offer them. None creates a statement file that is not there
+// (an import of at least one line makes the name's file). The pieces over
+// bytes (reading a file's records, reading an import's lines, building a
+// file) work without any file, for front ends that keep the bytes
+// elsewhere.
+//
+// How they write: a command that changes the file builds the complete new
+// file in a temporary file beside it (a name no user name can produce),
+// syncs it once and renames it over the old one, all under one exclusive
+// lock on one descriptor held for the whole command. A crash at any moment
+// leaves either the old file or the new one whole; a run of the program
+// waiting for the lock meanwhile goes on with the new file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory/statement_store.h"
+
+namespace memory {
+
+// ---------------------------------------------------------------------------
+// Bytes
+
+// One whole record of a statement file: its number (its slot) and its text
+// as stored, all L bytes.
+struct StoredRecord {
+  int number = 0;
+  std::string text;
+};
+
+// A record whose length field is above 128: damaged.
+struct DamagedRecord {
+  int number = 0;
+  unsigned length = 0;
+};
+
+// What a statement file's bytes hold, slot by slot, records 1..32700: the
+// whole records (a damaged slot does not hide the ones after it, since
+// slots sit at fixed offsets) and the damaged ones. A last record cut short
+// is the file's normal end, not damage.
+struct FileSurvey {
+  std::vector<StoredRecord> records;
+  std::vector<DamagedRecord> damaged;
+  std::size_t bytesPastTheLimit = 0;  // bytes after slot 32700, never read
+  bool whole() const { return damaged.empty(); }
+};
+FileSurvey surveyStatementFile(std::string_view bytes);
+
+// The bytes of a file holding `texts` (each at most 128 bytes) as records
+// 1, 2, ..., as appends write them: each slot padded with zero bytes only
+// where a later record follows, the file ending right after the last text.
+std::string statementFileBytes(const std::vector<std::string>& texts);
+
+// The lines of an import, checked all before anything is stored: every
+// non-empty line (a CRLF line end and a byte-order mark at the start taken
+// as they come) in the code page, upper-cased as typed lines are. Each line
+// the code page cannot hold, or longer than 128 characters, is one problem
+// naming its line number.
+struct ImportLines {
+  std::vector<std::string> texts;     // in the code page, when no problems
+  std::vector<std::string> problems;  // "line N: ..."
+};
+ImportLines readImportLines(std::string_view utf8);
+
+// ---------------------------------------------------------------------------
+// Commands
+
+struct CommandResult {
+  int status = 0;   // 0 done, 1 refused or damaged (see the messages)
+  std::string out;  // for standard output
+  std::string err;  // for standard error, each line ending in a newline
+};
+
+// Every statement stored under the name, one a line: its record number, a
+// tab and its text in UTF-8 (the code page as the screen shows it). No
+// file: nothing, status 0. Damaged records are named on standard error
+// (status 1); the whole ones are still listed.
+CommandResult listStatements(const StatementStore& store);
+
+// The statements alone, one a line, in UTF-8, each record's whole text as
+// stored: the form importStatements reads.
+CommandResult exportStatements(const StatementStore& store);
+
+// Every non-empty line of `input` (UTF-8) becomes one statement after the
+// ones stored. Nothing at all is stored when a line is refused or the
+// import would pass 32700 records (status 1).
+CommandResult importStatements(const StatementStore& store, std::string_view input);
+
+// Without `record`: deletes the statement file and says how many statements
+// it held. With it: removes statement `record` and moves the later ones up.
+CommandResult forgetStatements(const StatementStore& store, std::optional<int> record);
+
+// Reads every record: whole (status 0), or which records are damaged and how
+// (status 1).
+CommandResult checkStatements(const StatementStore& store);
+
+// Keeps every whole record, drops the damaged ones, and keeps the damaged
+// original beside the file as NAME.damaged (or NAME.damaged.2, ...; never
+// overwritten, never deleted). A whole file is left as it is.
+CommandResult repairStatements(const StatementStore& store);
+
+// The name beside the statement file `fileName` under which repair keeps a
+// damaged original (the `copy`-th such name, from 1), and the temporary
+// file's name: both with lower-case letters, which no user name has.
+std::string damagedCopyName(const std::string& fileName, int copy);
+std::string temporaryName(const std::string& fileName);
+
+}  // namespace memory

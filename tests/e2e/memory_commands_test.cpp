@@ -1,0 +1,505 @@
+// The memory commands through the built program on real files in a fresh
+// directory: what they print, their exit status, and what the statement
+// file holds afterwards, read the way the format describes it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/rig.h"
+#include "support/statement_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildOptions;
+using testing_support::ChildProcess;
+using testing_support::fileBytes;
+using testing_support::readStatementFile;
+using testing_support::statementFileBytes;
+using testing_support::writeFileBytes;
+
+std::string binary() { return BRINTLE_BINARY_PATH; }
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The program with `arguments`, `input` on its standard input.
+Outcome brintle(const std::vector<std::string>& arguments, const std::string& input = {},
+                const std::string& directory = ".") {
+  ChildOptions options;
+  options.arguments = arguments;
+  options.directory = directory;
+  options.separateStandardError = true;
+  ChildProcess child(binary(), options);
+  child.send(input);
+  child.closeInput();
+  Outcome run;
+  run.status = child.wait(120);
+  run.out = child.output();
+  run.err = child.errorOutput();
+  return run;
+}
+
+// A whole conversation under `name`, fast and with a fixed seed.
+Outcome converse(const std::string& name, const std::vector<std::string>& lines,
+                 const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> arguments = {"--plain", "--fast", "--seed", "7"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  std::string script = "n\n2\n" + name + "\n";
+  for (const std::string& line : lines) script += line + "\n";
+  return brintle(arguments, script + "BYE.\nQ\n");
+}
+
+// The code page's bytes these tests use, as UTF-8.
+std::string utf8(std::string text) {
+  const std::pair<std::string, std::string> glyphs[] = {{"\x90", "\xC3\x89"},
+                                                        {"\x01", "\xE2\x98\xBA"}};
+  for (const auto& [byte, shown] : glyphs) {
+    for (std::size_t at; (at = text.find(byte)) != std::string::npos;) text.replace(at, 1, shown);
+  }
+  return text;
+}
+
+std::vector<std::string> without(std::vector<std::string> texts, std::size_t index) {
+  texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
+  return texts;
+}
+
+const std::vector<std::string> kFour = {"YOUR DOG IS BROWN", "YOUR CAT IS GREY", "YOUR HAT IS RED",
+                                        "YOUR CAR IS FAST"};
+
+// ---------------------------------------------------------------------------
+// Seeing what is stored
+
+TEST(MemoryCommands, ListAndExportShowAConversationsStatementsInUtf8) {
+  testing_support::TempDir dir;
+  std::vector<std::string> typed;
+  for (int n = 1; n <= 6; ++n)
+    typed.push_back("MY CAF\xC3\x89 NUMBER " + std::to_string(n) + " IS COLD.");
+  ASSERT_EQ(converse("sam", typed).status, 0);
+  const auto records = readStatementFile("SAM").records;
+  ASSERT_FALSE(records.empty());
+  EXPECT_NE(records[0].find("CAF\x90"), std::string::npos) << "stored in the code page";
+
+  std::string listed;
+  std::string exported;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    listed += std::to_string(i + 1) + "\t" + utf8(records[i]) + "\n";
+    exported += utf8(records[i]) + "\n";
+  }
+  const Outcome list = brintle({"--list", "sam"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, listed);
+  const Outcome exportRun = brintle({"--export", "SAM"});
+  EXPECT_EQ(exportRun.status, 0) << exportRun.err;
+  EXPECT_EQ(exportRun.out, exported);
+
+  const Outcome none = brintle({"--list", "nobody"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_FALSE(fs::exists("NOBODY")) << "a command makes no file";
+}
+
+TEST(MemoryCommands, ExportThenImportUnderANewNameGivesTheSameRecords) {
+  testing_support::TempDir dir;
+  const std::vector<std::string> texts = {"YOUR CAF\x90 IS COLD", "  SPACES AROUND  ",
+                                          std::string(128, 'F'), "\x01 A SMILE", "LAST"};
+  writeFileBytes("SAM", statementFileBytes(texts, '#'));
+  const Outcome exported = brintle({"--export", "sam"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  writeFileBytes("sam.txt", exported.out);
+
+  const Outcome imported = brintle({"--import", "bob", "sam.txt"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(readStatementFile("BOB").records, texts) << "each record's 2 + L bytes";
+  EXPECT_TRUE(readStatementFile("BOB").whole);
+  EXPECT_EQ(fs::status("BOB").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // From standard input, after the stored ones; CRLF and a byte-order mark
+  // as another program may write them; lower case is upper-cased.
+  const Outcome more =
+      brintle({"--import", "bob"}, "\xEF\xBB\xBFone more\r\n\r\nand caf\xC3\xA9\r\n");
+  EXPECT_EQ(more.status, 0) << more.err;
+  std::vector<std::string> expected = texts;
+  expected.push_back("ONE MORE");
+  expected.push_back("AND CAF\x90");
+  EXPECT_EQ(readStatementFile("BOB").records, expected);
+}
+
+TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
+  struct Case {
+    const char* label;
+    std::string input;
+    const char* line;  // the line the message names
+  };
+  const Case cases[] = {
+      {"a character the code page cannot hold", "FINE\nTHE \xE4\xB8\xAD SIGN\nFINE\n", "line 2"},
+      {"129 characters", "FINE\n\n" + std::string(129, 'L') + "\n", "line 3"},
+      {"bytes that are not UTF-8", "\xFF\xFE\n", "line 1"},
+      {"a control character", "A\tTAB\n", "line 1"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    const std::string before = fileBytes("SAM");
+    const Outcome existing = brintle({"--import", "sam"}, c.input);
+    EXPECT_EQ(existing.status, 1) << c.label;
+    EXPECT_NE(existing.err.find(c.line), std::string::npos) << c.label << ": " << existing.err;
+    EXPECT_EQ(fileBytes("SAM"), before) << c.label << ": nothing stored";
+    const Outcome fresh = brintle({"--import", "new"}, c.input);
+    EXPECT_EQ(fresh.status, 1) << c.label;
+    EXPECT_FALSE(fs::exists("NEW")) << c.label << ": no file made";
+  }
+}
+
+TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {
+  testing_support::TempDir dir;
+  writeFileBytes("SAM", statementFileBytes(std::vector<std::string>(32699, "OLD")));
+  const std::string before = fileBytes("SAM");
+  const Outcome tooMany = brintle({"--import", "sam"}, "ONE\nTWO\n");
+  EXPECT_EQ(tooMany.status, 1);
+  EXPECT_NE(tooMany.err.find("32700"), std::string::npos) << tooMany.err;
+  EXPECT_EQ(fileBytes("SAM"), before);
+  const Outcome exactly = brintle({"--import", "sam"}, "ONE\n");
+  EXPECT_EQ(exactly.status, 0) << exactly.err;
+  EXPECT_EQ(readStatementFile("SAM").records.size(), 32700u);
+}
+
+// ---------------------------------------------------------------------------
+// Forgetting
+
+TEST(MemoryCommands, ForgetOneStatementMovesTheLaterOnesUpAndForgetAllDeletesTheFile) {
+  testing_support::TempDir dir;
+  writeFileBytes("SAM", statementFileBytes(kFour, '#'));
+  fs::permissions("SAM", static_cast<fs::perms>(0640));
+
+  const Outcome one = brintle({"--forget", "sam", "2"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("YOUR CAT IS GREY"), std::string::npos) << one.out;
+  EXPECT_EQ(readStatementFile("SAM").records, without(kFour, 1));
+  EXPECT_TRUE(readStatementFile("SAM").whole);
+  EXPECT_EQ(fs::status("SAM").permissions(), static_cast<fs::perms>(0640)) << "its mode kept";
+  EXPECT_FALSE(fs::exists("SAM.new")) << "no temporary file left";
+
+  for (const char* number : {"0", "4", "x"}) {
+    const Outcome refused = brintle({"--forget", "sam", number});
+    EXPECT_NE(refused.status, 0) << number;
+    EXPECT_EQ(readStatementFile("SAM").records, without(kFour, 1)) << number;
+  }
+
+  const Outcome all = brintle({"--forget", "sam"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("3 statements"), std::string::npos) << all.out;
+  EXPECT_FALSE(fs::exists("SAM"));
+  const Outcome again = brintle({"--forget", "sam"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_FALSE(fs::exists("SAM")) << "forgetting nothing makes nothing";
+}
+
+// ---------------------------------------------------------------------------
+// Damage
+
+TEST(MemoryCommands, CheckAndRepairADamagedLengthInTheMiddle) {
+  testing_support::TempDir dir;
+  const std::vector<std::string> five = {"ONE ONE", "TWO TWO", "THREE THREE", "FOUR FOUR",
+                                         "FIVE FIVE"};
+  std::string damaged = statementFileBytes(five);
+  damaged[2 * 130] = static_cast<char>(200);  // record 3 claims 200 bytes
+  writeFileBytes("SAM", damaged);
+
+  const Outcome check = brintle({"--check", "sam"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("record 3"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("200"), std::string::npos) << check.out;
+  const Outcome list = brintle({"--list", "sam"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.out, "1\tONE ONE\n2\tTWO TWO\n4\tFOUR FOUR\n5\tFIVE FIVE\n");
+  EXPECT_EQ(brintle({"--forget", "sam", "1"}).status, 1) << "only repair drops records";
+  EXPECT_EQ(fileBytes("SAM"), damaged);
+
+  const Outcome repair = brintle({"--repair", "sam"});
+  EXPECT_EQ(repair.status, 0) << repair.err;
+  EXPECT_NE(repair.out.find("SAM.damaged"), std::string::npos) << repair.out;
+  EXPECT_EQ(readStatementFile("SAM").records, without(five, 2)) << "both sides of it kept";
+  EXPECT_TRUE(readStatementFile("SAM").whole);
+  EXPECT_EQ(fileBytes("SAM.damaged"), damaged) << "the original kept aside";
+  EXPECT_EQ(brintle({"--check", "sam"}).status, 0);
+  EXPECT_EQ(brintle({"--repair", "sam"}).status, 0);
+  EXPECT_FALSE(fs::exists("SAM.damaged.2")) << "a whole file is left alone";
+
+  // Damaged again: the first copy is never overwritten.
+  std::string again = fileBytes("SAM");
+  again[1] = static_cast<char>(0xFF);
+  writeFileBytes("SAM", again);
+  EXPECT_EQ(brintle({"--repair", "sam"}).status, 0);
+  EXPECT_EQ(fileBytes("SAM.damaged"), damaged);
+  EXPECT_EQ(fileBytes("SAM.damaged.2"), again);
+}
+
+TEST(MemoryCommands, ALastRecordCutShortIsTheNormalEndNotDamage) {
+  testing_support::TempDir dir;
+  writeFileBytes("SAM", statementFileBytes(kFour) + std::string(130 - 2 - 16, '\0') +
+                            testing_support::record("CUT SHORT").substr(0, 5));
+  const Outcome check = brintle({"--check", "sam"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("4 statements"), std::string::npos) << check.out;
+}
+
+// ---------------------------------------------------------------------------
+// Names and directories
+
+TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
+  testing_support::TempDir dir;
+  fs::create_symlink("/dev/null", "LINK");
+  struct Case {
+    std::string name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"abcdefghi", "brintle: NAME TOO LONG!\n"},
+      {"", "brintle: PLEASE ENTER A NAME!\n"},
+      {"../etc", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"..", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"\xE4\xB8\xAD", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"link", "brintle: THAT NAME CANNOT BE USED!\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"--list", "--import", "--forget", "--check"}) {
+      const Outcome run = brintle({command, c.name}, "A LINE\n");
+      EXPECT_EQ(run.status, 2) << command << " " << c.name;
+      EXPECT_EQ(run.err, c.message) << command << " " << c.name;
+    }
+  }
+  EXPECT_EQ(fs::read_symlink("LINK"), "/dev/null");
+}
+
+TEST(MemoryCommands, DataDirHoldsTheFilesOfTheConversationAndOfEveryCommand) {
+  testing_support::TempDir dir;
+  fs::create_directory("store");
+  ASSERT_EQ(converse("sam", {"MY DOG IS BROWN.", "MY CAT IS GREY.", "MY HAT IS RED."},
+                     {"--data-dir", "store"})
+                .status,
+            0);
+  EXPECT_FALSE(fs::exists("SAM"));
+  const auto stored = readStatementFile("store/SAM").records;
+  ASSERT_FALSE(stored.empty());
+
+  const std::vector<std::string> inStore = {"--data-dir", "store"};
+  auto with = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), inStore.begin(), inStore.end());
+    return arguments;
+  };
+  EXPECT_EQ(brintle(with({"--list", "sam"})).out.substr(0, 2), "1\t");
+  const Outcome exported = brintle(with({"--export", "sam"}));
+  EXPECT_EQ(brintle(with({"--import", "bob"}), exported.out).status, 0);
+  EXPECT_EQ(readStatementFile("store/BOB").records, stored);
+  EXPECT_EQ(brintle(with({"--check", "bob"})).status, 0);
+  EXPECT_EQ(brintle(with({"--repair", "bob"})).status, 0);
+  EXPECT_EQ(brintle(with({"--forget", "bob", "1"})).status, 0);
+  EXPECT_EQ(brintle(with({"--forget", "bob"})).status, 0);
+  EXPECT_FALSE(fs::exists("store/BOB"));
+  EXPECT_FALSE(fs::exists("BOB"));
+  // A second conversation under the name is greeted from the same place.
+  EXPECT_EQ(converse("sam", {}, {"--data-dir=store"}).status, 0);
+  EXPECT_EQ(readStatementFile("store/SAM").records, stored);
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--data-dir", "missing", "--plain"},
+        std::vector<std::string>{"--data-dir", "missing", "--list", "sam"}}) {
+    const Outcome refused = brintle(arguments, "n\n2\nsam\nBYE.\nQ\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("missing"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists("missing"));
+  }
+}
+
+// The desktop entry's command, from a scratch home directory: the files go
+// to the XDG data directory, made private, and the commands find them there.
+TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory) {
+  testing_support::TempDir dir;
+  std::ifstream entry(BRINTLE_DESKTOP_PATH);
+  std::string execLine;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) == 0) execLine = line.substr(5);
+  }
+  ASSERT_NE(execLine.find("--user-data"), std::string::npos) << execLine;
+  std::vector<std::string> arguments;
+  std::istringstream words(execLine.substr(execLine.find(' ') + 1));
+  for (std::string word; words >> word;) arguments.push_back(word);
+  // In plain mode here; the front end is the one thing the test changes.
+  arguments.insert(arguments.end(), {"--plain", "--fast"});
+
+  struct Case {
+    const char* label;
+    bool xdgSet;
+    fs::path expected;  // under the scratch home
+  };
+  const Case cases[] = {{"default", false, ".local/share/brintle"},
+                        {"XDG_DATA_HOME set", true, "xdg/brintle"}};
+  for (const Case& c : cases) {
+    const fs::path home = dir.path() / (std::string("home-") + (c.xdgSet ? "xdg" : "plain"));
+    fs::create_directory(home);
+    setenv("HOME", home.c_str(), 1);
+    if (c.xdgSet) {
+      setenv("XDG_DATA_HOME", (home / "xdg").c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    const Outcome run = brintle(
+        arguments, "n\n2\nsam\nMY DOG IS BROWN.\nMY CAT IS GREY.\nMY HAT IS RED.\nBYE.\nQ\n",
+        home.string());
+    EXPECT_EQ(run.status, 0) << c.label << run.err;
+    const fs::path data = home / c.expected;
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all) << c.label;
+    EXPECT_TRUE(fs::is_regular_file(data / "SAM")) << c.label;
+    EXPECT_FALSE(fs::exists(home / "SAM")) << c.label << ": nothing in the home directory";
+    const Outcome list = brintle({"--user-data", "--list", "sam"}, {}, home.string());
+    EXPECT_EQ(list.status, 0) << c.label;
+    EXPECT_EQ(list.out.substr(0, 2), "1\t") << c.label << ": " << list.out;
+  }
+  unsetenv("XDG_DATA_HOME");
+}
+
+// ---------------------------------------------------------------------------
+// Sharing the file
+
+std::vector<std::string> numbered(int count) {
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (int n = 1; n <= count; ++n) texts.push_back("OLD STATEMENT " + std::to_string(n));
+  return texts;
+}
+
+// A conversation whose statement waits for the lock while --forget NAME N
+// rewrites the file: it has opened the old file, and once the lock is its
+// own, it finds a new file under the name and adds the statement there,
+// after the old ones that are left. The same conversation (the same seed)
+// beside it without the command says whether the line is stored at all.
+TEST(MemoryCommands, AConversationWaitingOnTheLockWhileForgetRunsKeepsItsStatement) {
+  testing_support::TempDir dir;
+  const std::vector<std::string> old = numbered(32000);  // a rewrite that takes a while
+  const std::string statement = "MY DOG IS VERY BROWN.";
+  int stored = 0;
+  for (int round = 1; round <= 4; ++round) {
+    const std::string label = "round " + std::to_string(round);
+    // The conversation up to its greeting, then `strike`, then the line.
+    auto converseAround = [&](const fs::path& where, const std::function<void()>& strike) {
+      fs::create_directories(where);
+      writeFileBytes(where / "SAM", statementFileBytes(old));
+      ChildOptions options;
+      options.arguments = {"--plain", "--fast", "--seed", std::to_string(round)};
+      options.directory = where.string();
+      ChildProcess conversation(binary(), options);
+      conversation.send("n\n2\nsam\n");
+      EXPECT_TRUE(conversation.readUntil(
+          [](const std::vector<std::string>& lines) {
+            for (const auto& l : lines) {
+              if (l.rfind("HELLO AGAIN, SAM.", 0) == 0) return true;
+            }
+            return false;
+          },
+          60))
+          << label << conversation.transcript();
+      strike();
+      conversation.send(statement + "\nBYE.\nQ\n");
+      conversation.closeInput();
+      EXPECT_EQ(conversation.wait(60), 0) << label << conversation.transcript();
+    };
+
+    const fs::path aside = dir.path() / label / "alone";
+    converseAround(aside, [] {});
+    const auto alone = readStatementFile(aside / "SAM");
+    ASSERT_GE(alone.records.size(), old.size()) << label;
+    const std::size_t added = alone.records.size() - old.size();
+    stored += static_cast<int>(added);
+
+    const fs::path shared = dir.path() / label / "shared";
+    std::unique_ptr<ChildProcess> forget;
+    converseAround(shared, [&] {
+      // The command waits for a lock held here, so that it takes the lock
+      // the moment this lets go; the line comes right after, while it
+      // rewrites the file.
+      const int holder = ::open((shared / "SAM").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+      ChildOptions forgetOptions;
+      forgetOptions.arguments = {"--forget", "sam", "2"};
+      forgetOptions.directory = shared.string();
+      forget = std::make_unique<ChildProcess>(binary(), forgetOptions);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::close(holder);
+      // The line goes once the command holds the lock: a lock this side
+      // cannot have any more.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (;;) {
+        const int probe = ::open((shared / "SAM").c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = ::flock(probe, LOCK_SH | LOCK_NB) != 0;
+        ::close(probe);
+        if (held || std::chrono::steady_clock::now() > giveUp) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    EXPECT_EQ(forget->wait(60), 0) << label << forget->transcript();
+    const auto file = readStatementFile(shared / "SAM");
+    EXPECT_TRUE(file.whole) << label << ": " << file.describe();
+    std::vector<std::string> expected = without(old, 1);
+    expected.insert(expected.end(), alone.records.end() - static_cast<std::ptrdiff_t>(added),
+                    alone.records.end());
+    EXPECT_EQ(file.records.size(), expected.size()) << label;
+    EXPECT_TRUE(file.records == expected)
+        << label << ": statement 2 forgotten, the rest in order, the new statement last";
+  }
+  EXPECT_GT(stored, 0) << "some round stores its line";
+}
+
+// A kill at any moment of --forget NAME N leaves the old file or the new one
+// whole under the name, and the next command goes on from it.
+TEST(MemoryCommands, AKillDuringForgetLeavesOneOfTheTwoFilesWhole) {
+  testing_support::TempDir dir;
+  const std::vector<std::string> old = numbered(30000);
+  const std::vector<std::string> forgotten = without(old, 0);
+  int sawOld = 0;
+  int sawNew = 0;
+  for (int delayMicros : {0, 500, 1000, 2000, 4000, 8000, 16000, 32000, 64000}) {
+    const std::string label = "kill after " + std::to_string(delayMicros) + " us";
+    writeFileBytes("SAM", statementFileBytes(old));
+    ChildOptions options;
+    options.arguments = {"--forget", "sam", "1"};
+    ChildProcess forget(binary(), options);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros));
+    forget.killNow();
+    forget.wait(60);
+    const auto file = readStatementFile("SAM");
+    EXPECT_TRUE(file.whole) << label << ": " << file.describe();
+    const bool isOld = file.records == old;
+    const bool isNew = file.records == forgotten;
+    EXPECT_TRUE(isOld || isNew) << label << ": " << file.describe();
+    sawOld += isOld;
+    sawNew += isNew;
+    // A temporary file left by the kill is no obstacle to the next command.
+    const Outcome next = brintle({"--forget", "sam", "1"});
+    EXPECT_EQ(next.status, 0) << label << next.err;
+  }
+  std::cout << "[kill during forget] old file whole: " << sawOld << ", new file whole: " << sawNew
+            << std::endl;
+}
+
+}  // namespace
