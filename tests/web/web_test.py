@@ -366,6 +366,50 @@ class WebEdition(Served):
         self.assertEqual(b.driver.find_element("id", "ended-failure").text, "Permission denied")
 
 
+class Sound(Served):
+    """The tones as the page hands them to Web Audio, noted by a wrapper
+    around the audio context's oscillators."""
+
+    NOTE_VOICES = """
+        window.voices = [];
+        const create = AudioContext.prototype.createOscillator;
+        AudioContext.prototype.createOscillator = function () {
+          const voice = create.call(this);
+          const note = {hz: 0, type: '', start: null, stop: null};
+          voices.push(note);
+          const start = voice.start.bind(voice), stop = voice.stop.bind(voice);
+          voice.start = (t) => { note.hz = voice.frequency.value; note.type = voice.type;
+                                 note.start = t; start(t); };
+          voice.stop = (t) => { if (note.stop === null) note.stop = t; stop(t); };
+          return voice;
+        };"""
+
+    def test_tones_sound_at_the_times_of_the_queue_joined_without_gaps(self):
+        b = Browser(self.base, self.downloads, self.NOTE_VOICES)
+        try:
+            b.open("?seed=7")  # tones take their time
+            self.assertEqual(b.js("return voices.length"), 0, "no sound before a key is pressed")
+            b.type("n")
+            b.type("2")
+            b.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+            voices = b.js("return voices")
+            # Without thinking sounds, the start-up's animations click at
+            # 14000 Hz for 0.1 tick each (2 units of 1/22 tick), one after
+            # the other.
+            self.assertGreater(len(voices), 50)
+            click = 2 / 22 / 18.2
+            for i, voice in enumerate(voices):
+                self.assertEqual((voice["hz"], voice["type"]), (14000, "square"), i)
+                self.assertAlmostEqual(voice["stop"] - voice["start"], click, delta=1e-9, msg=i)
+            for i in range(1, len(voices)):
+                self.assertAlmostEqual(voices[i]["start"], voices[i - 1]["stop"], delta=1e-9,
+                                       msg="tone %d joins the one before it" % i)
+            b.driver.find_element("id", "keys").send_keys(Keys.F8)
+            self.assertTrue(b.driver.find_element("id", "muted").is_displayed())
+        finally:
+            b.quit()
+
+
 class WithoutWebLocks(Served):
     """Outside a secure context there are no Web Locks; the page is made to
     believe it runs there by removing them before its script runs."""
