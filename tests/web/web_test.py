@@ -189,16 +189,6 @@ class Browser:
             request.onerror = () => done(null);""", name)
         return None if data is None else bytes(data)
 
-    def accept_dialog(self, timeout=5):
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                self.driver.switch_to.alert.accept()
-                return
-            except NoAlertPresentException:
-                time.sleep(0.05)
-        raise AssertionError("no dialog came")
-
 
 class Served(unittest.TestCase):
     """The site served on 127.0.0.1 for the tests of the class."""
@@ -346,12 +336,58 @@ class WebEdition(Served):
             self.assertIn("record 2", b.driver.find_element("id", "memory-status").text)
             self.assertEqual(b.stored("BOB"), made, "a damaged file is not taken")
 
+            # A whole file over a stored name asks first: declined, nothing
+            # changes; accepted, it replaces the name's file.
+            other = statement_file([b"ANOTHER FILE"])
+            with open(damaged_path, "wb") as f:
+                f.write(other)
+            for accept, expected in ((False, made), (True, other)):
+                b.driver.find_element("id", "upload-file").send_keys(damaged_path)
+                b.driver.find_element("id", "upload-name").clear()
+                b.driver.find_element("id", "upload-name").send_keys("Bob")
+                b.driver.find_element("id", "upload").click()
+                alert = b.wait_until("the question", lambda: self.alert(b))
+                self.assertIn("Replace the statements stored under BOB", alert.text)
+                alert.accept() if accept else alert.dismiss()
+                b.wait_until("the upload's end", lambda: b.stored("BOB") == expected, timeout=10)
+            with open(damaged_path, "wb") as f:
+                f.write(made)
+            b.driver.find_element("id", "upload-file").send_keys(damaged_path)
+            b.driver.find_element("id", "upload-name").send_keys("bob")
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the question", lambda: self.alert(b)).accept()
+            b.wait_until("the file back", lambda: b.stored("BOB") == made, timeout=10)
+
         b.driver.find_element("id", "keys").click()
         b.start("bob")
         lines = b.log_lines()
         self.assertIn("HELLO AGAIN, BOB.", lines)
         remember = [l for l in lines if l.startswith("REMEMBER SAYING THAT ")]
         self.assertIn(remember[0][len("REMEMBER SAYING THAT "):-1].encode(), desktop_records)
+
+        # Forget, once confirmed, takes the name's file away. (The panel,
+        # closed and opened again, reads the names anew.)
+        b.driver.find_element("id", "memory-button").click()
+        b.driver.find_element("id", "memory-button").click()
+        entry = b.wait_until("BOB in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='BOB']"))[0]
+        entry.find_element("tag name", "summary").click()
+        entry.find_element("xpath", ".//button[text()='Forget']").click()
+        b.wait_until("the question", lambda: self.alert(b)).accept()
+        b.wait_until("BOB forgotten", lambda: b.stored("BOB") is None, timeout=10)
+
+    @staticmethod
+    def alert(browser):
+        try:
+            return browser.driver.switch_to.alert
+        except NoAlertPresentException:
+            return None
+
+    def test_a_seed_that_is_no_seed_ends_the_session_before_it_starts(self):
+        b = self.browser
+        b.driver.get(self.base + "?seed=-1")
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1")
+        self.assertIn("no seed", b.driver.find_element("id", "ended-failure").text)
 
     def test_a_name_whose_lock_another_tab_holds_is_permission_denied(self):
         b = self.browser
