@@ -432,6 +432,9 @@ void reopenFigures(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (| head) must not end the run before its
+  // children are stopped.
+  signal(SIGPIPE, SIG_IGN);
   std::string binary = BRINTLE_BINARY_PATH;
   int runs = 10;
   double span = 30.0;
