@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/rig.h"
@@ -265,8 +266,14 @@ std::string describe(int status) {
   return "status " + std::to_string(status);
 }
 
+// Under the address sanitizer its runtime takes the crash signals for its
+// own reports; these tests are about the program's own way to end by them.
+const std::pair<const std::string, std::optional<std::string>> kProgramTakesCrashSignals = {
+    "ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"};
+
 // The terminal front end, whatever display the tests run under.
-const Environment kTerminalRun = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+const Environment kTerminalRun = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, kProgramTakesCrashSignals};
 
 TEST(EndingBySignal, TheTerminalIsPutBackAndTheSignalEndsTheRun) {
   testing_support::TempDir dir;
@@ -296,6 +303,7 @@ TEST(EndingBySignal, TheWindowEndsByTheSignal) {
       {"SDL_VIDEODRIVER", "offscreen"},
       {"SDL_AUDIODRIVER", "dummy"},
       {"SDL_RENDER_DRIVER", "software"},
+      kProgramTakesCrashSignals,
   };
   for (const SignalCase& c : kEndingSignals) {
     PtyProgram program({"--window"}, offscreen);
