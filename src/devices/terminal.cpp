@@ -238,6 +238,19 @@ ColourMode colourModeFor(const char* colorTerm) {
   return ColourMode::Palette256;
 }
 
+bool hasTitle(const char* term) {
+  if (term == nullptr || *term == '\0') return false;
+  std::string_view name = term;
+  return name != "dumb" && name.substr(0, 5) != "linux";
+}
+
+std::string titleSequence(bool muted) {
+  std::string sequence = "\x1b]2;";
+  sequence += titleFor(muted);
+  sequence += "\x1b\\";
+  return sequence;
+}
+
 int nearest256(console::Rgb rgb) {
   // The cube's six levels per channel, and the grey ramp 8, 18, ..., 238.
   static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -461,8 +474,10 @@ namespace {
 // the terminal back with what the device leaves it.
 constinit std::atomic<int> wakeFd{-1};
 
-// Leaves the alternate screen with the cursor shown and the colours reset.
-#define BRINTLE_LEAVE "\x1b[?2004l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+// Leaves the alternate screen with the cursor shown, the colours reset and
+// pasted text no longer bracketed, and puts the title from before back from
+// the terminal's title stack.
+#define BRINTLE_LEAVE "\x1b[?2004l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t"
 // Deletes the images before that: the kitty ones by their ids, the sixel ones
 // by clearing the screen they are drawn on.
 #define BRINTLE_PICTURES_OFF "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[2J"
@@ -476,9 +491,11 @@ constexpr char kLeaveWithPicturesOnSignal[] = BRINTLE_CANCEL BRINTLE_PICTURES_OF
 #undef BRINTLE_LEAVE
 #undef BRINTLE_PICTURES_OFF
 #undef BRINTLE_CANCEL
-// Alternate screen, no autowrap, cursor hidden, cleared; pasted text
-// bracketed, so that it is told apart from keys.
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[?2004h";
+// The title saved on the terminal's title stack, alternate screen, no
+// autowrap, cursor hidden, cleared; pasted text bracketed, so that it is told
+// apart from keys.
+constexpr char kEnterSequence[] =
+    "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[?2004h";
 
 // Signals that the device handles in its wait, through the self-pipe.
 constexpr int kWakeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
@@ -539,13 +556,14 @@ termios rawModeOf(termios modes) {
 class TerminalDevice final : public console::Device {
  public:
   TerminalDevice(int inFd, int outFd, SoundOut& sound, ColourMode mode,
-                 std::optional<Graphics> graphics, const termios& saved, int wakeRead,
+                 std::optional<Graphics> graphics, bool titles, const termios& saved, int wakeRead,
                  int wakeWrite)
       : inFd_(inFd),
         outFd_(outFd),
         sound_(sound),
         mode_(mode),
         forcedGraphics_(graphics),
+        titles_(titles),
         saved_(saved),
         wakeRead_(wakeRead),
         wakeWrite_(wakeWrite) {}
@@ -639,8 +657,13 @@ class TerminalDevice final : public console::Device {
     termios raw = rawModeOf(saved_);
     if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
     writeAll(kEnterSequence);
+    showTitle();
     shown_.valid = false;
     return true;
+  }
+
+  void showTitle() {
+    if (titles_) writeAll(titleSequence(sound_.muted()));
   }
 
   void leaveTerminal(int when) {
@@ -885,7 +908,10 @@ class TerminalDevice final : public console::Device {
       ParsedInput parsed = parseInput(std::string_view(input_).substr(at), noMoreComing);
       if (parsed.consumed == 0) break;
       at += parsed.consumed;
-      if (parsed.toggleMute) sound_.toggleMute();
+      if (parsed.toggleMute) {
+        sound_.toggleMute();
+        showTitle();
+      }
       if (parsed.pasteStarts) pasting_ = true;
       if (parsed.suspend) {
         suspendRequested_ = true;
@@ -998,6 +1024,7 @@ class TerminalDevice final : public console::Device {
   SoundOut& sound_;
   ColourMode mode_;
   std::optional<Graphics> forcedGraphics_;
+  bool titles_;  // the terminal has a title, which shows the muted state
   termios saved_;
   int wakeRead_;
   int wakeWrite_;
@@ -1036,15 +1063,16 @@ class TerminalDevice final : public console::Device {
 }  // namespace
 
 std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& sound,
-                                                ColourMode mode, std::optional<Graphics> graphics) {
+                                                ColourMode mode, std::optional<Graphics> graphics,
+                                                bool titles) {
   if (!isatty(inFd) || !isatty(outFd)) return nullptr;
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return nullptr;
   if (wakeFd.load() >= 0) return nullptr;  // one terminal device at a time
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
-  auto device =
-      std::make_unique<TerminalDevice>(inFd, outFd, sound, mode, graphics, saved, wake[0], wake[1]);
+  auto device = std::make_unique<TerminalDevice>(inFd, outFd, sound, mode, graphics, titles, saved,
+                                                 wake[0], wake[1]);
   if (!device->start()) return nullptr;
   return device;
 }
@@ -1056,7 +1084,7 @@ bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
                                               std::optional<terminal::Graphics> graphics) {
   return terminal::openTerminalOn(0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM")),
-                                  graphics);
+                                  graphics, terminal::hasTitle(std::getenv("TERM")));
 }
 
 }  // namespace devices

@@ -50,6 +50,16 @@ enum class ColourMode { TrueColour, Palette256 };
 // The colour mode a terminal with this COLORTERM value has (may be null).
 ColourMode colourModeFor(const char* colorTerm);
 
+// ---- The title ---------------------------------------------------------------
+
+// Whether the terminal named by TERM (null when unset) has a title that an
+// OSC 2 sequence sets: every one but the Linux console, which has none and
+// would show the rest of such a sequence as text, and a dumb terminal.
+bool hasTitle(const char* term);
+
+// The sequence that shows titleFor(muted) as the terminal's title.
+std::string titleSequence(bool muted);
+
 // The index 16..255 of the xterm 256-colour palette nearest to `rgb` (the
 // 6 x 6 x 6 cube and the grey ramp; entries 0..15 differ between terminals).
 int nearest256(console::Rgb rgb);
@@ -118,8 +128,12 @@ std::string sizeRequest(int columns, int rows);
 // cannot be set, or another terminal device is open.
 // `graphics` forces how the thinking lines are shown; without it the terminal
 // is asked at start (see openTerminal).
+// `titles`: the terminal has a title (hasTitle), which then shows the
+// muted state; the user's own title is saved on the terminal's title stack
+// and put back on every way out either way.
 std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
                                                 ColourMode mode,
-                                                std::optional<Graphics> graphics = std::nullopt);
+                                                std::optional<Graphics> graphics = std::nullopt,
+                                                bool titles = true);
 
 }  // namespace devices::terminal

@@ -345,6 +345,22 @@ TEST_F(TerminalFrames, CursorShowsWhereTheUserTypes) {
   EXPECT_EQ(frame(), "\x1B[?25l");
 }
 
+TEST(TerminalTitle, OnlyWhereTheTerminalHasOne) {
+  struct Case {
+    const char* term;
+    bool title;
+  } cases[] = {
+      {"xterm-256color", true}, {"tmux-256color", true},  {"screen", true}, {"vt220", true},
+      {"linux", false},         {"linux-16color", false}, {"dumb", false},  {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(term::hasTitle(c.term), c.title) << (c.term ? c.term : "(unset)");
+  }
+  EXPECT_EQ(term::titleSequence(false), "\x1b]2;Brintle\x1b\\");
+  EXPECT_EQ(term::titleSequence(true), "\x1b]2;Brintle (muted)\x1b\\");
+}
+
 TEST(TerminalText, SizeRequest) {
   EXPECT_EQ(term::sizeRequest(60, 20), "Please make the terminal at least 80 x 25 (now 60 x 20).");
 }
@@ -476,6 +492,8 @@ TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
     EXPECT_EQ(events, "104 130 enter other key72 ");
     EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Pause)) << "F8 is no key";
     EXPECT_TRUE(sound->muted()) << "F8 mutes";
+    EXPECT_NE(pty.output("Brintle (muted)").find("\x1b]2;Brintle (muted)\x1b\\"), std::string::npos)
+        << "and says so in the title";
 
     // A lone ESC becomes the Escape key once nothing follows it.
     pty.type("\x1B");
@@ -503,8 +521,9 @@ TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
     EXPECT_EQ(quit->kind, Kind::Quit) << "and stays the answer";
   }
   std::string out = pty.output("\x1B[?1049l");
-  EXPECT_NE(out.find("\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l"), std::string::npos)
-      << "colours reset, cursor shown, alternate screen left";
+  EXPECT_NE(out.find("\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l\x1B[23;0t"), std::string::npos)
+      << "colours reset, cursor shown, alternate screen left, the user's title back";
+  EXPECT_LT(out.find("\x1B[22;0t"), out.find("\x1B]2;Brintle")) << "saved before it was set";
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_EQ(after.c_lflag, pty.original().c_lflag);

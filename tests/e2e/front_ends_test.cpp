@@ -216,9 +216,9 @@ TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
   std::printf("first question on the terminal %.3f s after the start\n",
               program.secondsSinceStart());
   const std::string& out = program.output();
-  EXPECT_EQ(out.find(kEnterAlternateScreen), 0u)
-      << "the terminal front end, and nothing printed before it:\n"
-      << out.substr(0, out.find(kEnterAlternateScreen));
+  EXPECT_NE(out.find(kEnterAlternateScreen), std::string::npos) << "the terminal front end";
+  EXPECT_EQ(out.find('\x1b'), 0u) << "nothing printed before it:\n"
+                                  << out.substr(0, out.find('\x1b'));
   program.type("\x03");
   int status = program.wait();
   EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 130 : WTERMSIG(status) == SIGINT)
@@ -294,6 +294,7 @@ TEST(EndingBySignal, TheTerminalIsPutBackAndTheSignalEndsTheRun) {
     std::string tail = out.substr(out.rfind(kFirstQuestion));
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << c.name << ": cursor shown";
     EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos) << c.name << ": main screen back";
+    EXPECT_NE(tail.find("\x1b[23;0t"), std::string::npos) << c.name << ": the user's title back";
   }
 }
 
