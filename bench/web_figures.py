@@ -94,6 +94,11 @@ def idle_at_prompt(browser):
     task = metrics_after.get("TaskDuration", 0) - metrics_before.get("TaskDuration", 0)
     script = metrics_after.get("ScriptDuration", 0) - metrics_before.get("ScriptDuration", 0)
     print("  main thread busy %.1f ms, of it script %.1f ms" % (task * 1000, script * 1000))
+    # The blink stops ten seconds after the cursor last moved.
+    time.sleep(max(0.0, 11 - IDLE_SECONDS))
+    later = browser.js("return document.getAnimations().filter(a => a.playState === 'running')"
+                       ".length")
+    print("  animations still running 11 s after the prompt: %d" % later)
 
 
 def screenshots(base, downloads, folder):

@@ -238,6 +238,7 @@
     stoppedAt: performance.now() / 1000,
     last: 0,
     voices: new Set(),
+    lastEnd: 0, // the context time when the last tone handed over ends
     muted: false,
   };
 
@@ -296,10 +297,13 @@
     if (!sound.running) return;
     const context = sound.context;
     if (!(hz > 0) || hz >= context.sampleRate / 2) return;
-    const now = context.currentTime;
-    const from = Math.max(start - sound.offset, now);
-    const to = end - sound.offset;
-    if (!(to > from)) return;
+    // A tone handed over late begins at once and keeps its length; one that
+    // follows it begins after it, never over it.
+    const length = end - start;
+    const from = Math.max(start - sound.offset, context.currentTime, sound.lastEnd);
+    const to = from + length;
+    if (!(length > 0)) return;
+    sound.lastEnd = to;
     const voice = context.createOscillator();
     voice.type = 'square';
     voice.frequency.value = hz;
@@ -323,6 +327,7 @@
       voice.disconnect();
     }
     sound.voices.clear();
+    sound.lastEnd = 0;
   }
 
   function mute(on) {
@@ -540,8 +545,31 @@
     panelStatus.textContent = text;
   }
 
-  async function refreshPanel() {
-    if (panel.hidden || !Module.calledRun) return;
+  // One entry a stored name, kept from one refresh to the next so that what
+  // the user is about to click stays where it is.
+  const entries = new Map(); // name -> its <details>
+  let refreshing = null;
+  let refreshAgain = false;
+
+  function entryOf(name) {
+    let entry = entries.get(name);
+    if (entry) return entry;
+    entry = document.createElement('details');
+    entry.dataset.name = name;
+    const summary = document.createElement('summary');
+    const text = document.createElement('pre');
+    const download = document.createElement('button');
+    download.textContent = 'Download';
+    download.addEventListener('click', () => downloadFile(name));
+    const forget = document.createElement('button');
+    forget.textContent = 'Forget';
+    forget.addEventListener('click', () => forgetFile(name));
+    entry.append(summary, text, download, forget);
+    entries.set(name, entry);
+    return entry;
+  }
+
+  async function showStoredNames() {
     const list = $('memory-names');
     let stored;
     try {
@@ -550,34 +578,44 @@
       tell('This browser keeps no memory for this page.');
       return;
     }
-    const open = new Set(Array.from(list.querySelectorAll('details[open]'), (d) => d.dataset.name));
-    list.replaceChildren();
-    if (stored.length === 0) {
-      const none = document.createElement('p');
-      none.textContent = 'No names are stored in this browser.';
-      list.appendChild(none);
-    }
+    const shown = [];
     for (const name of stored) {
       const bytes = await readFile(name);
       if (!(bytes instanceof Uint8Array)) continue;
       const statements = askAboutBytes('brintle_web_list', bytes);
       const count = statements === '' ? 0 : statements.split('\n').length - 1;
-      const entry = document.createElement('details');
-      entry.dataset.name = name;
-      entry.open = open.has(name);
-      const summary = document.createElement('summary');
-      summary.textContent = `${name} (${count} statement${count === 1 ? '' : 's'})`;
-      const text = document.createElement('pre');
-      text.textContent = statements;
-      const download = document.createElement('button');
-      download.textContent = 'Download';
-      download.addEventListener('click', () => downloadFile(name));
-      const forget = document.createElement('button');
-      forget.textContent = 'Forget';
-      forget.addEventListener('click', () => forgetFile(name));
-      entry.append(summary, text, download, forget);
-      list.appendChild(entry);
+      const entry = entryOf(name);
+      entry.querySelector('summary').textContent =
+        `${name} (${count} statement${count === 1 ? '' : 's'})`;
+      entry.querySelector('pre').textContent = statements;
+      shown.push(entry);
     }
+    for (const [name, entry] of entries) {
+      if (!shown.includes(entry)) entries.delete(name);
+    }
+    if (shown.length === 0) {
+      const none = document.createElement('p');
+      none.textContent = 'No names are stored in this browser.';
+      shown.push(none);
+    }
+    list.replaceChildren(...shown);
+  }
+
+  // Refreshes run one at a time; one asked for meanwhile runs after it.
+  function refreshPanel() {
+    if (panel.hidden || !Module.calledRun) return Promise.resolve();
+    if (refreshing !== null) {
+      refreshAgain = true;
+      return refreshing;
+    }
+    refreshing = (async () => {
+      do {
+        refreshAgain = false;
+        await showStoredNames();
+      } while (refreshAgain);
+      refreshing = null;
+    })();
+    return refreshing;
   }
 
   async function downloadFile(name) {
