@@ -637,7 +637,7 @@ class TerminalDevice final : public console::Device {
       if (framePending && t >= nextFrame_) {
         present(screen);
         if (quit_) continue;
-        framePending = false;
+        framePending = picturePending_;  // images left for the next frame
       }
       if (looked && t >= deadline) return std::nullopt;
       // Sleep until the deadline, the next frame that is owed, or the end of

@@ -749,6 +749,21 @@ TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
   EXPECT_LT(deleted, out.find("\x1b[?1049l", image)) << "before the screen is left";
 }
 
+TEST(TerminalGraphics, ImagesLeftForLaterFramesGoOutWhileNothingElseHappens) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour,
+                                     term::Graphics::Sixel);
+  ASSERT_TRUE(device);
+  // Lines everywhere: more image bytes than one frame takes.
+  for (int x = 0; x < 640; ++x) drawThinkingLine(screen, x, static_cast<std::uint8_t>(1 + x % 15));
+  EXPECT_FALSE(device->wait(screen, device->now() + 1.0, WaitFor::Line));
+  std::string out = pty.output("\x1b[1;71H\x1bP");
+  EXPECT_EQ(count(out, "\x1bP9;1q"), 8u) << "all 80 columns, ten cells an image";
+  EXPECT_NE(out.find("\x1b[1;71H\x1bP"), std::string::npos) << "the last ten cells too";
+}
+
 TEST(TerminalGraphics, GivenModeAsksNothingAndGridIsCentred) {
   Pty pty(100, 31);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();

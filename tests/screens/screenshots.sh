@@ -4,15 +4,22 @@
 # virtual X server with cells, halves and sixel, beside the window's own
 # picture; and tmux, which shows no images, left to choose by itself.
 #
-#   screenshots.sh SCENE OUTDIR
+#   screenshots.sh SCENE PROGRAM OUTDIR
 #
-# SCENE is the built animation_scene. Writes into OUTDIR terminal-cells.png,
-# terminal-halves.png, terminal-sixel.png, window.png, side-by-side.png and
-# tmux.txt, and checks them: the sixel picture matches the console's own
-# pixels, and the sweep gets finer from cells to halves to sixel.
+# SCENE is the built animation_scene, which also writes the console's own
+# pixels; PROGRAM is brintle itself. Writes into OUTDIR:
+#  - terminal-{cells,halves,sixel}.png, window.png and side-by-side.png from
+#    the scene, checked: the sixel picture matches the console's pixels,
+#    and the sweep gets finer from cells to halves to sixel;
+#  - program-{cells,halves,sixel}.png, program-window.png and
+#    program-side-by-side.png: the program itself with --seed and --fast at
+#    its name prompt, after the start-up animation, checked the same way;
+#  - tmux.txt: the program under tmux, which shows no images and gets half
+#    blocks by itself.
 set -eu
-scene=$1
-out=$2
+scene=$(realpath "$1")
+program=$(realpath "$2")
+out=$3
 mkdir -p "$out"
 here=$(dirname "$0")
 for tool in Xvfb xterm import convert xdotool tmux python3; do
@@ -56,7 +63,7 @@ for mode in cells halves sixel; do
   pids="$pids $pid"
   if waitReady "$out/ready-$mode"; then
     sleep 0.5
-    window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
     cellWidth=$((WIDTH / 80))
     cellHeight=$((HEIGHT / 25))
@@ -75,7 +82,7 @@ pid=$!
 pids="$pids $pid"
 if waitReady "$out/ready-window"; then
   sleep 0.5
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
   import -window "$window" "$out/window.png"
 else
   fail "the window never got ready"
@@ -99,26 +106,76 @@ differing=$(python3 "$here/compare.py" match "$out/screen.ppm" "$out/terminal-si
 echo "cells of ${cellWidth} x ${cellHeight}; sixel pixels unlike the console's: $differing of $area"
 [ "$differing" -lt $((area / 100)) ] || fail "the sixel picture is not the console's"
 
-# Colour changes along one pixel row in the middle of the area: the sweep
-# gets finer from cells to halves to sixel.
-cells=$(python3 "$here/compare.py" changes "$out/terminal-cells.ppm" "$cellHeight")
-halves=$(python3 "$here/compare.py" changes "$out/terminal-halves.ppm" "$cellHeight")
-sixel=$(python3 "$here/compare.py" changes "$out/terminal-sixel.ppm" "$cellHeight")
-echo "colour changes along a row: cells $cells, halves $halves, sixel $sixel"
-[ "$cells" -le 79 ] || fail "cells change colour inside a cell"
-[ "$halves" -gt "$cells" ] || fail "halves are no finer than cells"
-[ "$halves" -le 159 ] || fail "halves change colour inside a half"
-[ "$sixel" -gt "$halves" ] || fail "sixel is no finer than halves"
+# Colour changes along one pixel row in the middle of the area of the shots
+# $1-{cells,halves,sixel}: the sweep gets finer from cells to halves to sixel.
+checkFineness() {
+  cells=$(python3 "$here/compare.py" changes "$out/$1-cells.ppm" "$cellHeight")
+  halves=$(python3 "$here/compare.py" changes "$out/$1-halves.ppm" "$cellHeight")
+  sixel=$(python3 "$here/compare.py" changes "$out/$1-sixel.ppm" "$cellHeight")
+  echo "$1: colour changes along a row: cells $cells, halves $halves, sixel $sixel"
+  [ "$cells" -le 79 ] || fail "$1: cells change colour inside a cell"
+  [ "$halves" -gt "$cells" ] || fail "$1: halves are no finer than cells"
+  [ "$halves" -le 159 ] || fail "$1: halves change colour inside a half"
+  [ "$sixel" -gt "$halves" ] || fail "$1: sixel is no finer than halves"
+}
+checkFineness terminal
+
+# The program itself: no instructions, sounds off, then the start-up
+# animation runs at once and the name prompt waits. Its log ($3) says when.
+startUp() {
+  for _ in $(seq 100); do grep -q "Failsafe" "$3" 2>/dev/null && break; sleep 0.1; done
+}
+# Answers the first two questions in the window of process $2, then shoots
+# it into $1.png once the log $3 shows the start-up done.
+answerAndShoot() {
+  shot=$1
+  pid=$2
+  log=$3
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  sleep 1
+  xdotool windowfocus "$window"
+  xdotool type --delay 30 N
+  xdotool key Return
+  sleep 0.3
+  xdotool type 2
+  xdotool key Return
+  startUp "$shot" "$pid" "$log"
+  grep -q "Failsafe" "$log" || fail "$shot: the program never reached its name prompt"
+  sleep 1
+  import -window "$window" "$out/$shot.png"
+  convert "$out/$shot.png" "$out/$shot.ppm"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+run="--seed 19 --fast"
+for mode in cells halves sixel; do
+  rm -f "$out/program-$mode.log"
+  xterm -ti vt340 -b 0 -fa "DejaVu Sans Mono" -fs 12 -geometry 80x25+0+0 -bg black -fg grey \
+    -e sh -c "cd '$out' && exec '$program' --terminal --terminal-graphics=$mode $run --log '$out/program-$mode.log'" &
+  pid=$!
+  pids="$pids $pid"
+  answerAndShoot "program-$mode" "$pid" "$out/program-$mode.log"
+done
+rm -f "$out/program-window.log"
+(cd "$out" && SDL_VIDEODRIVER=x11 exec "$program" --window $run --log "$out/program-window.log") &
+pid=$!
+pids="$pids $pid"
+answerAndShoot program-window "$pid" "$out/program-window.log"
+convert "$out/program-cells.png" "$out/program-halves.png" "$out/program-sixel.png" \
+  \( "$out/program-window.png" -resize "x$((25 * cellHeight))" \) -bordercolor grey30 -border 4 \
+  +append "$out/program-side-by-side.png"
+checkFineness program
 
 # tmux shows no images and answers the queries itself: halves, by itself.
-rm -f "$out/ready-tmux"
 tmux -L "$tmuxSocket" -f /dev/null new-session -d -x 80 -y 25 \
-  "$scene --terminal '$out/ready-tmux' '$out/tmux-screen.ppm'"
-if waitReady "$out/ready-tmux"; then
-  sleep 0.5
-  tmux -L "$tmuxSocket" capture-pane -p >"$out/tmux.txt"
-  grep -q "▌" "$out/tmux.txt" || fail "tmux shows no half blocks"
-else
-  fail "tmux never got ready"
-fi
+  "cd '$out' && '$program' --terminal $run --log '$out/tmux.log'"
+sleep 1
+tmux -L "$tmuxSocket" send-keys N Enter
+sleep 0.3
+tmux -L "$tmuxSocket" send-keys 2 Enter
+startUp tmux 0 "$out/tmux.log"
+sleep 1
+tmux -L "$tmuxSocket" capture-pane -p >"$out/tmux.txt"
+grep -q "PLEASE ENTER YOUR NAME" "$out/tmux.txt" || fail "tmux: no name prompt"
+grep -q "▌" "$out/tmux.txt" || fail "tmux shows no half blocks"
 exit $status
