@@ -227,13 +227,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(rig.context.recentCount >= 0 && rig.context.recentCount <= 5,
             "the short-term memory holds 0..5 statements", line);
 
-    const int countAfter = memory::countStatements(rig.store);
+    // The count and the read of the new record on one opening of the file.
+    memory::StatementReader file(rig.store);
+    const int countAfter = file.count();
     require(countAfter >= 1 && countAfter <= memory::kRecordLimit, "the count stays in 1..32700",
             line);
     require(countAfter == countBefore || countAfter == countBefore + 1,
             "a reply stores at most one statement", line);
     if (countAfter == countBefore + 1) {
-      require(memory::readStatement(rig.store, countBefore) == trimmedRecord(utterance.statement),
+      require(file.read(countBefore) == trimmedRecord(utterance.statement),
               "the stored record is the reflected statement", line);
     }
     const bool printed = rig.device.rows.size() > rowsBefore;

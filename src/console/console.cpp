@@ -80,7 +80,7 @@ void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attri
 }
 
 void Console::clearRowCells(int row) {
-  for (int c = 1; c <= kTextColumns; ++c) screen_.cells[cellIndex(row, c)] = Cell{};
+  std::fill_n(&screen_.cells[cellIndex(row, 1)], kTextColumns, Cell{});
   markRow(row);
   if (!settings_.drawPixels) return;
   std::memset(&screen_.pixels[static_cast<std::size_t>((row - 1) * kCellHeight * kScreenWidth)], 0,
@@ -145,9 +145,8 @@ void Console::scrollWindow() {
   // Rows top+1..bottom move up one row, pixels and all; nothing outside the
   // window moves.
   for (int r = windowTop_; r < windowBottom_; ++r) {
-    for (int c = 1; c <= kTextColumns; ++c) {
-      screen_.cells[cellIndex(r, c)] = screen_.cells[cellIndex(r + 1, c)];
-    }
+    // A row's cells lie side by side: one copy a row.
+    std::copy_n(&screen_.cells[cellIndex(r + 1, 1)], kTextColumns, &screen_.cells[cellIndex(r, 1)]);
     markRow(r);
   }
   std::size_t band = static_cast<std::size_t>(kCellHeight * kScreenWidth);
