@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/codepage.h"
 #include "console/console.h"
 #include "memory/statement_store.h"
 #include "support/rig.h"
@@ -197,6 +198,9 @@ TEST(ChatFlow, NamesAreAskedAgainUntilUsable) {
     const char* typed;
     const char* refusal;  // nullptr: accepted
   } cases[] = {{"ABCDEFGH", nullptr},
+               {"\x01"
+                "BOB",
+                nullptr},  // a glyph of the code page is a letter of a name
                {"abcdefghi", "NAME TOO LONG!"},
                {"", "PLEASE ENTER A NAME!"},
                {"../X", "THAT NAME CANNOT BE USED!"},
@@ -211,6 +215,8 @@ TEST(ChatFlow, NamesAreAskedAgainUntilUsable) {
     rig.run();
     if (c.refusal == nullptr) {
       EXPECT_EQ(rig.context.userName, c.typed) << c.typed;
+      EXPECT_EQ(rig.context.memoryFileName, console::toUtf8(c.typed)) << c.typed;
+      EXPECT_TRUE(std::filesystem::is_regular_file(rig.context.memoryFileName)) << c.typed;
       continue;
     }
     EXPECT_TRUE(rig.shown(c.refusal)) << c.typed << "\n" << rig.device.transcript();
