@@ -224,7 +224,7 @@ TEST_F(DiskSpeakerTest, TheDeviceRestsInSilenceWhileTheClockGoesOnAndReopensForW
   speaker = devices::openSpeaker(0.3);
   double start = speaker->clock() + kAhead;
   speaker->play(1000, start, start + kTick);
-  until(start + kTick + 0.6);  // the tone, then longer than the rest
+  until(start + kTick + 1.0);  // the tone, then well past the rest
 
   // At rest the device is closed (its recording stops growing) and the
   // sound clock follows the steady clock.
