@@ -38,6 +38,7 @@ cleanup() {
   tmux -L "$tmuxSocket" kill-server 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP  # through the EXIT trap, so that nothing is left running
 
 # A display of our own: the server picks a free number and tells it.
 rm -f "$out/display"
