@@ -167,15 +167,20 @@
     cursorMark.classList.add('blink');
   }
 
+  // The whole page goes full screen, its bar too, so that the button that
+  // leaves it stays at hand.
   function toggleFullScreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     } else {
-      $('stage').requestFullscreen().catch(() => {});
+      document.documentElement.requestFullscreen().catch(() => {});
     }
     keys.focus();
   }
   $('full-screen').addEventListener('click', toggleFullScreen);
+  document.addEventListener('fullscreenchange', () => {
+    $('full-screen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+  });
 
   // ==========================================================================
   // The log: every finished row as plain mode writes it, and the prompt the

@@ -243,6 +243,17 @@ class WebEdition(Served):
         text_window = {p for row in screen[252:] for p in row}
         self.assertIn(BROWN, text_window, "the program's text in attribute 6")
 
+        # A click or a tap on the screen gives the keys to the hidden input
+        # (on a touch screen, that brings up its keyboard); the button
+        # switches full screen on and off.
+        b.js("document.activeElement.blur()")
+        b.driver.find_element("id", "screen-box").click()
+        self.assertEqual(b.js("return document.activeElement.id"), "keys")
+        for expected in (True, False):
+            b.driver.find_element("id", "full-screen").click()
+            b.wait_until("full screen %s" % expected,
+                         lambda: b.js("return document.fullscreenElement !== null") == expected)
+
         b.type("BYE.")
         b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
         self.assertIn("IT WAS A PLEASURE HELPING YOU, ADA.", b.log_lines())
