@@ -1,5 +1,6 @@
 #include "chat/chat.h"
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/dispatcher.h"
 #include "engine/input.h"
 #include "engine/utterance.h"
+#include "memory/file_access.h"
 #include "memory/statement_store.h"
 
 namespace chat {
@@ -204,6 +206,50 @@ void farewell(engine::Services& services, engine::ChatContext& context) {
   closingScreen(console, services.store);
 }
 
+namespace {
+
+// `text` as one word for a shell: as it is when it holds nothing the shell
+// would take apart, else in single quotes.
+std::string shellWord(const std::string& text) {
+  bool plain = !text.empty();
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (!(std::isalnum(b) || b == '.' || b == '_' || b == '-' || b == '/' || b >= 0x80)) {
+      plain = false;
+    }
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string failureDetail(const memory::StatementStore& store, const std::string& userName,
+                          const memory::StoreError& failure) {
+  std::string line = memory::file::pathOf(store.directory, store.fileName) + ": ";
+  line += failure.reason().empty() ? std::string(failure.what()) : failure.reason();
+  if (std::string_view(failure.what()) == memory::kBadRecordLength && !userName.empty()) {
+    std::string place =
+        store.directory.empty() ? std::string() : "--data-dir " + shellWord(store.directory) + " ";
+    std::string name = shellWord(console::toUtf8(userName));
+    line += "; 'brintle " + place + "--check " + name + "' shows the damaged records, 'brintle " +
+            place + "--repair " + name + "' keeps the whole ones";
+  }
+  for (char& c : line) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return line;
+}
+
 void runProgram(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
   try {
     startUp(services, context, seed);
@@ -217,7 +263,7 @@ void runProgram(engine::Services& services, engine::ChatContext& context, std::u
     if (console.cursorColumn() != 1) console.printLine();
     console.printLine(failure.what());
     if (console.device().interactive()) console.sleepSeconds(5);
-    throw EndOfRun{1, failure.what()};
+    throw EndOfRun{1, failure.what(), failureDetail(services.store, context.userName, failure)};
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/context.h"
+#include "memory/statement_store.h"
 
 namespace chat {
 
@@ -16,7 +17,18 @@ namespace chat {
 struct EndOfRun {
   int exitStatus = 0;
   std::string failure;  // the failure's message, when the run stopped on one
+  // What standard error adds to it: the file and the reason, for example
+  // "SAM: Permission denied (opening for writing)".
+  std::string detail;
 };
+
+// The line standard error adds to a failure of the statement file `store`:
+// the file, then the reason the store gave (or else its message), and for a
+// damaged record the memory commands that check and repair the file of
+// `userName`. Characters that a terminal would take as controls are shown
+// as "?".
+std::string failureDetail(const memory::StatementStore& store, const std::string& userName,
+                          const memory::StoreError& failure);
 
 // The whole run, from the first question to the closing screen. Never
 // returns: it ends by throwing EndOfRun (or console::QuitRequested when the

@@ -303,12 +303,22 @@ FrontEnd chosenFrontEnd(const Options& options) {
   return options.frontEnd;
 }
 
-// A run on the plain line stream, where a failure is already in the output.
+// What standard error says of a failure that stopped a run: the file and
+// the reason, below the message the screen (or the plain output) showed.
+void reportFailure(const chat::RunOutcome& outcome) {
+  if (outcome.failure.empty()) return;
+  const std::string& line = outcome.failureDetail.empty() ? outcome.failure : outcome.failureDetail;
+  writeOut(stderr, "brintle: " + line + "\n");
+}
+
+// A run on the plain line stream, where a failure's message is already in
+// the output and standard error adds its detail.
 int runPlain(const Options& options) {
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
   std::unique_ptr<console::Device> device = devices::openPlain();
   chat::RunOutcome outcome = chat::runSession(*device, *sound, options.run);
   if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
+  reportFailure(outcome);
   return outcome.status;
 }
 
@@ -360,7 +370,7 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFi
   // repeated where it stays readable.
   screen->device.reset();
   if (!outcome.notice.empty()) writeOut(stderr, "brintle: " + outcome.notice + "\n");
-  if (!outcome.failure.empty()) writeOut(stderr, "brintle: " + outcome.failure + "\n");
+  reportFailure(outcome);
   if (!logFailure.empty()) {
     writeOut(stderr, "brintle: the log file '" + *options.logPath +
                          "' could not be written to the end: " + logFailure + "\n");

@@ -185,7 +185,7 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
   }
   console.clearScreen();
   memory::closeStatementFile(store);
-  throw EndOfRun{0, {}};
+  throw EndOfRun{0, {}, {}};
 }
 
 }  // namespace chat

@@ -39,6 +39,7 @@ RunOutcome runSession(console::Device& device, console::Speaker& speaker, const 
   } catch (const EndOfRun& end) {
     outcome.status = end.exitStatus;
     outcome.failure = end.failure;
+    outcome.failureDetail = end.detail;
   } catch (const console::QuitRequested& quit) {
     outcome.status = quit.exitStatus;
   }

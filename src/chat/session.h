@@ -14,8 +14,9 @@ namespace chat {
 // How a run ended.
 struct RunOutcome {
   int status = 0;
-  std::string failure;  // the message of a failure that stopped it, or empty
-  std::string notice;   // a line about the statement file, for the user at the end
+  std::string failure;        // the message of a failure that stopped it, or empty
+  std::string failureDetail;  // what standard error says of that failure (EndOfRun::detail)
+  std::string notice;         // a line about the statement file, for the user at the end
 };
 
 // Makes the run's console, generator, animation state, statement store and

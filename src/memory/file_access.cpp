@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "memory/statement_store.h"
 
@@ -68,7 +69,37 @@ const char* messageFor(int error, Step step) {
   }
 }
 
-void fail(int error, Step step) { throw StoreError(messageFor(error, step)); }
+std::string reasonFor(int error, Step step, const char* doing) {
+  if (step == Step::lock && (error == EAGAIN || error == EWOULDBLOCK)) {
+    return "held by another run of brintle";
+  }
+  if (doing == nullptr) {
+    switch (step) {
+      case Step::open:
+        // The file is opened for reading and writing; only where writing is
+        // refused is it opened again for reading.
+        doing = "opening for writing";
+        break;
+      case Step::lock:
+        doing = "locking";
+        break;
+      case Step::read:
+        doing = "reading";
+        break;
+      case Step::write:
+        doing = "writing";
+        break;
+      case Step::sync:
+        doing = "saving to disk";
+        break;
+    }
+  }
+  return std::string(std::strerror(error)) + " (" + doing + ")";
+}
+
+void fail(int error, Step step, const char* doing) {
+  throw StoreError(messageFor(error, step), reasonFor(error, step, doing));
+}
 
 // ---------------------------------------------------------------------------
 // Descriptors
@@ -113,7 +144,7 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing) 
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Descriptor probe(openRetrying(name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!probe.valid()) {
-      if (errno != ENOENT) fail(errno, Step::open);
+      if (errno != ENOENT) fail(errno, Step::open, "looking for it");
       if (missing == Missing::absent) return {};
       // What users say here is their own business: nobody else may read it.
       Descriptor created(openRetrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0600));
@@ -122,12 +153,12 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing) 
         return created;
       }
       if (errno == EEXIST) continue;  // made by another run meanwhile: look again
-      fail(errno, Step::open);
+      fail(errno, Step::open, "creating it");
     }
     const struct stat seen = statusOf(probe.get());
     // A link, a directory, a FIFO, a device or a socket is no statement
     // file, and is never opened as one.
-    if (!S_ISREG(seen.st_mode)) throw StoreError(kAccessError);
+    if (!S_ISREG(seen.st_mode)) throw StoreError(kAccessError, "not a regular file");
 
     Descriptor fd(openRetrying(name, O_RDWR | flags));
     if (!fd.valid()) {

@@ -23,8 +23,14 @@ enum class Step { open, lock, read, write, sync };
 // The message the user is shown for `error` at `step`.
 const char* messageFor(int error, Step step);
 
-// Throws StoreError with messageFor(error, step).
-[[noreturn]] void fail(int error, Step step);
+// The reason a failure gives on standard error: the system's words for
+// `error` and what was being done, `doing` or else the step's own words
+// ("Permission denied (opening for writing)"); for a lock still held by
+// another run when the wait is over, "held by another run of brintle".
+std::string reasonFor(int error, Step step, const char* doing = nullptr);
+
+// Throws StoreError with messageFor(error, step) and reasonFor(...).
+[[noreturn]] void fail(int error, Step step, const char* doing = nullptr);
 
 // ---------------------------------------------------------------------------
 // Descriptors

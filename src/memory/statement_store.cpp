@@ -41,7 +41,7 @@ using file::Step;
 // from the user; anything but a plain name could reach outside the
 // directory, so it is never opened.
 Descriptor openStore(const StatementStore& store, Access access, int operation) {
-  if (!isPlainFileName(store.fileName)) throw StoreError(kAccessError);
+  if (!isPlainFileName(store.fileName)) throw StoreError(kAccessError, "not a plain file name");
   return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::create,
                           operation);
 }
@@ -52,7 +52,7 @@ void checkGuard(FileGuard::Outcome outcome) {
     case FileGuard::Outcome::done:
       return;
     case FileGuard::Outcome::busy:
-      throw StoreError(kPermissionDenied);
+      throw StoreError(kPermissionDenied, "held by another run of brintle");
     case FileGuard::Outcome::full:
       throw StoreError(kDiskFull);
     case FileGuard::Outcome::failed:
@@ -92,13 +92,18 @@ class GuardedFile {
 // ---------------------------------------------------------------------------
 // Records
 
-// The length field of the slot at `offset`, with the bytes the file does not
-// have counted as zero. Throws for a damaged length.
-unsigned lengthAt(const unsigned char* bytes, std::size_t size, std::size_t offset) {
+// The length field of the slot at `offset`, record number `record`, with the
+// bytes the file does not have counted as zero. Throws for a damaged length.
+unsigned lengthAt(const unsigned char* bytes, std::size_t size, std::size_t offset, int record) {
   unsigned low = offset < size ? bytes[offset] : 0;
   unsigned high = offset + 1 < size ? bytes[offset + 1] : 0;
   unsigned length = low | (high << 8);
-  if (length > kMaxTextLength) throw StoreError(kBadRecordLength);
+  if (length > kMaxTextLength) {
+    throw StoreError(kBadRecordLength, "record " + std::to_string(record) +
+                                           " gives its length as " + std::to_string(length) +
+                                           ", more than the " + std::to_string(kMaxTextLength) +
+                                           " a record holds");
+  }
   return length;
 }
 
@@ -133,7 +138,7 @@ int firstFreeRecord(int fd, std::optional<std::string>* whole = nullptr) {
     // under the same lock.
     if (whole != nullptr && start == 0 && got < wanted) whole->emplace(buffer, buffer + got);
     for (std::size_t offset = 0; offset < wanted; offset += kSlotSize, ++record) {
-      unsigned length = lengthAt(buffer, got, offset);
+      unsigned length = lengthAt(buffer, got, offset, record);
       if (offset + kLengthFieldSize + length > got) return record;
     }
   }
@@ -169,10 +174,10 @@ void undoAppend(int fd, const Overwritten& old, std::size_t offset) {
   }
 }
 
-// The text of the record in `slot`, of which the file has `present` bytes,
-// trailing spaces removed.
-std::string textOfSlot(const unsigned char* slot, std::size_t present) {
-  unsigned length = lengthAt(slot, present, 0);
+// The text of record `record` in `slot`, of which the file has `present`
+// bytes, trailing spaces removed.
+std::string textOfSlot(const unsigned char* slot, std::size_t present, int record) {
+  unsigned length = lengthAt(slot, present, 0, record);
   // Only the text bytes the file has; a complete record has all of them.
   std::size_t end = std::min<std::size_t>(kLengthFieldSize + length, present);
   std::string text;
@@ -186,7 +191,7 @@ std::string readRecord(int fd, int record) {
   if (record < 1 || record > kRecordLimit) return {};
   std::array<unsigned char, kSlotSize> slot{};
   const auto offset = static_cast<off_t>(record - 1) * kSlotSize;
-  return textOfSlot(slot.data(), readAt(fd, slot.data(), slot.size(), offset));
+  return textOfSlot(slot.data(), readAt(fd, slot.data(), slot.size(), offset), record);
 }
 
 }  // namespace
@@ -266,7 +271,7 @@ std::string StatementReader::read(int record) const {
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
   if (offset >= whole_->size()) return {};
   const auto* slot = reinterpret_cast<const unsigned char*>(whole_->data()) + offset;
-  return textOfSlot(slot, std::min<std::size_t>(kSlotSize, whole_->size() - offset));
+  return textOfSlot(slot, std::min<std::size_t>(kSlotSize, whole_->size() - offset), record);
 }
 
 int countStatements(StatementStore& store) { return StatementReader(store).count(); }

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace memory {
 
@@ -37,9 +38,19 @@ inline constexpr const char* kTooManyFiles = "Too many files";
 inline constexpr const char* kDiskFull = "Disk full";
 inline constexpr const char* kBadRecordLength = "Bad record length";
 
+// what() is the message the screen shows, exactly as above; reason() says
+// more for standard error where the store knows more: the system's own
+// reason and what was being done ("Permission denied (opening for
+// writing)"), "held by another run of brintle", or the damaged record.
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  StoreError(const char* message, std::string reason)
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // Where statement files are kept outside the file system and shared by runs

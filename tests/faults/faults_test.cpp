@@ -3,7 +3,9 @@
 //
 // Every case checks what the user is shown, the exit status, and what the
 // file holds afterwards, and prints one line of these figures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,9 +112,12 @@ class Faults : public ::testing::Test {
     fs::create_directory(work_);
   }
 
+  // The screen's lines on standard output; standard error apart, where a
+  // failure adds its file and reason.
   ChildOptions options() const {
     ChildOptions o;
     o.directory = work_.string();
+    o.separateStandardError = true;
     return o;
   }
 
@@ -156,6 +161,7 @@ TEST_F(Faults, AFileThatMayNotBeWrittenIsStillReadAndOnlyTheAppendFails) {
       << "the count at the greeting still reads the file\n"
       << child.transcript();
   EXPECT_EQ(lastLine(child), "Path/File access error") << child.transcript();
+  EXPECT_EQ(child.errorOutput(), "brintle: SAM: Permission denied (opening for writing)\n");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(file.bytes, before) << "the file is untouched";
 }
@@ -175,6 +181,7 @@ TEST_F(Faults, AFileThatCannotBeCreatedStopsTheRunAtTheGreeting) {
   report("directory not writable, no file yet", child, status, file);
 
   EXPECT_EQ(lastLine(child), "Path/File access error") << child.transcript();
+  EXPECT_EQ(child.errorOutput(), "brintle: SAM: Permission denied (creating it)\n");
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(file.exists);
   EXPECT_FALSE(shown(child, typed(1))) << "the run stops before the conversation";
@@ -253,8 +260,29 @@ TEST_F(Faults, ADamagedRecordStopsTheRunAndTheFileIsKept) {
   report("length field of 200 in record 2", child, status, file);
 
   EXPECT_EQ(lastLine(child), "Bad record length") << child.transcript();
+  EXPECT_EQ(child.errorOutput(),
+            "brintle: SAM: record 2 gives its length as 200, more than the 128 a record holds; "
+            "'brintle --check SAM' shows the damaged records, 'brintle --repair SAM' keeps the "
+            "whole ones\n");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(file.bytes, bytes) << "a damaged file is never written";
+}
+
+// Another run of the program holds the file past the wait for its lock.
+TEST_F(Faults, AFileHeldByAnotherRunIsPermissionDeniedAndSaysWhoHoldsIt) {
+  writeFile(work_ / kFile, testing_support::statementFileBytes(storedTexts(1, 3)));
+  int held = open((work_ / kFile).c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ChildProcess child(binary(), options());
+  child.send(kStart + statements(4, 6));
+  child.closeInput();
+  const int status = child.wait(kTimeout);
+  close(held);
+
+  EXPECT_EQ(lastLine(child), "Permission denied") << child.transcript();
+  EXPECT_EQ(child.errorOutput(), "brintle: SAM: held by another run of brintle\n");
+  EXPECT_EQ(status, 1);
 }
 
 TEST_F(Faults, AWriteBeyondTheFileSizeLimitIsADiskFullAndLeavesNoPartRecord) {
@@ -272,6 +300,7 @@ TEST_F(Faults, AWriteBeyondTheFileSizeLimitIsADiskFullAndLeavesNoPartRecord) {
   report("file size limit 400 bytes (EFBIG)", child, status, file);
 
   EXPECT_EQ(lastLine(child), "Disk full") << child.transcript();
+  EXPECT_EQ(child.errorOutput(), "brintle: SAM: File too large (writing)\n");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(file.bytes, before) << "the cut record is taken back; the old records stay";
 }
@@ -299,6 +328,7 @@ TEST_F(Faults, AFullFileSystemIsADiskFullAndKeepsEveryStoredRecord) {
   }
   ChildOptions o;
   o.directory = mountPoint.string();
+  o.separateStandardError = true;
   ChildProcess child(binary(), o);
   // The file's own page still has room for a few dozen records.
   child.send(kStart + statements(4, 80));
@@ -308,6 +338,8 @@ TEST_F(Faults, AFullFileSystemIsADiskFullAndKeepsEveryStoredRecord) {
   report("tmpfs of 16 KiB filled up (ENOSPC)", child, status, file);
 
   EXPECT_EQ(lastLine(child), "Disk full") << child.transcript();
+  EXPECT_EQ(child.errorOutput().rfind("brintle: SAM: No space left on device (", 0), 0u)
+      << child.errorOutput();
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(file.whole) << file.describe();
   ASSERT_GE(file.records.size(), 3u);
@@ -362,6 +394,7 @@ TEST_F(FaultsDuringTheRun, TheFileReplacedByAnythingButAFileStopsTheRunAndTheOld
     report(std::string("file replaced mid-run by a ") + c.label, child, status, moved);
 
     EXPECT_EQ(lastLine(child), "Path/File access error") << c.label << "\n" << child.transcript();
+    EXPECT_EQ(child.errorOutput(), "brintle: SAM: not a regular file\n") << c.label;
     EXPECT_EQ(status, 1) << c.label;
     EXPECT_TRUE(moved.whole) << c.label << ": " << moved.describe();
     EXPECT_LE(moved.records.size(), 3u) << c.label;
@@ -377,6 +410,8 @@ TEST_F(FaultsDuringTheRun, TheDirectoryRemovedUnderTheRunIsPathNotFound) {
   report("working directory removed mid-run", child, status, readStatementFile(work_ / kFile));
 
   EXPECT_EQ(lastLine(child), "Path not found") << child.transcript();
+  EXPECT_EQ(child.errorOutput().rfind("brintle: SAM: No such file or directory (", 0), 0u)
+      << child.errorOutput();
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(fs::exists(work_)) << "nothing is made again in its place";
 }
