@@ -111,7 +111,7 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kVersion =
     "brintle " BRINTLE_VERSION
     "\n"
-    "Copyright (C) 2024 The Brintle developers.\n"
+    "Copyright (C) 2026 The Brintle developers.\n"
     "License MIT <https://opensource.org/licenses/MIT>: you are free to change\n"
     "and redistribute it. There is NO WARRANTY, to the extent permitted by law.\n";
 

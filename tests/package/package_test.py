@@ -125,6 +125,12 @@ class DebianPackage(unittest.TestCase):
         self.assertRegex(text, r"\nFiles: src/console/font\.cpp")
         self.assertIn("Dmitry Bolkhovityanov", text)
         self.assertIn("public domain", text)
+        # The project's own years are the ones --version names.
+        ours = re.search(r"^Files: \*\nCopyright: (.*)$", text, re.M).group(1)
+        version = run(self.path("usr/games/brintle"), "--version")
+        years = re.search(r"^Copyright \(C\) (.*) The Brintle developers\.$", version, re.M)
+        self.assertIsNotNone(years, version)
+        self.assertEqual(ours, f"{years.group(1)} The Brintle developers")
 
     def test_desktop_entry_names_an_installed_icon(self):
         entry = self.path("usr/share/applications/brintle.desktop")
