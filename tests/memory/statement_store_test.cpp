@@ -420,6 +420,52 @@ TEST(StatementStoreFailure, ReadOnlyFileCountsAndReadsButRefusesAnAppend) {
   EXPECT_FALSE(std::filesystem::exists("NEWNAME"));
 }
 
+// A file an earlier version made under the name's code-page bytes is taken
+// over by renaming it, never over a file of the new name; where the rename
+// is refused, the old file is to be used as it is.
+TEST(StatementStore, AFileUnderTheOldCodePageNameIsRenamedToTheUtf8Name) {
+  using memory::OldFileOutcome;
+  const std::string oldName = "JOS\x90";
+  const std::string newName = "JOS\xC3\x89";
+  struct Case {
+    const char* label;
+    bool oldFile;
+    bool newFile;
+    bool directoryReadOnly;
+    OldFileOutcome outcome;
+  };
+  const Case cases[] = {
+      {"no old file", false, false, false, OldFileOutcome::none},
+      {"only the old file", true, false, false, OldFileOutcome::renamed},
+      {"both", true, true, false, OldFileOutcome::bothExist},
+      {"a directory that may not be written", true, false, true, OldFileOutcome::renameRefused},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    if (c.oldFile) writeFile(oldName, record("OLD"));
+    if (c.newFile) writeFile(newName, record("NEW"));
+    const StatementStore store = storeFor(newName);
+    std::string report = inChild([&]() -> std::string {
+      if (c.directoryReadOnly) {
+        if (!dropPermissionOverride()) return "SKIP: cannot drop capabilities";
+        chmod(".", 0555);
+      }
+      return std::to_string(static_cast<int>(memory::takeOverOldFile(store, oldName)));
+    });
+    chmod(".", 0755);
+    if (report.rfind("SKIP", 0) == 0) continue;
+    EXPECT_EQ(report, std::to_string(static_cast<int>(c.outcome))) << c.label;
+    const bool renamed = c.outcome == OldFileOutcome::renamed;
+    EXPECT_EQ(std::filesystem::exists(oldName), c.oldFile && !renamed) << c.label;
+    if (c.newFile) {
+      EXPECT_EQ(fileBytes(newName), record("NEW")) << c.label << ": never replaced";
+    }
+    if (renamed) {
+      EXPECT_EQ(fileBytes(newName), record("OLD")) << c.label;
+    }
+  }
+}
+
 TEST(StatementStoreFailure, DirectoryWhereTheFileShouldBe) {
   testing_support::TempDir dir;
   std::filesystem::create_directory("SAM");
