@@ -244,11 +244,13 @@ TEST(PlainBinary, LinesLongerThanTheScreenComeOutWhole) {
   }
   script += "BYE.\nQ\n";
   ASSERT_EQ(typed[0].size(), 120u);
-  RunResult first = runProgram(script, {"--fast"});
+  // A fixed seed: which of the eight lines are stored is then the same every
+  // time, and enough of them are for the returning greeting.
+  RunResult first = runProgram(script, {"--fast", "--seed", "1"});
   ASSERT_EQ(first.status, 0) << first.err;
   for (const std::string& line : typed) EXPECT_TRUE(first.has(line)) << line << "\n" << first.out;
 
-  RunResult second = runProgram("n\n2\nlen\nBYE.\nQ\n", {"--fast"});
+  RunResult second = runProgram("n\n2\nlen\nBYE.\nQ\n", {"--fast", "--seed", "1"});
   ASSERT_EQ(second.status, 0) << second.err;
   std::vector<std::string> lines = second.lines();
   auto remember = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -360,7 +362,7 @@ TEST(PlainBinary, ANonAsciiNameGivesAUtf8FileNameAndAFileForTheUserAlone) {
   // Six times, so that the one in seven lines that is not stored leaves some.
   std::string script = "n\n2\njos\xC3\xA9\n";
   for (int i = 0; i < 6; ++i) script += "MY CAF\xC3\x89 IS COLD.\n";
-  RunResult run = runProgram(script + "BYE.\nQ\n");
+  RunResult run = runProgram(script + "BYE.\nQ\n", {"--fast", "--seed", "1"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.has("HELLO JOS\xC3\x89. COULD YOU ENTER A FEW STATEMENTS")) << run.out;
   const std::filesystem::path file = "JOS\xC3\x89";
