@@ -460,6 +460,48 @@ class Sound(Served):
             b.quit()
 
 
+class Calm(Served):
+    """?calm as --calm: through a celebration the background and the
+    animation area keep the default colours (and without it they do not)."""
+
+    DEFAULT_COLOURS = {(0, 0, 0), (0, 0, 0xAA), (0, 0xAA, 0), (0, 0xAA, 0xAA), (0xAA, 0, 0),
+                       (0xAA, 0, 0xAA), (0xAA, 0x55, 0), (0xAA, 0xAA, 0xAA), (0x55, 0x55, 0x55),
+                       (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+                       (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55),
+                       (0xFF, 0xFF, 0xFF)}
+
+    def test_the_celebration_leaves_background_and_animation_alone_with_calm(self):
+        for calm in (True, False):
+            b = Browser(self.base, self.downloads)
+            try:
+                b.open("?seed=7" + ("&calm" if calm else ""))
+                b.start("cal")
+                b.driver.find_element("id", "keys").send_keys("I LOVE CATS." + Keys.ENTER)
+                seen = set()  # colours of the background and the animation
+                text = set()  # colours in the text window
+                end = time.time() + 30
+                while "WOWZY ZOWZY!" not in b.log_lines() and time.time() < end:
+                    above, below = b.js("""
+                        const c = document.getElementById('screen').getContext('2d');
+                        const colours = (y, h) => {
+                          const d = c.getImageData(0, y, 640, h).data, s = new Set();
+                          for (let i = 0; i < d.length; i += 4) s.add(d[i] * 65536 + d[i + 1] * 256 + d[i + 2]);
+                          return Array.from(s);
+                        };
+                        return [colours(125, 1).concat(colours(251, 1)), colours(252, 98)];""")
+                    seen |= {(c >> 16, (c >> 8) & 255, c & 255) for c in above}
+                    text |= {(c >> 16, (c >> 8) & 255, c & 255) for c in below}
+                    time.sleep(0.05)
+                self.assertIn("WOWZY ZOWZY!", b.log_lines())
+                if calm:
+                    self.assertLessEqual(seen, self.DEFAULT_COLOURS, "calm")
+                    self.assertFalse(text <= self.DEFAULT_COLOURS, "the text takes the show's colours")
+                else:
+                    self.assertFalse(seen <= self.DEFAULT_COLOURS, "the show recolours, not calm")
+            finally:
+                b.quit()
+
+
 class WithoutWebLocks(Served):
     """Outside a secure context there are no Web Locks; the page is made to
     believe it runs there by removing them before its script runs."""
