@@ -122,6 +122,12 @@ def screenshots(base, downloads, folder):
                          "DO YOU THINK I SHOULD LEAVE?"):
                 b.type(line)
             shot("4-conversation")
+            b.driver.find_element("id", "full-screen").click()
+            b.wait_until("full screen", lambda: b.js("return document.fullscreenElement !== null"))
+            time.sleep(0.3)
+            shot("4b-full-screen")
+            b.driver.find_element("id", "full-screen").click()
+            b.wait_until("a window again", lambda: b.js("return document.fullscreenElement === null"))
             b.driver.find_element("id", "memory-button").click()
             b.wait_until("the panel", lambda: b.driver.find_elements(
                 "css selector", "#memory-names details"))
