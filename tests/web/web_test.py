@@ -459,6 +459,35 @@ class Sound(Served):
         finally:
             b.quit()
 
+    def test_a_suspended_audio_context_leaves_the_tones_silent_but_on_time(self):
+        b = Browser(self.base, self.downloads, self.NOTE_VOICES + """
+            window.contexts = [];
+            const Context = window.AudioContext;
+            window.AudioContext = function (...a) { const c = new Context(...a);
+                                                    contexts.push(c); return c; };""")
+        try:
+            b.open("?seed=7")
+            b.type("n")
+            # The start-up's animations begin; the context is suspended (as
+            # a browser may do) while they run. A key press would resume it.
+            b.type("2", wait=False)
+            started = time.time()
+            b.driver.execute_async_script("""
+                const done = arguments[0];
+                contexts[0].suspend().then(() => setTimeout(done, 50));""")
+            before = b.js("return voices.length")
+            b.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+            self.assertEqual(b.js("return voices.length"), before, "silent while suspended")
+            # The thirty animations still took their time: their tones, about
+            # 13 of 5 ms each, keep their length on the page's clock.
+            self.assertGreater(time.time() - started, 1.0)
+            b.driver.execute_async_script("contexts[0].resume().then(arguments[0])")
+            b.type("sam")
+            b.type("I LIKE TEA.")
+            self.assertGreater(b.js("return voices.length"), before, "sound again once resumed")
+        finally:
+            b.quit()
+
 
 class Calm(Served):
     """?calm as --calm: through a celebration the background and the
