@@ -94,11 +94,15 @@ def idle_at_prompt(browser):
     task = metrics_after.get("TaskDuration", 0) - metrics_before.get("TaskDuration", 0)
     script = metrics_after.get("ScriptDuration", 0) - metrics_before.get("ScriptDuration", 0)
     print("  main thread busy %.1f ms, of it script %.1f ms" % (task * 1000, script * 1000))
-    # The blink stops ten seconds after the cursor last moved.
+    # The blink goes on for as long as the program waits, in the compositor;
+    # the page's own timers and frames stay as still as before.
     time.sleep(max(0.0, 11 - IDLE_SECONDS))
     later = browser.js("return document.getAnimations().filter(a => a.playState === 'running')"
-                       ".length")
-    print("  animations still running 11 s after the prompt: %d" % later)
+                       ".map(a => a.animationName + ' on #' + a.effect.target.id).join(', ')")
+    final = browser.js("return Object.assign({}, __started)")
+    print("  animations still running 11 s after the prompt: %s" % (later or "none"))
+    for kind in ("timeouts", "intervals", "frames"):
+        print("  %-9s started from the prompt to 11 s: %d" % (kind, final[kind] - before[kind]))
 
 
 def screenshots(base, downloads, folder):
