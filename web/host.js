@@ -57,6 +57,15 @@ mergeInto(LibraryManager.library, {
   brintle_host_file_release: function (name) {
     Module.brintle.release(UTF8ToString(name));
   },
+  brintle_host_panel_acquire: function (path) {
+    Module.brintle.panelAcquire(UTF8ToString(path));
+  },
+  brintle_host_panel_keep: function (path) {
+    Module.brintle.panelKeep(UTF8ToString(path));
+  },
+  brintle_host_panel_release: function (path) {
+    Module.brintle.panelRelease(UTF8ToString(path));
+  },
   brintle_host_ended: function (status, failure) {
     Module.brintle.ended(status, UTF8ToString(failure));
   },

@@ -487,12 +487,21 @@
 
   async function keep(name) {
     try {
-      const bytes = Module.FS.readFile(name);
-      await writeFile(name, bytes.slice());
+      const bytes = copyOf(name);
+      await (bytes === null ? deleteFile(name) : writeFile(name, bytes));
       announceChange();
       return DONE;
     } catch (error) {
       return outcomeOfError(error);
+    }
+  }
+
+  // The bytes of the program's copy at `path`, or null when there is none.
+  function copyOf(path) {
+    try {
+      return Module.FS.readFile(path).slice();
+    } catch (error) {
+      return null;
     }
   }
 
@@ -527,14 +536,65 @@
     notice.hidden = text === '';
   }
 
-  // Calls one of the program's text functions on the bytes of a file.
-  function askAboutBytes(functionName, bytes) {
-    const address = Module._malloc(Math.max(bytes.length, 1));
-    Module.HEAPU8.set(bytes, address);
+  // A memory command's answer: its status, its output and its errors.
+  function commandAnswer(text) {
+    const [status, out, err] = text.split('\x1f');
+    return { status: Number(status), out, err };
+  }
+
+  // The panel's commands run on the stored file of a name inside the
+  // panel's guard (web/panel.cpp): the name's lock is held and its file read
+  // before the call, the guard puts it in place and hands back what the
+  // command left, and that is stored before the lock is let go.
+  const panelFile = { stored: null, kept: undefined };
+  const panelGuard = {
+    panelAcquire(path) {
+      if (panelFile.stored !== null) {
+        Module.FS.writeFile(path, panelFile.stored);
+      } else {
+        removeCopy(path);
+      }
+    },
+    panelKeep(path) {
+      panelFile.kept = copyOf(path);
+    },
+    panelRelease(path) {
+      removeCopy(path);
+    },
+  };
+
+  // Runs the memory command `command` ("list" or "forget") on the file of
+  // `name`; resolves with its answer, or with BUSY when the lock is not
+  // granted. A list needs no claim of the name where there are no Web
+  // Locks: one read of the database is a whole file.
+  function memoryCommand(command, name) {
+    const run = async () => {
+      const bytes = await readFile(name);
+      panelFile.stored = bytes instanceof Uint8Array ? bytes : null;
+      panelFile.kept = undefined;
+      let answer;
+      try {
+        answer = commandAnswer(withString(command, (c) => withString(name, (n) =>
+          takeAnswer(Module._brintle_web_memory(c, n)))));
+      } finally {
+        panelFile.stored = null;
+      }
+      const kept = panelFile.kept;
+      if (kept !== undefined) await (kept === null ? deleteFile(name) : writeFile(name, kept));
+      return answer;
+    };
+    return !navigator.locks && command === 'list' ? run() : withLock(name, run);
+  }
+
+  // `--check` of an uploaded file under the name it is to be stored as.
+  function checkUpload(name, bytes) {
+    const path = `/upload/${name}`;
     try {
-      return takeAnswer(Module[`_${functionName}`](address, bytes.length));
+      if (!Module.FS.analyzePath('/upload').exists) Module.FS.mkdir('/upload');
+      Module.FS.writeFile(path, bytes);
+      return commandAnswer(withString(name, (n) => takeAnswer(Module._brintle_web_check(n))));
     } finally {
-      Module._free(address);
+      removeCopy(path);
     }
   }
 
@@ -585,14 +645,27 @@
     }
     const shown = [];
     for (const name of stored) {
-      const bytes = await readFile(name);
-      if (!(bytes instanceof Uint8Array)) continue;
-      const statements = askAboutBytes('brintle_web_list', bytes);
-      const count = statements === '' ? 0 : statements.split('\n').length - 1;
+      let listed;
+      try {
+        listed = await memoryCommand('list', name);
+      } catch (error) {
+        listed = { status: 1, out: '', err: `${name} could not be read.\n` };
+      }
       const entry = entryOf(name);
+      if (listed === BUSY) {
+        // In use by a run that holds it: shown as it was, or anew next time.
+        if (entry.querySelector('summary').textContent === '') {
+          entry.querySelector('summary').textContent = `${name} (in use)`;
+        }
+        shown.push(entry);
+        continue;
+      }
+      // As `--list` shows them: a record number, a tab and the text, and the
+      // damaged records named after them.
+      const count = listed.out === '' ? 0 : listed.out.split('\n').length - 1;
       entry.querySelector('summary').textContent =
-        `${name} (${count} statement${count === 1 ? '' : 's'})`;
-      entry.querySelector('pre').textContent = statements;
+        `${name} (${count} statement${count === 1 ? '' : 's'}${listed.err === '' ? '' : ', damaged'})`;
+      entry.querySelector('pre').textContent = listed.out + listed.err;
       shown.push(entry);
     }
     for (const [name, entry] of entries) {
@@ -643,11 +716,12 @@
 
   async function forgetFile(name) {
     if (!window.confirm(`Forget every statement stored under ${name}?`)) return;
-    const outcome = await withLock(name, async () => {
-      await deleteFile(name);
-      return DONE;
-    }).catch(() => FAILED);
-    tell(outcome === DONE ? `${name} is forgotten.` : `${name} could not be forgotten.`);
+    const answer = await memoryCommand('forget', name).catch(() => FAILED);
+    if (answer === BUSY || answer === FAILED) {
+      tell(`${name} could not be forgotten${answer === BUSY ? ': it is in use' : ''}.`);
+    } else {
+      tell(answer.status === 0 ? answer.out : answer.err);
+    }
     announceChange();
   }
 
@@ -665,9 +739,10 @@
     }
     const name = checked.name;
     const bytes = new Uint8Array(await chosen.arrayBuffer());
-    const damage = askAboutBytes('brintle_web_check', bytes);
-    if (damage !== '') {
-      tell(`${chosen.name} is not a whole statement file, so it was not taken:\n${damage}`);
+    const check = checkUpload(name, bytes);
+    if (check.status !== 0) {
+      tell(`${chosen.name} is not a whole statement file, so it was not taken:\n` +
+        `${check.out}${check.err}`);
       return;
     }
     const outcome = await withLock(name, async () => {
@@ -680,8 +755,7 @@
       return DONE;
     }).catch(() => FAILED);
     if (outcome === DONE) {
-      const count = askAboutBytes('brintle_web_list', bytes).split('\n').length - 1;
-      tell(`Stored ${count} statement${count === 1 ? '' : 's'} under ${name}.`);
+      tell(`Stored under ${name}. ${check.out}`);
       $('upload-file').value = '';
       $('upload-name').value = '';
       announceChange();
@@ -741,6 +815,7 @@
     acquire,
     keep,
     release,
+    ...panelGuard,
     ended,
   };
 

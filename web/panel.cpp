@@ -1,9 +1,16 @@
-// What the page's memory panel asks of the program: a stored file's
-// statements as a list, whether an uploaded file is whole, and whether a
+// What the page's memory panel asks of the program: the memory commands of
+// the desktop program on the files stored in the browser, and whether a
 // typed name may be used. Each answer is a new C string the page frees.
+//
+// The page holds the name's Web Lock and has read the stored file before it
+// calls a command; the command runs inside the panel's file guard, as every
+// operation of the conversation runs inside its own: the guard puts the
+// stored file in the panel's directory, hands the file as the command left
+// it back to the page (which stores it before it lets go of the lock), and
+// takes the copy away again.
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -12,9 +19,22 @@
 
 #include "chat/chat.h"
 #include "console/codepage.h"
+#include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 
+// The page's side of the panel's guard, in web/host.js.
+extern "C" {
+void brintle_host_panel_acquire(const char* path);
+void brintle_host_panel_keep(const char* path);
+void brintle_host_panel_release(const char* path);
+}
+
 namespace {
+
+// Where the panel's commands find the file of a name, for one command.
+constexpr const char* kPanelDirectory = "/panel";
+// Where an uploaded file is checked before it is taken.
+constexpr const char* kUploadDirectory = "/upload";
 
 char* handOver(const std::string& text) {
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -22,52 +42,50 @@ char* handOver(const std::string& text) {
   return copy;
 }
 
-// Calls `visit(record, length, text)` for each slot whose length field the
-// file holds, in order, until it returns false; `text` is what the file has
-// of the record's text (cut short at the end of the file, or empty for a
-// length above the limit).
-template <typename Visit>
-void forEachSlot(const unsigned char* bytes, int size, Visit visit) {
-  const auto total = static_cast<std::size_t>(size);
-  for (int record = 1; record <= memory::kRecordLimit; ++record) {
-    std::size_t offset = static_cast<std::size_t>(record - 1) * memory::kSlotSize;
-    if (offset + memory::kLengthFieldSize > total) return;
-    unsigned length = bytes[offset] | (unsigned{bytes[offset + 1]} << 8);
-    std::size_t start = offset + memory::kLengthFieldSize;
-    std::size_t present =
-        length > memory::kMaxTextLength ? 0 : std::min<std::size_t>(length, total - start);
-    std::string_view text(reinterpret_cast<const char*>(bytes) + start, present);
-    if (!visit(record, length, text)) return;
-  }
+// A command's answer for the page: its status, its output and its errors,
+// split by unit separators.
+char* handOver(const memory::CommandResult& result) {
+  return handOver(std::to_string(result.status) + '\x1f' + result.out + '\x1f' + result.err);
 }
+
+std::string pathIn(const char* directory, const std::string& fileName) {
+  ::mkdir(directory, 0700);  // made on first use
+  return std::string(directory) + '/' + fileName;
+}
+
+class PanelFiles final : public memory::FileGuard {
+ public:
+  Outcome acquire(const std::string& fileName) override {
+    brintle_host_panel_acquire(pathIn(kPanelDirectory, fileName).c_str());
+    return Outcome::done;
+  }
+  Outcome keep(const std::string& fileName) override {
+    brintle_host_panel_keep(pathIn(kPanelDirectory, fileName).c_str());
+    return Outcome::done;
+  }
+  void release(const std::string& fileName) override {
+    brintle_host_panel_release(pathIn(kPanelDirectory, fileName).c_str());
+  }
+};
 
 }  // namespace
 
-// Every whole record, one a line: its number, a tab, its text (trailing
-// blanks removed, as the program reads it) in UTF-8. Stops at a damaged one.
-extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_list(const unsigned char* bytes, int size) {
-  std::string out;
-  forEachSlot(bytes, size, [&out](int record, unsigned length, std::string_view text) {
-    if (length > memory::kMaxTextLength || text.size() < length) return false;
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    out += std::to_string(record) + '\t' + console::toUtf8(text) + '\n';
-    return true;
-  });
-  return handOver(out);
+// `--list NAME` (command "list") or `--forget NAME` ("forget") on the
+// stored file `fileName`, a name the panel shows or brintle_web_name gave.
+extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_memory(const char* command,
+                                                         const char* fileName) {
+  PanelFiles guard;
+  memory::StatementStore store{fileName, kPanelDirectory, &guard};
+  std::string_view which = command;
+  if (which == "list") return handOver(memory::listStatements(store));
+  if (which == "forget") return handOver(memory::forgetStatements(store, std::nullopt));
+  return handOver(memory::CommandResult{2, {}, "no such command\n"});
 }
 
-// Empty when every stored record is whole; otherwise one line per damaged
-// record. A last record cut short is the file's end, not damage.
-extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_check(const unsigned char* bytes, int size) {
-  std::string out;
-  forEachSlot(bytes, size, [&out](int record, unsigned length, std::string_view) {
-    if (length > memory::kMaxTextLength) {
-      out += "record " + std::to_string(record) + ": length " + std::to_string(length) +
-             " is above " + std::to_string(memory::kMaxTextLength) + '\n';
-    }
-    return true;
-  });
-  return handOver(out);
+// `--check` of an uploaded file, which the page has put under its name in
+// the upload directory: whole (status 0) or its damaged records (status 1).
+extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_check(const char* fileName) {
+  return handOver(memory::checkStatements({fileName, kUploadDirectory, nullptr}));
 }
 
 // A name typed in the panel (UTF-8), checked as the name question checks

@@ -109,13 +109,24 @@ void replaceFile(const std::string& path, const std::string& fileName, const std
   file::syncDirectoryOf(path);
 }
 
-// Runs a command, turning a failure of the file system into its message.
-CommandResult guarded(const StatementStore& store, const std::function<CommandResult()>& command) {
+// Whether a command may change the file, for its guard to keep.
+enum class Changes { nothing, file };
+
+// Runs a command inside the store's guard, when it has one (as every store
+// operation runs), turning a failure of the file system into its message.
+// The guard keeps the file as a command that changes it left it, once it
+// has closed it; only the name's own file, so a damaged original that
+// repair keeps beside it stays where the command ran.
+CommandResult guarded(const StatementStore& store, Changes changes,
+                      const std::function<CommandResult()>& command) {
   if (!isPlainFileName(store.fileName)) {
     return {2, {}, "brintle: " + store.fileName + ": " + kAccessError + "\n"};
   }
   try {
-    return command();
+    GuardedFile held(store);
+    CommandResult result = command();
+    if (changes == Changes::file && result.status == 0) held.keep();
+    return result;
   } catch (const StoreError& failure) {
     return {1, {}, "brintle: " + store.fileName + ": " + failure.what() + "\n"};
   }
@@ -249,7 +260,7 @@ namespace {
 // file: nothing.
 CommandResult showRecords(const StatementStore& store,
                           const std::function<std::string(const StoredRecord&)>& line) {
-  return guarded(store, [&] {
+  return guarded(store, Changes::nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> survey = surveyShared(store);
     if (!survey) return result;
@@ -275,7 +286,7 @@ CommandResult exportStatements(const StatementStore& store) {
 }
 
 CommandResult importStatements(const StatementStore& store, std::string_view input) {
-  return guarded(store, [&] {
+  return guarded(store, Changes::file, [&] {
     CommandResult result;
     // Every line is checked before the file is even opened.
     const ImportLines lines = readImportLines(input);
@@ -313,7 +324,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
 }
 
 CommandResult forgetStatements(const StatementStore& store, std::optional<int> record) {
-  return guarded(store, [&] {
+  return guarded(store, Changes::file, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
     const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
@@ -354,7 +365,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
 }
 
 CommandResult checkStatements(const StatementStore& store) {
-  return guarded(store, [&] {
+  return guarded(store, Changes::nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> found = surveyShared(store);
     if (!found) {
@@ -383,7 +394,7 @@ CommandResult checkStatements(const StatementStore& store) {
 }
 
 CommandResult repairStatements(const StatementStore& store) {
-  return guarded(store, [&] {
+  return guarded(store, Changes::file, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
     const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);

@@ -14,7 +14,9 @@
 // syncs it once and renames it over the old one, all under one exclusive
 // lock on one descriptor held for the whole command. A crash at any moment
 // leaves either the old file or the new one whole; a run of the program
-// waiting for the lock meanwhile goes on with the new file.
+// waiting for the lock meanwhile goes on with the new file. A store with a
+// guard (the browser's files) holds it around the whole command, as every
+// store operation does, and the guard keeps what a changing command left.
 #pragma once
 
 #include <optional>

@@ -61,34 +61,6 @@ void checkGuard(FileGuard::Outcome outcome) {
   throw StoreError(kAccessError);
 }
 
-// Holds the store's file through its guard, when it has one, for as long as
-// an operation runs. Made before the file is opened, so that it lets go
-// only after the file is closed.
-class GuardedFile {
- public:
-  explicit GuardedFile(const StatementStore& store) : store_(store) {
-    // A name that is not plain is refused when the file is opened; it never
-    // goes to the guard either.
-    if (store.guard == nullptr || !isPlainFileName(store.fileName)) return;
-    checkGuard(store.guard->acquire(store.fileName));
-    held_ = true;
-  }
-  ~GuardedFile() {
-    if (held_) store_.guard->release(store_.fileName);
-  }
-  GuardedFile(const GuardedFile&) = delete;
-  GuardedFile& operator=(const GuardedFile&) = delete;
-
-  // The operation changed the file: the guard keeps it as it is now.
-  void keep() {
-    if (held_) checkGuard(store_.guard->keep(store_.fileName));
-  }
-
- private:
-  const StatementStore& store_;
-  bool held_ = false;
-};
-
 // ---------------------------------------------------------------------------
 // Records
 
@@ -195,6 +167,22 @@ std::string readRecord(int fd, int record) {
 }
 
 }  // namespace
+
+GuardedFile::GuardedFile(const StatementStore& store) : store_(store) {
+  // A name that is not plain is refused when the file is opened; it never
+  // goes to the guard either.
+  if (store.guard == nullptr || !isPlainFileName(store.fileName)) return;
+  checkGuard(store.guard->acquire(store.fileName));
+  held_ = true;
+}
+
+GuardedFile::~GuardedFile() {
+  if (held_) store_.guard->release(store_.fileName);
+}
+
+void GuardedFile::keep() {
+  if (held_) checkGuard(store_.guard->keep(store_.fileName));
+}
 
 bool isPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -56,10 +56,11 @@ class StoreError : public std::runtime_error {
 // Where statement files are kept outside the file system and shared by runs
 // that cannot lock a file for each other (the browser keeps them in a
 // database of its own), a guard stands around every operation of the store:
-// before it, the guard makes the one file of the name present in the current
+// before it, the guard makes the one file of the name present in the store's
 // directory as it is stored now, held for this run alone; after it, keeps the
-// file as the operation left it when it changed, and lets go. The store calls
-// it; nothing is trusted between two operations.
+// file as the operation left it when it changed (or its absence, when a
+// memory command removed it), and lets go. The store and the memory commands
+// call it; nothing is trusted between two operations.
 class FileGuard {
  public:
   enum class Outcome {
@@ -70,10 +71,11 @@ class FileGuard {
   };
   virtual ~FileGuard() = default;
   // The file `fileName` (a plain name) is held for this run and present in
-  // the current directory as stored, or absent when none is stored.
+  // the store's directory as stored, or absent when none is stored.
   virtual Outcome acquire(const std::string& fileName) = 0;
-  // Stores the file as it is now in the current directory; `done` means the
-  // change lasts. Called only while the file is held.
+  // Stores the file as it is now in the store's directory, or forgets it
+  // when it is gone; `done` means the change lasts. Called only while the
+  // file is held.
   virtual Outcome keep(const std::string& fileName) = 0;
   // Lets go of a held file, however the operation ended. Never fails.
   virtual void release(const std::string& fileName) = 0;
@@ -83,6 +85,27 @@ struct StatementStore {
   std::string fileName;        // the file's name, a plain name (UTF-8 on this system)
   std::string directory;       // where the file lives; empty: the current directory
   FileGuard* guard = nullptr;  // around every operation, when set
+};
+
+// Holds the store's file through its guard, when it has one, for as long as
+// an operation runs: every operation of the store, and every memory command.
+// Made before the file is opened, so that it lets go only after the file is
+// closed. A guard's refusal is thrown as StoreError ("Permission denied" for
+// a file another run holds).
+class GuardedFile {
+ public:
+  explicit GuardedFile(const StatementStore& store);
+  ~GuardedFile();
+  GuardedFile(const GuardedFile&) = delete;
+  GuardedFile& operator=(const GuardedFile&) = delete;
+
+  // The operation changed the file (or removed it): the guard keeps it as it
+  // is now.
+  void keep();
+
+ private:
+  const StatementStore& store_;
+  bool held_ = false;
 };
 
 // Whether `name` may be used as a statement file name: a plain name in the

@@ -189,6 +189,18 @@ class Browser:
             request.onerror = () => done(null);""", name)
         return None if data is None else bytes(data)
 
+    def put(self, name, data):
+        """Stores `data` in IndexedDB under `name`, as another tab would."""
+        self.driver.execute_async_script("""
+            const [name, data, done] = arguments;
+            const request = indexedDB.open('brintle', 1);
+            request.onupgradeneeded = () => request.result.createObjectStore('statement-files');
+            request.onsuccess = () => {
+              const transaction = request.result.transaction('statement-files', 'readwrite');
+              transaction.objectStore('statement-files').put(new Uint8Array(data), name);
+              transaction.oncomplete = () => done(true);
+            };""", name, list(data))
+
 
 class Served(unittest.TestCase):
     """The site served on 127.0.0.1 for the tests of the class."""
@@ -386,6 +398,42 @@ class WebEdition(Served):
         entry.find_element("xpath", ".//button[text()='Forget']").click()
         b.wait_until("the question", lambda: self.alert(b)).accept()
         b.wait_until("BOB forgotten", lambda: b.stored("BOB") is None, timeout=10)
+
+    def test_the_panel_lists_and_forgets_as_the_memory_commands_do(self):
+        # A file with a damaged record in its middle: the panel shows what
+        # `--list` shows (the whole records on both sides of the damaged one,
+        # which is named), and Forget says what `--forget` says.
+        data = bytearray(statement_file([b"FIRST ONE", b"SECOND", "CAF\u00c9 TROIS".encode("cp437")]))
+        data[SLOT] = 200
+        b = self.browser
+        b.open()
+        # The cursor blinks for as long as the program waits.
+        self.assertEqual(b.js("return document.getElementById('cursor').getAnimations()"
+                              ".map(a => a.effect.getComputedTiming().endTime === Infinity)"), [True])
+        b.put("ZED", data)
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "ZED"), "wb") as f:
+                f.write(data)
+            desktop = lambda *args: subprocess.run(  # noqa: E731
+                [DESKTOP, "--data-dir", directory] + list(args), capture_output=True, text=True)
+            listed = desktop("--list", "ZED")
+            self.assertEqual(listed.returncode, 1)
+            self.assertIn("3\tCAF\u00c9 TROIS", listed.stdout)
+            b.driver.find_element("id", "memory-button").click()
+            entry = b.wait_until("ZED in the panel", lambda: b.driver.find_elements(
+                "css selector", "#memory-names details[data-name='ZED']"))[0]
+            entry.find_element("tag name", "summary").click()
+            self.assertEqual(entry.find_element("tag name", "pre").get_attribute("textContent"),
+                             listed.stdout + listed.stderr)
+            entry.find_element("xpath", ".//button[text()='Forget']").click()
+            b.wait_until("the question", lambda: self.alert(b)).accept()
+            b.wait_until("ZED forgotten", lambda: b.stored("ZED") is None, timeout=10)
+            forgot = desktop("--forget", "ZED")
+            self.assertEqual(forgot.returncode, 0)
+            b.wait_until("the panel's answer", lambda: b.driver.find_element(
+                "id", "memory-status").text == forgot.stdout.strip())
+        self.assertEqual(b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='ZED']"), [])
 
     @staticmethod
     def alert(browser):
