@@ -7,7 +7,7 @@
 //    every image) and one animation runs, then a key is typed as soon as the
 //    cursor shows.
 // The terminal side reads as fast as it can, or at most 250 000 bytes a
-// second (a slow link).
+// second (a slow link), and answers the device attributes request.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -125,6 +125,12 @@ class Terminal {
       for (std::size_t at = seen.find("\xC3\xA9"); at != std::string::npos;
            at = seen.find("\xC3\xA9", at + 2)) {
         if (at + 2 > tail.size()) ++echoes_;  // not one counted in the last chunk
+      }
+      // The device attributes request, answered as a terminal answers it
+      // once it has read everything before it.
+      for (std::size_t at = seen.find("\x1b[c"); at != std::string::npos;
+           at = seen.find("\x1b[c", at + 3)) {
+        if (at + 3 > tail.size()) type("\x1b[?62;4c");
       }
       tail = seen.substr(seen.size() > 8 ? seen.size() - 8 : 0);
     }

@@ -532,13 +532,21 @@ constexpr std::size_t kMostKeptKeys = 4096;
 // come later (a slow link) still make the choice when they come.
 constexpr double kAnswerWait = 0.3;
 // The image bytes written in one frame at most: from a start at the most,
-// halved whenever a frame's write had to wait for the terminal (it reads
-// slower than that, and a key's echo would queue behind the images), grown
-// by a quarter after every frame that went out at once.
+// halved whenever a frame's write had to wait for the terminal or its answer
+// came later than a frame (it reads slower than that, and a key's echo would
+// queue behind the images), grown by a quarter after every answer within a
+// frame.
 constexpr std::size_t kPictureBudgetMost = 32 * 1024;
 constexpr std::size_t kPictureBudgetLeast = 2 * 1024;
 // A write that takes longer than this waited for the terminal.
 constexpr double kPictureWriteWait = 0.002;
+// Image bytes go out one batch at a time: each batch ends with the device
+// attributes request, and the next waits for its answer, which the terminal
+// sends once it has read (and drawn) the batch. So at most one batch lies in
+// the link's buffers ahead of a key's echo, however slow the link. A batch
+// answered later than a frame halves the budget. A terminal that does not
+// answer within this time gets the next batch anyway.
+constexpr double kPictureAnswerWait = 0.5;
 
 termios rawModeOf(termios modes) {
   modes.c_iflag &=
@@ -669,6 +677,7 @@ class TerminalDevice final : public console::Device {
   void leaveTerminal(int when) {
     if (picturesPossible()) writeAll(kPicturesOffSequence);
     pictureShown_.reset();
+    pictureAskedAt_ = -1.0;
     writeAll(kLeaveSequence);
     tcsetattr(inFd_, when, &saved_);
   }
@@ -788,6 +797,15 @@ class TerminalDevice final : public console::Device {
     if (graphics_ == Graphics::Sixel &&
         (width != answers_.cellWidth || height != answers_.cellHeight)) {
       shown_.valid = false;
+    }
+    // The answer to a batch of image bytes: the terminal has read it.
+    if (reply.kind == TerminalReply::Kind::DeviceAttributes && pictureAskedAt_ >= 0.0) {
+      if (steadySeconds() - pictureAskedAt_ > kFrameInterval) {
+        pictureBudget_ = std::max(kPictureBudgetLeast, pictureBudget_ / 2);
+      } else {
+        pictureBudget_ = std::min(kPictureBudgetMost, pictureBudget_ + pictureBudget_ / 4);
+      }
+      pictureAskedAt_ = -1.0;
     }
     // The attributes come last: with them every answer is in.
     if (answersLate_ && reply.kind == TerminalReply::Kind::DeviceAttributes) {
@@ -979,6 +997,15 @@ class TerminalDevice final : public console::Device {
     }
     picturePending_ = false;
     std::size_t cells = frame_.size();
+    if (picture && pictureAskedAt_ >= 0.0) {
+      if (steadySeconds() - pictureAskedAt_ < kPictureAnswerWait) {
+        picture = false;  // the last batch is not drawn yet
+        picturePending_ = true;
+      } else {
+        pictureAskedAt_ = -1.0;
+        pictureBudget_ = std::max(kPictureBudgetLeast, pictureBudget_ / 2);
+      }
+    }
     if (picture) {
       if (!pictureShown_) pictureShown_ = std::make_unique<PictureShown>();
       PicturePlacement placement{graphics_, answers_.cellWidth, answers_.cellHeight,
@@ -986,15 +1013,14 @@ class TerminalDevice final : public console::Device {
       picturePending_ =
           !appendPictureUpdate(screen, placement, *pictureShown_, pictureBudget_, frame_);
     }
+    bool batch = frame_.size() > cells;
+    if (batch) frame_ += kAttributesQuery;
     double before = steadySeconds();
     if (!frame_.empty()) writeAll(frame_);
+    if (batch) pictureAskedAt_ = before;
     double after = steadySeconds();
-    if (frame_.size() > cells) {
-      if (after - before > kPictureWriteWait) {
-        pictureBudget_ = std::max(kPictureBudgetLeast, pictureBudget_ / 2);
-      } else {
-        pictureBudget_ = std::min(kPictureBudgetMost, pictureBudget_ + pictureBudget_ / 4);
-      }
+    if (batch && after - before > kPictureWriteWait) {
+      pictureBudget_ = std::max(kPictureBudgetLeast, pictureBudget_ / 2);
     }
     nextFrame_ = after + kFrameInterval;
   }
@@ -1058,6 +1084,7 @@ class TerminalDevice final : public console::Device {
   std::unique_ptr<PictureShown> pictureShown_;  // nothing: no image on the terminal
   bool picturePending_ = false;                 // columns left for the next frame
   std::size_t pictureBudget_ = kPictureBudgetMost;
+  double pictureAskedAt_ = -1.0;  // when the batch that awaits its answer went out; -1: none
 };
 
 }  // namespace

@@ -472,9 +472,16 @@ bool appendPictureUpdate(const console::Screen& screen, const PicturePlacement& 
       appendKitty(picture, colours, kKittyFirstId + static_cast<std::uint32_t>(column), 1,
                   kPictureRows, image);
     } else {
-      Picture picture =
-          pictureOfColumns(screen, column, last, placement.cellWidth, placement.cellHeight);
-      appendSixel(picture, colours, image);
+      // A run narrowed until it fits the budget, down to one column: a slow
+      // terminal gets its images in small pieces.
+      for (;;) {
+        Picture picture =
+            pictureOfColumns(screen, column, last, placement.cellWidth, placement.cellHeight);
+        image.clear();
+        appendSixel(picture, colours, image);
+        if (image.size() <= budget || last == column) break;
+        last = column + (last - column) / 2;
+      }
     }
     appendPlaced(out, placement, column, image);
     for (int c = column; c <= last; ++c) noteSent(screen, shown, colours, c);

@@ -12,12 +12,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -408,6 +411,13 @@ class Pty {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
+  // From now on every device attributes request is answered with `answer`
+  // as soon as it is read, as a terminal does.
+  void answerAttributes(const std::string& answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    attributesAnswer_ = answer;
+  }
+
   // Without the collecting thread: what is waiting on the master side now.
   std::string drain() {
     std::string text;
@@ -443,7 +453,15 @@ class Pty {
       ssize_t n = read(master_, chunk, sizeof chunk);
       if (n <= 0) continue;
       std::lock_guard<std::mutex> lock(mutex_);
+      std::size_t from = output_.size() < 2 ? 0 : output_.size() - 2;
       output_.append(chunk, static_cast<std::size_t>(n));
+      if (attributesAnswer_.empty()) continue;
+      const std::string request(term::kAttributesQuery);
+      for (std::size_t at = output_.find(request, from); at != std::string::npos;
+           at = output_.find(request, at + request.size())) {
+        ssize_t written = write(master_, attributesAnswer_.data(), attributesAnswer_.size());
+        (void)written;
+      }
     }
   }
 
@@ -454,6 +472,7 @@ class Pty {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string output_;
+  std::string attributesAnswer_;
 };
 
 constexpr double kForever = 1e300;
@@ -718,6 +737,7 @@ TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
   {
     auto device = openAnswered(pty, *sound, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
     ASSERT_TRUE(device);
+    pty.answerAttributes("\x1b[?62;22c");
     drawThinkingLine(screen, 7, 3);
     EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
     EXPECT_NE(pty.output("\x1b_Ga=T").find("\x1b_Ga=T"), std::string::npos);
@@ -749,19 +769,59 @@ TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
   EXPECT_LT(deleted, out.find("\x1b[?1049l", image)) << "before the screen is left";
 }
 
+// The device in sixel mode, with lines everywhere on the screen: more image
+// bytes than one frame takes.
+std::unique_ptr<console::Device> openSixelFullOfLines(Pty& pty, devices::SoundOut& sound,
+                                                      console::Screen& screen) {
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), sound, term::ColourMode::TrueColour,
+                                     term::Graphics::Sixel);
+  for (int x = 0; x < 640; ++x) drawThinkingLine(screen, x, static_cast<std::uint8_t>(1 + x % 15));
+  return device;
+}
+
 TEST(TerminalGraphics, ImagesLeftForLaterFramesGoOutWhileNothingElseHappens) {
+  Pty pty;
+  pty.answerAttributes("\x1b[?63;1;2;4c");
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto device = openSixelFullOfLines(pty, *sound, screen);
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->wait(screen, device->now() + 1.0, WaitFor::Line));
+  // Every image: placed at row 1, column C, W pixels (cells of 8) wide.
+  std::string out = pty.output();
+  std::vector<bool> covered(81, false);
+  const std::regex image("\x1b\\[1;([0-9]+)H\x1bP9;1q\"1;1;([0-9]+);");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), image); it != std::sregex_iterator();
+       ++it) {
+    int column = std::stoi((*it)[1]);
+    int cells = std::stoi((*it)[2]) / 8;
+    EXPECT_LE(cells, 10) << "ten cells an image at most";
+    for (int c = column; c < column + cells && c <= 80; ++c)
+      covered[static_cast<std::size_t>(c)] = true;
+  }
+  EXPECT_EQ(std::count(covered.begin() + 1, covered.end(), true), 80) << "all 80 columns";
+}
+
+// A slow link: the images wait for the terminal to have read the ones
+// before, so that a key's echo never queues behind more than one batch.
+TEST(TerminalGraphics, ImagesWaitForTheTerminalToAnswerTheBatchBefore) {
   Pty pty;
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
   console::Screen screen;
-  auto device = term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour,
-                                     term::Graphics::Sixel);
+  auto device = openSixelFullOfLines(pty, *sound, screen);
   ASSERT_TRUE(device);
-  // Lines everywhere: more image bytes than one frame takes.
-  for (int x = 0; x < 640; ++x) drawThinkingLine(screen, x, static_cast<std::uint8_t>(1 + x % 15));
-  EXPECT_FALSE(device->wait(screen, device->now() + 1.0, WaitFor::Line));
-  std::string out = pty.output("\x1b[1;71H\x1bP");
-  EXPECT_EQ(count(out, "\x1bP9;1q"), 8u) << "all 80 columns, ten cells an image";
-  EXPECT_NE(out.find("\x1b[1;71H\x1bP"), std::string::npos) << "the last ten cells too";
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.3, WaitFor::Line));
+  std::string out = pty.output();
+  std::size_t first = out.find("\x1bP9;1q");
+  ASSERT_NE(first, std::string::npos);
+  std::size_t asked = out.find(std::string(term::kAttributesQuery), first);
+  ASSERT_NE(asked, std::string::npos) << "the batch ends with the request";
+  EXPECT_EQ(out.find("\x1bP9;1q", asked), std::string::npos) << "and nothing follows unanswered";
+  std::size_t sent = out.size();
+
+  pty.type("\x1b[?63;1;2;4cx");
+  EXPECT_EQ(typedCharacters(*device, screen), "x") << "the answer is no key";
+  EXPECT_NE(pty.output().find("\x1bP9;1q", sent), std::string::npos) << "the next batch";
 }
 
 TEST(TerminalGraphics, GivenModeAsksNothingAndGridIsCentred) {
