@@ -40,14 +40,26 @@ xdotool windowfocus --sync "$window" || true
 sleep 0.5
 
 # paste SELECTION TEXT HOW: puts TEXT and a line end in SELECTION and
-# pastes it with the key or the button HOW.
+# pastes it with the key or the button HOW. It waits for what it measures
+# rather than for a fixed time, so that a loaded machine only makes it
+# slower: until the selection holds the text (xclip serves it from a
+# process of its own), and after the paste until the log shows one more
+# line ending in the text.
 paste() {
+  before=$(grep -c -F -- "$2" "$dir/talk.log" 2>/dev/null || true)
   printf '%s\n' "$2" | xclip -selection "$1" 2>/dev/null
+  for _ in $(seq 100); do
+    [ "$(xclip -o -selection "$1" 2>/dev/null)" = "$2" ] && break
+    sleep 0.05
+  done
   case "$3" in
     middle) xdotool mousemove --window "$window" 300 300 click 2 ;;
     *) xdotool key --window "$window" "$3" ;;
   esac
-  sleep 0.6
+  for _ in $(seq 200); do
+    [ "$(grep -c -F -- "$2" "$dir/talk.log" 2>/dev/null || true)" -gt "${before:-0}" ] && break
+    sleep 0.05
+  done
 }
 paste clipboard n ctrl+v
 paste clipboard 2 shift+Insert
