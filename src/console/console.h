@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -162,11 +161,8 @@ class Console {
   double calmShownAt_ = -1e300;
 
   std::deque<InputEvent> keys_;  // pressed and not yet taken
-  // Sound clock: when the last queued tone ends. Before the first tone there
-  // is none to join, so the first tone starts one lead ahead like any tone
-  // after a pause, not at a clock of 0 that the speaker may have passed.
-  double toneEnd_ = -std::numeric_limits<double>::infinity();
-  double beepEnd_ = 0.0;  // sound clock: when the last queued beep ends
+  double toneEnd_ = 0.0;         // sound clock: when the last queued tone ends
+  double beepEnd_ = 0.0;         // sound clock: when the last queued beep ends
 };
 
 }  // namespace console

@@ -181,7 +181,6 @@ TEST_F(DiskSpeakerTest, ConsoleTonesOnTheWindowJoinAndWaitForSilenceWaitsForTheE
   std::unique_ptr<console::Device> window = devices::openWindow(*speaker);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   const double before = speaker->clock();
-  const double lead = speaker->lead();
   {
     console::Console console(*window, *speaker);
     console.tone(4000, 1.0);
@@ -196,11 +195,13 @@ TEST_F(DiskSpeakerTest, ConsoleTonesOnTheWindowJoinAndWaitForSilenceWaitsForTheE
   ASSERT_GE(span.first, 0);
   EXPECT_NEAR(span.length(), sampleAt(1.5 * kTick), 3) << "one and a half ticks";
   EXPECT_LE(longestQuiet(s, span), 1) << "no gap between the two tones";
-  // The console schedules the first tone one lead after the clock it reads,
-  // and waits for the end of its schedule. When the test thread was held up
-  // past that start (a loaded machine), the speaker began the tone that
-  // much later, keeping its length: the end heard is later by as much.
-  const std::int64_t late = std::max<std::int64_t>(0, span.first - sampleAt(before + lead));
+  // The console schedules the first tone no earlier than the clock it reads
+  // and waits for the end of its schedule. A tone whose start the speaker
+  // has passed when it comes (a test thread held up on a loaded machine, or
+  // a first tone joined at clock 0 while the first buffer was rendered)
+  // begins that much later, keeping its length: the end heard is later by
+  // as much.
+  const std::int64_t late = std::max<std::int64_t>(0, span.first - sampleAt(before));
   EXPECT_GE(sampleAt(returned), span.end - late) << "waitForSilence returned before the end";
 }
 
