@@ -75,12 +75,6 @@ class PtyProgram {
       setrlimit(RLIMIT_CORE, &noCore);
       applyEnvironment(environment);
       setenv("TERM", "xterm-256color", 1);
-      // Under the address sanitizer its own handler would take a crash
-      // signal and exit with 1; the program's handler is what is tested.
-      std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-      asan += (asan.empty() ? "" : ":");
-      asan += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-      setenv("ASAN_OPTIONS", asan.c_str(), 1);
       execProgram(args);
     }
     started_ = Clock::now();
