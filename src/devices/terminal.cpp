@@ -736,6 +736,9 @@ class TerminalDevice final : public console::Device {
     if (forcedGraphics_ != Graphics::Kitty) queries += kCellSizeQuery;
     queries += kAttributesQuery;
     writeAll(queries);
+    // tmux takes an APC string, as the kitty query is, for the pane's
+    // title: ours goes out again after it.
+    if (!forcedGraphics_) showTitle();
     double until = steadySeconds() + kAnswerWait;
     while (!answers_.attributesAnswered && !quit_) {
       double left = until - steadySeconds();
