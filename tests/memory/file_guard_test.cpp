@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 #include "support/rig.h"
 #include "support/statement_file.h"
@@ -41,8 +42,13 @@ class MapGuard : public FileGuard {
   }
   Outcome keep(const std::string& name) override {
     calls.push_back("keep " + name);
-    if (keepOutcome == Outcome::done) stored[name] = fileBytes(name);
-    return keepOutcome;
+    if (keepOutcome != Outcome::done) return keepOutcome;
+    if (std::filesystem::exists(name)) {
+      stored[name] = fileBytes(name);
+    } else {
+      stored.erase(name);
+    }
+    return Outcome::done;
   }
   void release(const std::string& name) override {
     calls.push_back("release " + name);
@@ -119,6 +125,37 @@ TEST_F(Guarded, RefusalsCarryTheStoresMessagesAndLeaveTheStoredFileAsItWas) {
     EXPECT_EQ(guard.calls.back(), acquired ? "release SAM" : "acquire SAM")
         << c.label << ": a file held is let go, one never held is not";
   }
+}
+
+// The memory commands hold the guard as the store's operations do: each
+// works on the file as stored now, and what a changing command leaves (a
+// shorter file, or none) is what is stored after it.
+TEST_F(Guarded, TheMemoryCommandsWorkOnTheStoredFileAndStoreWhatTheyLeave) {
+  guard.stored["SAM"] = slot("ONE") + slot("TWO") + record("THREE");
+  memory::CommandResult listed = memory::listStatements(store);
+  EXPECT_EQ(listed.out, "1\tONE\n2\tTWO\n3\tTHREE\n");
+  EXPECT_EQ(memory::forgetStatements(store, 2).status, 0);
+  EXPECT_EQ(guard.stored["SAM"], slot("ONE") + record("THREE"));
+  EXPECT_EQ(memory::importStatements(store, "four\n").status, 0);
+  EXPECT_EQ(guard.stored["SAM"], slot("ONE") + slot("THREE") + record("FOUR"));
+  EXPECT_FALSE(std::filesystem::exists("SAM")) << "nothing is trusted between commands";
+
+  // Refused by the guard: the store's message, and nothing changes.
+  guard.acquireOutcome = FileGuard::Outcome::busy;
+  memory::CommandResult busy = memory::forgetStatements(store, std::nullopt);
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_EQ(busy.err, "brintle: SAM: Permission denied\n");
+  EXPECT_EQ(guard.stored["SAM"], slot("ONE") + slot("THREE") + record("FOUR"));
+  guard.acquireOutcome = FileGuard::Outcome::done;
+
+  // Forgetting the whole file leaves none stored.
+  guard.calls.clear();
+  EXPECT_EQ(memory::forgetStatements(store, std::nullopt).out,
+            "SAM: forgot 3 statements; the file is deleted.\n");
+  EXPECT_EQ(guard.stored.count("SAM"), 0U);
+  EXPECT_EQ(guard.calls, (std::vector<std::string>{"acquire SAM", "keep SAM", "release SAM"}));
+  EXPECT_EQ(memory::checkStatements(store).out,
+            "SAM: no statement file; nothing is stored under this name.\n");
 }
 
 TEST_F(Guarded, ANameThatIsNotPlainNeverReachesTheGuard) {
