@@ -431,12 +431,14 @@ class Pty {
     }
   }
 
-  // What the device has written so far; waits a moment for `part` to show.
-  std::string output(const std::string& part = "") {
-    for (int i = 0; i < 200; ++i) {
+  // What the device has written so far; waits for `part` to show (giving up
+  // after long enough that only a device that never writes it gets there).
+  // With `from`, `part` must show at or after that offset.
+  std::string output(const std::string& part = "", std::size_t from = 0) {
+    for (int i = 0; i < 2000; ++i) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (part.empty() || output_.find(part) != std::string::npos) return output_;
+        if (part.empty() || output_.find(part, from) != std::string::npos) return output_;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -478,7 +480,7 @@ class Pty {
 constexpr double kForever = 1e300;
 
 std::optional<InputEvent> nextEvent(console::Device& device, const console::Screen& screen) {
-  return device.wait(screen, device.now() + 2.0, WaitFor::Line);
+  return device.wait(screen, device.now() + 20.0, WaitFor::Line);
 }
 
 TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
@@ -670,12 +672,17 @@ std::unique_ptr<console::Device> openAnswered(Pty& pty, devices::SoundOut& sound
   return device;
 }
 
-std::string typedCharacters(console::Device& device, const console::Screen& screen) {
+// The keys typed: the first `expected` however long a loaded machine takes
+// to pass them on, then any more that follow within a moment.
+std::string typedCharacters(console::Device& device, const console::Screen& screen,
+                            std::size_t expected) {
   std::string typed;
-  while (std::optional<InputEvent> e = device.wait(screen, device.now() + 0.3, WaitFor::Line)) {
+  for (std::size_t keys = 0;; ++keys) {
+    const double wait = keys < expected ? 20.0 : 0.3;
+    std::optional<InputEvent> e = device.wait(screen, device.now() + wait, WaitFor::Line);
+    if (!e) return typed;
     typed += e->kind == Kind::Character ? std::string(1, static_cast<char>(e->ch)) : "<other>";
   }
-  return typed;
 }
 
 TEST(TerminalGraphics, AnswersAreTakenAndKeysKept) {
@@ -692,7 +699,7 @@ TEST(TerminalGraphics, AnswersAreTakenAndKeysKept) {
   ASSERT_NE(kitty, std::string::npos) << "the kitty query";
   EXPECT_LT(kitty, cell) << "then the cell size";
   EXPECT_LT(cell, attributes) << "and the attributes last";
-  EXPECT_EQ(typedCharacters(*device, screen), "abc") << "no answer is typed";
+  EXPECT_EQ(typedCharacters(*device, screen, 3), "abc") << "no answer is typed";
 
   // The answers said sixel: a line comes out as a sixel image.
   drawThinkingLine(screen, 100, 12);
@@ -702,7 +709,7 @@ TEST(TerminalGraphics, AnswersAreTakenAndKeysKept) {
 
   // An answer that comes late is taken too.
   pty.type("\x1b[?63;1;2;4c\x1b_Gi=31;OK\x1b\\d");
-  EXPECT_EQ(typedCharacters(*device, screen), "d");
+  EXPECT_EQ(typedCharacters(*device, screen, 1), "d");
 }
 
 TEST(TerminalGraphics, TerminalThatAnswersLateGetsHalvesAfterTheTimeOutThenPictures) {
@@ -754,9 +761,10 @@ TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
     EXPECT_FALSE(device->wait(screen, device->now() + 0.3, WaitFor::Tone));
     shrinkAndGrow.join();
     EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
-    std::string out = pty.output();
+    std::string out = pty.output("(now 60 x 20)");
     std::size_t request = out.find("(now 60 x 20)");
     ASSERT_NE(request, std::string::npos);
+    out = pty.output("\x1b_Ga=T", request);
     std::size_t deleted = out.rfind(std::string(term::kKittyDeleteAll), request);
     EXPECT_NE(deleted, std::string::npos) << "deleted before the request";
     EXPECT_LT(out.rfind("\x1b_Ga=T", request), deleted) << "and none sent after it";
@@ -786,19 +794,25 @@ TEST(TerminalGraphics, ImagesLeftForLaterFramesGoOutWhileNothingElseHappens) {
   console::Screen screen;
   auto device = openSixelFullOfLines(pty, *sound, screen);
   ASSERT_TRUE(device);
-  EXPECT_FALSE(device->wait(screen, device->now() + 1.0, WaitFor::Line));
-  // Every image: placed at row 1, column C, W pixels (cells of 8) wide.
-  std::string out = pty.output();
-  std::vector<bool> covered(81, false);
+  // Every image: placed at row 1, column C, W pixels (cells of 8) wide. The
+  // device sends them while it waits, however long a loaded machine takes.
   const std::regex image("\x1b\\[1;([0-9]+)H\x1bP9;1q\"1;1;([0-9]+);");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), image); it != std::sregex_iterator();
-       ++it) {
-    int column = std::stoi((*it)[1]);
-    int cells = std::stoi((*it)[2]) / 8;
-    EXPECT_LE(cells, 10) << "ten cells an image at most";
-    for (int c = column; c < column + cells && c <= 80; ++c)
-      covered[static_cast<std::size_t>(c)] = true;
+  std::vector<bool> covered(81, false);
+  int widest = 0;
+  for (int round = 0; round < 200; ++round) {
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Line));
+    const std::string out = pty.output();
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), image);
+         it != std::sregex_iterator(); ++it) {
+      int column = std::stoi((*it)[1]);
+      int cells = std::stoi((*it)[2]) / 8;
+      widest = std::max(widest, cells);
+      for (int c = column; c < column + cells && c <= 80; ++c)
+        covered[static_cast<std::size_t>(c)] = true;
+    }
+    if (std::count(covered.begin() + 1, covered.end(), true) == 80) break;
   }
+  EXPECT_LE(widest, 10) << "ten cells an image at most";
   EXPECT_EQ(std::count(covered.begin() + 1, covered.end(), true), 80) << "all 80 columns";
 }
 
@@ -811,17 +825,19 @@ TEST(TerminalGraphics, ImagesWaitForTheTerminalToAnswerTheBatchBefore) {
   auto device = openSixelFullOfLines(pty, *sound, screen);
   ASSERT_TRUE(device);
   EXPECT_FALSE(device->wait(screen, device->now() + 0.3, WaitFor::Line));
-  std::string out = pty.output();
+  std::string out = pty.output("\x1bP9;1q");
   std::size_t first = out.find("\x1bP9;1q");
   ASSERT_NE(first, std::string::npos);
+  out = pty.output(std::string(term::kAttributesQuery), first);
   std::size_t asked = out.find(std::string(term::kAttributesQuery), first);
   ASSERT_NE(asked, std::string::npos) << "the batch ends with the request";
   EXPECT_EQ(out.find("\x1bP9;1q", asked), std::string::npos) << "and nothing follows unanswered";
   std::size_t sent = out.size();
 
   pty.type("\x1b[?63;1;2;4cx");
-  EXPECT_EQ(typedCharacters(*device, screen), "x") << "the answer is no key";
-  EXPECT_NE(pty.output().find("\x1bP9;1q", sent), std::string::npos) << "the next batch";
+  EXPECT_EQ(typedCharacters(*device, screen, 1), "x") << "the answer is no key";
+  EXPECT_NE(pty.output("\x1bP9;1q", sent).find("\x1bP9;1q", sent), std::string::npos)
+      << "the next batch";
 }
 
 TEST(TerminalGraphics, GivenModeAsksNothingAndGridIsCentred) {
