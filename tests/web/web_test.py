@@ -470,11 +470,11 @@ class Sound(Served):
         const create = AudioContext.prototype.createOscillator;
         AudioContext.prototype.createOscillator = function () {
           const voice = create.call(this);
-          const note = {hz: 0, type: '', start: null, stop: null};
+          const note = {hz: 0, type: '', start: null, stop: null, at: null};
           voices.push(note);
           const start = voice.start.bind(voice), stop = voice.stop.bind(voice);
           voice.start = (t) => { note.hz = voice.frequency.value; note.type = voice.type;
-                                 note.start = t; start(t); };
+                                 note.start = t; note.at = this.currentTime; start(t); };
           voice.stop = (t) => { if (note.stop === null) note.stop = t; stop(t); };
           return voice;
         };"""
@@ -496,12 +496,15 @@ class Sound(Served):
             for i, voice in enumerate(voices):
                 self.assertEqual((voice["hz"], voice["type"]), (14000, "square"), i)
                 self.assertAlmostEqual(voice["stop"] - voice["start"], click, delta=1e-9, msg=i)
-            # Each begins where the one before it ends; one handed over late
-            # (a busy machine) begins later, never over the one before.
-            gaps = [voices[i]["start"] - voices[i - 1]["stop"] for i in range(1, len(voices))]
-            self.assertGreaterEqual(min(gaps), -1e-9, "no tone sounds over another")
-            joined = sum(abs(gap) < 1e-9 for gap in gaps)
-            self.assertGreaterEqual(joined, 0.9 * len(gaps), "tones in a row join")
+            # Each begins where the one before it ends, never over it; only
+            # one handed over after that end (a busy machine) begins later.
+            for i in range(1, len(voices)):
+                before, voice = voices[i - 1], voices[i]
+                gap = voice["start"] - before["stop"]
+                self.assertGreaterEqual(gap, -1e-9, "tone %d sounds over the one before" % i)
+                if gap > 1e-9:
+                    self.assertGreaterEqual(voice["at"], before["stop"],
+                                            "tone %d leaves a gap though it came in time" % i)
             b.driver.find_element("id", "keys").send_keys(Keys.F8)
             self.assertTrue(b.driver.find_element("id", "muted").is_displayed())
         finally:
