@@ -28,7 +28,7 @@ export TERM="${TERM:-xterm}"
 tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 30 -c "$dir/term" \
   "'$binary' --terminal --fast --seed 7 --log ../talk.log; echo \$? >../status; sleep 30"
 # The first question shows once the terminal is set up; type only then.
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   tmux -L "$socket" capture-pane -p -t 0 | grep -q 'instructions' && break
   [ -f "$dir/status" ] && break
   sleep 0.2
@@ -43,7 +43,7 @@ printf '%s\n' "$lines" | while IFS= read -r line; do
   tmux -L "$socket" send-keys -t 0 Enter
   sleep 0.5
 done
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -f "$dir/status" ] && break
   sleep 0.2
 done

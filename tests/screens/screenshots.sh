@@ -54,6 +54,24 @@ waitReady() {
   return 1
 }
 
+# Shoots window $1 into $2.png and $2.ppm once what it shows has settled:
+# two shots in a row alike (a loaded machine may take a while to draw
+# what the program wrote; a blinking cursor settles whenever two shots
+# catch it alike).
+shoot() {
+  import -window "$1" "$2.png"
+  convert "$2.png" "$2.ppm"
+  for _ in $(seq 40); do
+    sleep 0.5
+    import -window "$1" "$2.next.png"
+    convert "$2.next.png" "$2.next.ppm"
+    cmp -s "$2.ppm" "$2.next.ppm" && break
+    mv "$2.next.png" "$2.png"
+    mv "$2.next.ppm" "$2.ppm"
+  done
+  rm -f "$2.next.png" "$2.next.ppm"
+}
+
 # 80 x 25 cells in a font with the block elements, no border: the window
 # is the grid, and its size tells the cell size.
 for mode in cells halves sixel; do
@@ -68,8 +86,7 @@ for mode in cells halves sixel; do
     eval "$(xdotool getwindowgeometry --shell "$window")"
     cellWidth=$((WIDTH / 80))
     cellHeight=$((HEIGHT / 25))
-    import -window "$window" "$out/terminal-$mode.png"
-    convert "$out/terminal-$mode.png" "$out/terminal-$mode.ppm"
+    shoot "$window" "$out/terminal-$mode"
   else
     fail "xterm with $mode never got ready"
   fi
@@ -84,7 +101,7 @@ pids="$pids $pid"
 if waitReady "$out/ready-window"; then
   sleep 0.5
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
-  import -window "$window" "$out/window.png"
+  shoot "$window" "$out/window"
 else
   fail "the window never got ready"
 fi
@@ -124,7 +141,7 @@ checkFineness terminal
 # The program itself: no instructions, sounds off, then the start-up
 # animation runs at once and the name prompt waits. Its log ($3) says when.
 startUp() {
-  for _ in $(seq 100); do grep -q "Failsafe" "$3" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q "Failsafe" "$3" 2>/dev/null && break; sleep 0.1; done
 }
 # Answers the first two questions in the window of process $2, then shoots
 # it into $1.png once the log $3 shows the start-up done.
@@ -142,9 +159,7 @@ answerAndShoot() {
   xdotool key Return
   startUp "$shot" "$pid" "$log"
   grep -q "Failsafe" "$log" || fail "$shot: the program never reached its name prompt"
-  sleep 1
-  import -window "$window" "$out/$shot.png"
-  convert "$out/$shot.png" "$out/$shot.ppm"
+  shoot "$window" "$out/$shot"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
