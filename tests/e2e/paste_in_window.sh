@@ -23,8 +23,11 @@ mkdir "$dir/window" "$dir/plain"
 # A display of our own: the server picks a free number and tells it.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
 pids="$pids $!"
-for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$dir/display")"
+# The server takes clients only once it is up: a loaded machine makes that
+# later, so the test waits for it rather than for a fixed time.
+for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 (cd "$dir/window" && SDL_AUDIODRIVER=dummy exec "$binary" --window --fast --seed 7 \
   --log ../talk.log >../run.log 2>&1) &
