@@ -51,6 +51,9 @@ void applyEnvironment(const Environment& environment) {
 }
 
 [[noreturn]] void execProgram(const std::vector<std::string>& args) {
+  // As a shell starts it: an ignored SIGPIPE (the child-process runner of
+  // other tests in this process ignores it) would stay ignored across exec.
+  signal(SIGPIPE, SIG_DFL);
   std::string exe = BRINTLE_BINARY_PATH;
   std::vector<std::string> copies = args;
   std::vector<char*> argv{exe.data()};

@@ -85,6 +85,9 @@ class ChildProcess {
         if (fd >= 0) close(fd);
       }
       if (chdir(options.directory.c_str()) != 0) _exit(126);
+      // The program gets SIGPIPE as a shell gives it, not the parent's
+      // ignoring of it below, which exec would hand on.
+      signal(SIGPIPE, SIG_DFL);
       if (options.fileSizeLimit) {
         // Past the limit a write fails with EFBIG instead of killing the
         // process, as a full disk makes a write fail.
