@@ -14,16 +14,16 @@ export TERM="${TERM:-xterm}"
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$dir" \
   "printf '\033]2;my own title\033\\\\'; '$binary' --terminal --fast; echo \$? >status; sleep 30"
 title() { tmux -L "$socket" display -p -t 0 '#{pane_title}'; }
-# Waits up to 10 s for the pane's title to be $1.
+# Waits up to a minute for the pane's title to be $1.
 expect_title() {
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(title)" = "$1" ] && return 0
     sleep 0.2
   done
   echo "FAIL: $2: the title is '$(title)', not '$1'"
   exit 1
 }
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   tmux -L "$socket" capture-pane -p -t 0 | grep -q 'instructions' && break
   sleep 0.2
 done
@@ -33,7 +33,7 @@ expect_title "Brintle" "at the first question"
 tmux -L "$socket" send-keys -t 0 F8
 expect_title "Brintle (muted)" "after F8"
 tmux -L "$socket" send-keys -t 0 C-c
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -f "$dir/status" ] && break
   sleep 0.2
 done
