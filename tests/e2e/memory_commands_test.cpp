@@ -345,8 +345,10 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
   std::vector<std::string> arguments;
   std::istringstream words(execLine.substr(execLine.find(' ') + 1));
   for (std::string word; words >> word;) arguments.push_back(word);
-  // In plain mode here; the front end is the one thing the test changes.
-  arguments.insert(arguments.end(), {"--plain", "--fast"});
+  // In plain mode here; the front end is the one thing the test changes. A
+  // fixed seed: which statements are stored is then the same every time, and
+  // some are.
+  arguments.insert(arguments.end(), {"--plain", "--fast", "--seed", "1"});
 
   struct Case {
     const char* label;
