@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "chat/chat.h"
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/sound_out.h"
@@ -170,12 +171,7 @@ Figures measure(term::Graphics graphics, double linkLimit) {
     console::Console console(*device, *sound);
     console::Random random(19);
     effects::ThinkingDisplay display;
-    console.clearScreen();
-    console.setGraphicsScreen();
-    console.setColor(6);
-    console.setTextWindow(19, 25);
-    console.moveCursor(23, 1);
-    console.printLine("");
+    chat::setUpConversationScreen(console);
     console.sleepSeconds(1);  // the first frame is out
 
     std::uint64_t before = terminal.bytes();

@@ -97,6 +97,15 @@ FileNameChoice chooseFileName(const NameCheck& check, const std::string& directo
                           check.fileName + "; using it under its old name"};
 }
 
+void setUpConversationScreen(console::Console& console) {
+  console.clearScreen();
+  console.setGraphicsScreen();
+  console.setColor(6);
+  console.setTextWindow(19, 25);
+  console.moveCursor(23, 1);
+  console.printLine("");
+}
+
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
   console::Console& console = services.console;
 
@@ -125,12 +134,7 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   }
 
   // 5. The conversation screen: text in rows 19..25, the animation above.
-  console.clearScreen();
-  console.setGraphicsScreen();
-  console.setColor(6);
-  console.setTextWindow(19, 25);
-  console.moveCursor(23, 1);
-  console.printLine("");
+  setUpConversationScreen(console);
   context.recentCount = 0;
 
   // 6. The start-up messages and their thirty animations.

@@ -39,6 +39,10 @@ std::string failureDetail(const memory::StatementStore& store, const std::string
 // Start-up steps 1..7: the questions, the screen, the messages, the name.
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed);
 
+// The conversation screen of start-up step 5: cleared, text in rows 19..25
+// in colour 6 with the animation above, the cursor on row 24.
+void setUpConversationScreen(console::Console& console);
+
 // The greeting by the number of statements stored under the name.
 void greet(engine::Services& services, engine::ChatContext& context);
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "chat/chat.h"
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/sound_out.h"
@@ -73,12 +74,7 @@ int main(int argc, char** argv) {
     console::Console console(*device, *sound);
     console::Random random(kSeed);
     effects::ThinkingDisplay display;
-    console.clearScreen();
-    console.setGraphicsScreen();
-    console.setColor(6);
-    console.setTextWindow(19, 25);
-    console.moveCursor(23, 1);
-    console.printLine("");
+    chat::setUpConversationScreen(console);
     for (int m = 0; m < 4; ++m) {
       console.printLine(kMessages[m]);
       for (int i = 0; m < 3 && i < 10; ++i) {
