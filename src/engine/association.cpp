@@ -92,9 +92,9 @@ WordSearch searchWord(Services& services, const std::string& key) {
   search.stored = file.count() - 1;
   if (search.stored < kFewestStored) return search;
   for (int read = 0; read < kReadsPerWord; ++read) {
-    std::string text = file.read(services.random.oneOf(search.stored));
-    if (text.find(key) != std::string::npos) {
-      search.found = std::move(text);
+    const std::string_view text = file.read(services.random.oneOf(search.stored));
+    if (text.find(key) != std::string_view::npos) {
+      search.found = std::string(text);
       break;
     }
   }
@@ -121,7 +121,7 @@ RecallResult recallStatement(Services& services, ChatContext& context) {
     memory::StatementReader file(services.store);
     result.storedCount = file.count() - 1;
     if (result.storedCount < kFewestStored) return result;
-    result.recalledText = file.read(services.random.oneOf(result.storedCount));
+    result.recalledText = std::string(file.read(services.random.oneOf(result.storedCount)));
   }
 
   console::Console& console = services.console;

@@ -38,6 +38,12 @@ struct stat statusOf(int fd) {
   return status;
 }
 
+// Reads and writes wait again once the file is known to be a regular one.
+// The file is opened with no other status flag (no O_APPEND, O_ASYNC,
+// O_DIRECT or O_NOATIME), so setting none clears O_NONBLOCK alone, without
+// asking for the flags first.
+void stopNonBlocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -135,27 +141,30 @@ Kind kindOf(const std::string& path) {
   return S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
 }
 
-Descriptor openRegular(const std::string& path, Access access, Missing missing) {
+Descriptor openRegular(const std::string& path, Access access, Missing missing,
+                       struct stat* status) {
   const char* name = path.c_str();
   // Flags of every open of the file itself: a link under the name is never
   // followed, a terminal never becomes the controlling one, and nothing can
   // block; the last is undone once the file is known to be a regular one.
   const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor probe(openRetrying(name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!probe.valid()) {
+    // What is there, looked at without opening it, so without following a
+    // link and without anything that could block or act on a device.
+    struct stat seen {};
+    if (::fstatat(AT_FDCWD, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) fail(errno, Step::open, "looking for it");
       if (missing == Missing::absent) return {};
       // What users say here is their own business: nobody else may read it.
       Descriptor created(openRetrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0600));
       if (created.valid()) {
-        ::fcntl(created.get(), F_SETFL, ::fcntl(created.get(), F_GETFL) & ~O_NONBLOCK);
+        stopNonBlocking(created.get());
+        if (status != nullptr) *status = statusOf(created.get());
         return created;
       }
       if (errno == EEXIST) continue;  // made by another run meanwhile: look again
       fail(errno, Step::open, "creating it");
     }
-    const struct stat seen = statusOf(probe.get());
     // A link, a directory, a FIFO, a device or a socket is no statement
     // file, and is never opened as one.
     if (!S_ISREG(seen.st_mode)) throw StoreError(kAccessError, "not a regular file");
@@ -174,10 +183,13 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing) 
         fail(error, Step::open);
       }
     }
-    // What was opened must be what was looked at: anything swapped in
-    // between is closed unread and the name looked at again.
-    if (!sameFile(statusOf(fd.get()), seen)) continue;
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    // What was opened must be what was looked at, and a regular file:
+    // anything swapped in between is closed unread and the name looked at
+    // again.
+    const struct stat opened = statusOf(fd.get());
+    if (!S_ISREG(opened.st_mode) || !sameFile(opened, seen)) continue;
+    stopNonBlocking(fd.get());
+    if (status != nullptr) *status = opened;
     return fd;
   }
   // The name changes faster than it can be opened: something is at work on
@@ -203,21 +215,23 @@ void lock(int fd, int operation) {
   }
 }
 
-bool stillNamed(int fd, const std::string& path) {
-  struct stat named {};
-  if (::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return sameFile(statusOf(fd), named);
-}
-
-Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation) {
+Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation,
+                      off_t* lockedSize) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor fd = openRegular(path, access, missing);
+    struct stat opened {};
+    Descriptor fd = openRegular(path, access, missing, &opened);
     if (!fd.valid()) return fd;
     lock(fd.get(), operation);
     // While this waited for the lock, a memory command may have put a new
     // file in the old one's place or removed it: the old one is no longer
-    // the name's, so nothing is read from it or added to it.
-    if (stillNamed(fd.get(), path)) return fd;
+    // the name's, so nothing is read from it or added to it. The name's
+    // status, looked at now, is the locked file's own: its size is the one
+    // the lock keeps.
+    struct stat named {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!sameFile(opened, named)) continue;
+    if (lockedSize != nullptr) *lockedSize = named.st_size;
+    return fd;
   }
   throw StoreError(kAccessError);
 }
@@ -225,7 +239,8 @@ Descriptor openLocked(const std::string& path, Access access, Missing missing, i
 // ---------------------------------------------------------------------------
 // Reading and writing
 
-std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset) {
+std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset,
+                   off_t knownSize) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t got = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
@@ -235,6 +250,9 @@ std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offse
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+    // Short of what was asked for, but as far as the file was known to
+    // reach: that is its end, without a read more to find it.
+    if (knownSize >= 0 && done < count && offset + static_cast<off_t>(done) >= knownSize) break;
   }
   return done;
 }

@@ -6,6 +6,7 @@
 // user's messages in one place.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -85,33 +86,39 @@ enum class Missing {
   absent,  // a missing file is left missing: the descriptor comes back invalid
 };
 
-// Opens the regular file at `path`. First a handle that can neither follow a
-// link nor block (O_PATH) tells what is there; only a regular file is then
-// opened, without following a link and without becoming a controlling
-// terminal, and checked to be the same file (device and inode), so that
-// nothing swapped in between is ever read or written. Anything but a
-// regular file is refused with "Path/File access error".
-Descriptor openRegular(const std::string& path, Access access, Missing missing);
+// Opens the regular file at `path`. First a look that opens nothing, so can
+// neither follow a link nor block (lstat), tells what is there; only a
+// regular file is then opened, without following a link, without becoming
+// a controlling terminal and without blocking, and checked to be a regular
+// file and the same one (device and inode), so that nothing swapped in
+// between is ever read or written. Anything but a regular file is refused
+// with "Path/File access error". The opened file's status goes to `status`
+// when given.
+Descriptor openRegular(const std::string& path, Access access, Missing missing,
+                       struct stat* status = nullptr);
 
 // Opens as openRegular, takes the advisory lock `operation` (LOCK_SH or
 // LOCK_EX) and checks that the locked file is still the one under `path`;
 // when the name has moved on to another file (a memory command replaced or
 // removed it while this waited), it opens again. Invalid only when the file
-// is missing and `missing` says so.
-Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation);
+// is missing and `missing` says so. The file's size once locked goes to
+// `lockedSize` when given: under the lock no run of the program changes it.
+Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation,
+                      off_t* lockedSize = nullptr);
 
 // Takes the advisory lock `operation`, waiting at most kLockWaitSeconds for
 // another run of the program to let go of the file ("Permission denied").
 void lock(int fd, int operation);
 
-// Whether `fd` is the file that `path` names now.
-bool stillNamed(int fd, const std::string& path);
-
 // ---------------------------------------------------------------------------
 // Reading and writing
 
 // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
-std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset);
+// With `knownSize`, the size the file had when it was locked, a read that
+// comes short at or past that size ends there: the file is known to end
+// there unless it grew, and what it grew by that read has already brought.
+std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset,
+                   off_t knownSize = -1);
 
 // Writes all `count` bytes at `offset`. Returns 0 on success, else the error
 // number; a write that stores nothing without an error is a full disk.

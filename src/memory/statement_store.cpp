@@ -40,10 +40,11 @@ using file::Step;
 // The file of the store, opened and locked for one operation. The name comes
 // from the user; anything but a plain name could reach outside the
 // directory, so it is never opened.
-Descriptor openStore(const StatementStore& store, Access access, int operation) {
+// The file's size once locked goes to `size`.
+Descriptor openStore(const StatementStore& store, Access access, int operation, off_t& size) {
   if (!isPlainFileName(store.fileName)) throw StoreError(kAccessError, "not a plain file name");
   return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::create,
-                          operation);
+                          operation, &size);
 }
 
 // The guard's answer as the store's failure.
@@ -84,11 +85,16 @@ unsigned lengthAt(const unsigned char* bytes, std::size_t size, std::size_t offs
 // blocks of whole slots, so no record straddles two blocks, and each block is
 // walked while it is still in the cache: a count costs about one read of the
 // file, never a system call per record.
-int firstFreeRecord(int fd, std::optional<std::string>* whole = nullptr) {
-  // Whole slots covering the file and one slot beyond, up to a block: a file
-  // that grows meanwhile is still read to its end, a block at a time.
-  const auto size = static_cast<std::size_t>(std::max<off_t>(file::sizeOf(fd), 0));
-  const std::size_t blockSize = std::min(kReadBlockSize, (size / kSlotSize + 1) * kSlotSize);
+//
+// `fileSize` is the size the file had when it was locked.
+int firstFreeRecord(int fd, off_t fileSize, std::optional<std::string>* whole = nullptr) {
+  // Whole slots covering the file and one slot beyond, up to a block, so
+  // that the first free record is in the first block however the last
+  // record ends: a file that grows meanwhile is still read to its end, a
+  // block at a time.
+  const auto size = static_cast<std::size_t>(std::max<off_t>(fileSize, 0));
+  const std::size_t slots = (size + kSlotSize - 1) / kSlotSize + 1;
+  const std::size_t blockSize = std::min(kReadBlockSize, slots * kSlotSize);
   // A small file is read into a buffer on the stack; a larger one into one
   // that starts on a page boundary, as the file's pages in the kernel's
   // cache do: on some processors a copy into a buffer a few bytes off that
@@ -105,7 +111,7 @@ int firstFreeRecord(int fd, std::optional<std::string>* whole = nullptr) {
   int record = 1;
   for (std::size_t start = 0; start < kRecordAreaSize; start += blockSize) {
     const std::size_t wanted = std::min(blockSize, kRecordAreaSize - start);
-    const std::size_t got = readAt(fd, buffer, wanted, static_cast<off_t>(start));
+    const std::size_t got = readAt(fd, buffer, wanted, static_cast<off_t>(start), fileSize);
     // A file read whole in its first block is kept for the reads that follow
     // under the same lock.
     if (whole != nullptr && start == 0 && got < wanted) whole->emplace(buffer, buffer + got);
@@ -125,9 +131,11 @@ struct Overwritten {
   std::size_t count = 0;
 };
 
-Overwritten keepOverwritten(int fd, std::size_t offset, std::size_t count) {
+Overwritten keepOverwritten(int fd, off_t fileSize, std::size_t offset, std::size_t count) {
   Overwritten old;
-  old.fileSize = file::sizeOf(fd);
+  old.fileSize = fileSize;
+  // A record added at the end overwrites nothing.
+  if (static_cast<off_t>(offset) >= fileSize) return old;
   old.count = readAt(fd, old.bytes.data(), count, static_cast<off_t>(offset));
   return old;
 }
@@ -147,23 +155,18 @@ void undoAppend(int fd, const Overwritten& old, std::size_t offset) {
 }
 
 // The text of record `record` in `slot`, of which the file has `present`
-// bytes, trailing spaces removed.
-std::string textOfSlot(const unsigned char* slot, std::size_t present, int record) {
+// bytes, trailing spaces removed; a view into `slot`.
+std::string_view textOfSlot(const unsigned char* slot, std::size_t present, int record) {
   unsigned length = lengthAt(slot, present, 0, record);
   // Only the text bytes the file has; a complete record has all of them.
   std::size_t end = std::min<std::size_t>(kLengthFieldSize + length, present);
-  std::string text;
-  if (end > kLengthFieldSize) text.assign(slot + kLengthFieldSize, slot + end);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::string_view text;
+  if (end > kLengthFieldSize) {
+    text = std::string_view(reinterpret_cast<const char*>(slot) + kLengthFieldSize,
+                            end - kLengthFieldSize);
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
-}
-
-// The text of record `record` of the open file.
-std::string readRecord(int fd, int record) {
-  if (record < 1 || record > kRecordLimit) return {};
-  std::array<unsigned char, kSlotSize> slot{};
-  const auto offset = static_cast<off_t>(record - 1) * kSlotSize;
-  return textOfSlot(slot.data(), readAt(fd, slot.data(), slot.size(), offset), record);
 }
 
 }  // namespace
@@ -230,7 +233,7 @@ StatementReader::StatementReader(const StatementStore& store) {
     guardedName_ = store.fileName;
   }
   try {
-    fd_ = openStore(store, Access::readOrReadOnly, LOCK_SH).release();
+    fd_ = openStore(store, Access::readOrReadOnly, LOCK_SH, size_).release();
   } catch (...) {
     if (guard_ != nullptr) guard_->release(guardedName_);
     throw;
@@ -247,16 +250,20 @@ int StatementReader::count() {
   // Under the shared lock no run of the program changes the file, so the
   // reads that follow the count may come from what the count read.
   whole_.reset();
-  const int record = firstFreeRecord(fd_, &whole_);
+  const int record = firstFreeRecord(fd_, size_, &whole_);
   // The file may have been made just now, empty; it stays made.
   if (record == 1 && guard_ != nullptr) checkGuard(guard_->keep(guardedName_));
   return record;
 }
 
-std::string StatementReader::read(int record) const {
-  if (!whole_) return readRecord(fd_, record);
+std::string_view StatementReader::read(int record) {
   if (record < 1 || record > kRecordLimit) return {};
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
+  if (!whole_) {
+    return textOfSlot(slot_.data(),
+                      readAt(fd_, slot_.data(), slot_.size(), static_cast<off_t>(offset), size_),
+                      record);
+  }
   if (offset >= whole_->size()) return {};
   const auto* slot = reinterpret_cast<const unsigned char*>(whole_->data()) + offset;
   return textOfSlot(slot, std::min<std::size_t>(kSlotSize, whole_->size() - offset), record);
@@ -271,9 +278,10 @@ void appendStatement(StatementStore& store, std::string_view text) {
   GuardedFile guarded(store);
   // The count and the write under one exclusive lock, so that two runs under
   // the same name never write into the same slot.
-  Descriptor held = openStore(store, Access::readWrite, LOCK_EX);
+  off_t size = 0;
+  Descriptor held = openStore(store, Access::readWrite, LOCK_EX, size);
   const int fd = held.get();
-  const int record = firstFreeRecord(fd);
+  const int record = firstFreeRecord(fd, size);
 
   std::array<unsigned char, kSlotSize> bytes{};
   bytes[0] = static_cast<unsigned char>(text.size() & 0xFF);
@@ -281,7 +289,7 @@ void appendStatement(StatementStore& store, std::string_view text) {
   std::copy(text.begin(), text.end(), bytes.begin() + kLengthFieldSize);
   const std::size_t count = kLengthFieldSize + text.size();
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
-  const Overwritten old = keepOverwritten(fd, offset, count);
+  const Overwritten old = keepOverwritten(fd, size, offset, count);
 
   if (int error = file::writeAt(fd, bytes.data(), count, static_cast<off_t>(offset)); error != 0) {
     undoAppend(fd, old, offset);
@@ -301,7 +309,7 @@ void appendStatement(StatementStore& store, std::string_view text) {
 }
 
 std::string readStatement(StatementStore& store, int record) {
-  return StatementReader(store).read(record);
+  return std::string(StatementReader(store).read(record));
 }
 
 void closeStatementFile(StatementStore&) {

@@ -15,6 +15,9 @@
 // under the name, and opens again if a memory command has replaced it.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -143,14 +146,18 @@ class StatementReader {
 
   // As countStatements and readStatement, on the file held open. A file
   // small enough to be read whole by the count is read from memory after it.
+  // What read gives is valid until the next read and while the reader
+  // lives: searching a text costs no copy of it.
   int count();
-  std::string read(int record) const;
+  std::string_view read(int record);
 
  private:
   FileGuard* guard_ = nullptr;  // held for as long as the reader lives
   std::string guardedName_;
   int fd_ = -1;
+  off_t size_ = 0;  // the file's size when it was locked
   std::optional<std::string> whole_;  // the file's bytes, once a count read them all
+  std::array<unsigned char, kSlotSize> slot_{};  // the record read last, when not whole_
 };
 
 // The first free record number (stored statements + 1), at most 32700.
