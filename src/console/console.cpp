@@ -30,6 +30,10 @@ constexpr double kBeepTicks = 2.0;
 // with a change at each end still holds only three).
 constexpr double kCalmInterval = 0.35;
 
+// Every cell blank: copied over the cells in one go, where filling them a
+// cell at a time costs a call for each under the sanitizers.
+constexpr std::array<Cell, kTextRows * kTextColumns> kBlankCells{};
+
 std::size_t cellIndex(int row, int column) {
   return static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1));
 }
@@ -37,7 +41,13 @@ std::size_t cellIndex(int row, int column) {
 }  // namespace
 
 Console::Console(Device& device, Speaker& speaker, ConsoleSettings settings)
-    : device_(device), speaker_(speaker), settings_(settings) {}
+    : device_(device),
+      speaker_(speaker),
+      settings_(settings),
+      // Without pixels to draw, the screen holds none: nothing to make or
+      // clear for each console a harness sets up.
+      screen_{.pixels = std::vector<std::uint8_t>(
+                  settings.drawPixels ? static_cast<std::size_t>(kScreenWidth * kScreenHeight) : 0)} {}
 
 // ============================================================================
 // Screen
@@ -80,7 +90,7 @@ void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attri
 }
 
 void Console::clearRowCells(int row) {
-  std::fill_n(&screen_.cells[cellIndex(row, 1)], kTextColumns, Cell{});
+  std::copy_n(kBlankCells.begin(), kTextColumns, &screen_.cells[cellIndex(row, 1)]);
   markRow(row);
   if (!settings_.drawPixels) return;
   std::memset(&screen_.pixels[static_cast<std::size_t>((row - 1) * kCellHeight * kScreenWidth)], 0,
@@ -108,8 +118,8 @@ void Console::leaveRow() {
 
 void Console::clearScreen() {
   leaveRow();
-  if (settings_.drawPixels) screen_.pixels.fill(0);
-  screen_.cells.fill(Cell{});
+  std::fill(screen_.pixels.begin(), screen_.pixels.end(), 0);
+  screen_.cells = kBlankCells;
   for (int r = 1; r <= kTextRows; ++r) markRow(r);
   row_ = 1;
   column_ = 1;
@@ -230,8 +240,11 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
     const int top = std::clamp(std::min(y1, y2), 0, kScreenHeight - 1);
     const int bottom = std::clamp(std::max(y1, y2), 0, kScreenHeight - 1);
     if (std::max(y1, y2) < 0 || std::min(y1, y2) >= kScreenHeight) return;
+    const auto half = static_cast<std::size_t>((x1 % kCellWidth) / (kCellWidth / 2));
     for (int row = top / kCellHeight + 1; row <= bottom / kCellHeight + 1; ++row) {
-      screen_.cells[cellIndex(row, x1 / kCellWidth + 1)].lineAttribute = a;
+      Cell& cell = screen_.cells[cellIndex(row, x1 / kCellWidth + 1)];
+      cell.lineAttribute = a;
+      cell.halfLineAttributes[half] = a;
       markRow(row);
     }
     return;

@@ -37,7 +37,7 @@ struct ConsoleSettings {
   bool calm = false;
   // Whether the screen's pixels are drawn. A harness that looks only at text
   // cells, rows and tones (a fuzzer) may leave them out: everything else is
-  // kept exactly as always, and the pixels stay 0.
+  // kept exactly as always, and the screen has no pixels.
   bool drawPixels = true;
 };
 

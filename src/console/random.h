@@ -3,6 +3,7 @@
 // script the numbers it returns.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -32,7 +33,7 @@ class Random {
       scripted_.pop_front();
       return u;
     }
-    return std::generate_canonical<double, 53>(engine_) * kBelowOne;
+    return canonical(engine_()) * kBelowOne;
   }
 
   // One of n: a whole number 1..n, each equally likely.
@@ -44,6 +45,16 @@ class Random {
  private:
   // generate_canonical may return exactly 1.0 on some libraries; keep below.
   static constexpr double kBelowOne = 1.0 - 1e-16;
+
+  // What std::generate_canonical<double, 53> makes of one draw of the 64-bit
+  // engine, to the bit: the draw rounded to a double, over 2^64, and 1 kept
+  // below 1. Worked out here because the library takes two logarithms on
+  // every call to find the 64 bits it always uses.
+  static double canonical(std::uint64_t draw) {
+    const double u = static_cast<double>(draw) * 0x1p-64;
+    return u < 1.0 ? u : std::nextafter(1.0, 0.0);
+  }
+  static_assert(std::mt19937_64::min() == 0 && std::mt19937_64::max() == ~std::uint64_t{0});
   std::mt19937_64 engine_;
   std::deque<double> scripted_;
 };

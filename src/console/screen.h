@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace console {
 
@@ -55,7 +57,10 @@ inline constexpr int kTextPaletteRow = 19;
 inline constexpr int kTextPalettePixelRow = (kTextPaletteRow - 1) * kCellHeight;  // 252
 
 struct Screen {
-  std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};  // attributes
+  // Attributes, kScreenWidth x kScreenHeight; none at all on the screen of a
+  // console that draws no pixels.
+  std::vector<std::uint8_t> pixels =
+      std::vector<std::uint8_t>(static_cast<std::size_t>(kScreenWidth * kScreenHeight));
   std::array<Cell, kTextRows * kTextColumns> cells{};
   // Colour codes 0..63 of attributes 0..15. `palette` colours every pixel
   // but one kind: the glyphs (the non-zero pixels) of text rows 19..25,

@@ -112,6 +112,50 @@ TEST(ConsolePrinting, ClearScreenClearsTheAnimationAreaToo) {
   EXPECT_EQ(rig.console.cursorColumn(), 1);
 }
 
+// A console that draws no pixels (a fuzzer's) holds no pixel plane, and
+// everything else it keeps, cells, rows, cursor and tones, is what a console
+// with pixels keeps for the same run: printing, wrapping, scrolling, the
+// animation's lines straight and slanted, and a typed line with Backspace.
+TEST(ConsolePrinting, WithoutPixelsEverythingElseIsKeptAsWithThem) {
+  struct Run {
+    TestDevice device;
+    Console console;
+    explicit Run(bool drawPixels)
+        : console(device, device, console::ConsoleSettings{.drawPixels = drawPixels}) {
+      console.clearScreen();
+      console.setGraphicsScreen();
+      console.drawLine(7, 0, 7, 250, 9);
+      console.drawLine(0, 3, 300, 200, 12);
+      console.setTextWindow(19, 25);
+      for (int i = 1; i <= 9; ++i) console.printLine(std::string(70 + i * 3, 'A' + i));
+      device.answerKeys({console::InputEvent::character('N'), console::InputEvent::character('O'),
+                         console::InputEvent::backspace(), console::InputEvent::enter()});
+      console.printText("> ");
+      console.readLine();
+      console.tone(440, 2);
+    }
+  };
+  const Run with(true);
+  const Run without(false);
+  EXPECT_EQ(with.console.screen().pixels.size(),
+            static_cast<std::size_t>(console::kScreenWidth * console::kScreenHeight));
+  EXPECT_TRUE(without.console.screen().pixels.empty());
+  const console::Screen& a = with.console.screen();
+  const console::Screen& b = without.console.screen();
+  for (std::size_t i = 0; i < a.cells.size(); ++i) {
+    ASSERT_EQ(a.cells[i].ch, b.cells[i].ch) << "cell " << i;
+    ASSERT_EQ(a.cells[i].attribute, b.cells[i].attribute) << "cell " << i;
+    ASSERT_EQ(a.cells[i].lineAttribute, b.cells[i].lineAttribute) << "cell " << i;
+    ASSERT_EQ(a.cells[i].halfLineAttributes, b.cells[i].halfLineAttributes) << "cell " << i;
+    ASSERT_EQ(a.cells[i].printed, b.cells[i].printed) << "cell " << i;
+  }
+  EXPECT_EQ(a.rowVersion, b.rowVersion);
+  EXPECT_EQ(a.cursorRow, b.cursorRow);
+  EXPECT_EQ(a.cursorColumn, b.cursorColumn);
+  EXPECT_EQ(with.device.rows, without.device.rows);
+  ASSERT_EQ(with.device.tones.size(), without.device.tones.size());
+}
+
 TEST(ConsolePrinting, GlyphPixelsUseTheAttributeAndTheRestOfTheCellIsBackground) {
   ConsoleRig rig;
   rig.console.setColor(6);
