@@ -4,14 +4,25 @@
 //
 // Input: a first byte that picks how many statements are stored before the
 // lines (none, 2, 3 or 6: below and above the counts that change the
-// replies), the thinking-sound setting and the generator's seed; then up to
-// eight typed lines separated by line ends. A byte 0x08 in a line is typed as
-// Backspace, every other byte as that character.
+// replies), the thinking-sound setting, how many of the stored statements
+// the run has remembered (0..5: five start the echoes) and, with the second
+// byte, the generator's seed; then up to two typed lines separated by line
+// ends. A byte 0x08 in a line is typed as Backspace, every other byte as
+// that character.
+//
+// The state that earlier lines of a run would leave, the file and the
+// run's memory of it, is set up by the first byte instead of typed: each
+// execution types at most two lines, one and the next that it can change,
+// and so costs a few hundred microseconds rather than a conversation's
+// worth.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +39,12 @@
 namespace {
 
 using fuzz_support::require;
+using fuzz_support::requireOr;
 using testing_support::TestDevice;
 
-constexpr int kMostLines = 8;
+constexpr int kMostLines = 2;
+constexpr int kRecentSlots = 5;
+constexpr const char* kFileName = "SAM";
 constexpr std::array<int, 4> kStoredBefore = {0, 2, 3, 6};
 constexpr std::array<std::string_view, 6> kStoredTexts = {
     "YOUR DOG IS BROWN",
@@ -162,8 +176,87 @@ std::vector<std::string> splitLines(std::string_view bytes) {
   return lines;
 }
 
+// ---------------------------------------------------------------------------
+// The statement file, seen from outside the store
+
+// The file holding the first `count` stored texts, byte for byte as that
+// many appends leave it: every record but the last fills its slot, the last
+// ends with its text.
+std::string storedFile(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view text = kStoredTexts[static_cast<std::size_t>(i)];
+    bytes.resize(static_cast<std::size_t>(i) * memory::kSlotSize);
+    bytes += static_cast<char>(text.size() & 0xFF);
+    bytes += static_cast<char>(text.size() >> 8);
+    bytes += text;
+  }
+  return bytes;
+}
+
+// Puts the file of the first `count` stored texts under `name`, or none for
+// 0: one write, where appending them would lock and flush for each. Returns
+// the bytes written.
+const std::string& writeStoredFile(const char* name, int count) {
+  static const std::array<std::string, kStoredTexts.size() + 1> files = [] {
+    std::array<std::string, kStoredTexts.size() + 1> made;
+    for (std::size_t i = 0; i < made.size(); ++i) made[i] = storedFile(static_cast<int>(i));
+    return made;
+  }();
+  const std::string& bytes = files[static_cast<std::size_t>(count)];
+  if (count == 0) {
+    ::unlink(name);
+    return bytes;
+  }
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool written =
+      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) ::close(fd);
+  require(written, "the stored statements are written before the lines", name);
+  return bytes;
+}
+
+// The file's bytes as they are on disk, read without the store; empty while
+// there is none.
+std::string fileBytes(const char* name) {
+  std::string bytes;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The size of the file, 0 while there is none.
+off_t fileSize(const char* name) {
+  struct stat status {};
+  return ::stat(name, &status) == 0 ? status.st_size : 0;
+}
+
+// The texts of the complete records in `bytes`, walked by the file format
+// alone.
+std::vector<std::string_view> recordsOf(std::string_view bytes) {
+  std::vector<std::string_view> records;
+  for (std::size_t offset = 0; offset + memory::kLengthFieldSize <= bytes.size();
+       offset += memory::kSlotSize) {
+    const std::size_t length = static_cast<unsigned char>(bytes[offset]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
+    if (length > static_cast<std::size_t>(memory::kMaxTextLength) ||
+        offset + memory::kLengthFieldSize + length > bytes.size()) {
+      break;
+    }
+    records.push_back(bytes.substr(offset + memory::kLengthFieldSize, length));
+  }
+  return records;
+}
+
 void typeLine(TestDevice& device, const std::string& line) {
   std::vector<console::InputEvent> keys;
+  keys.reserve(line.size() + 1);
   for (char c : line) {
     keys.push_back(c == '\b' ? console::InputEvent::backspace()
                              : console::InputEvent::character(static_cast<std::uint8_t>(c)));
@@ -178,25 +271,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   // One directory for the whole run, the name's file made afresh per input.
   static testing_support::TempDir dir;
-  std::error_code ignored;
-  std::filesystem::remove("SAM", ignored);
-
   const std::uint8_t control = data[0];
+  const int storedBefore = kStoredBefore[control & 3];
+  // The file as it stands before each line: as the line before left it.
+  std::string stored = writeStoredFile(kFileName, storedBefore);
+
   // Only text, rows and tones are checked: the pixels, which cost most of the
   // time under coverage instrumentation, are left out.
-  testing_support::Rig rig("SAM", (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off,
+  testing_support::Rig rig(kFileName,
+                           (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off,
                            console::ConsoleSettings{.drawPixels = false});
-  rig.random.reseed(static_cast<std::uint64_t>(control >> 3) << 8 | data[1]);
-  for (int i = 0; i < kStoredBefore[control & 3]; ++i) {
-    memory::appendStatement(rig.store, kStoredTexts[static_cast<std::size_t>(i)]);
+  rig.random.reseed(static_cast<std::uint64_t>(control >> 6) << 8 | data[1]);
+  // The run has remembered the last of the stored statements, as many as it
+  // would have after that many lines of its own; five let the echoes begin.
+  const int recent = std::min({(control >> 3) & 7, storedBefore, kRecentSlots});
+  for (int i = 1; i <= recent; ++i) {
+    rig.context.recentStatements[static_cast<std::size_t>(i)] =
+        kStoredTexts[static_cast<std::size_t>(storedBefore - recent + i - 1)];
   }
+  rig.context.recentCount = recent;
 
   const auto lines =
       splitLines(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   engine::Utterance utterance;
   for (const std::string& line : lines) {
     typeLine(rig.device, line);
-    const int countBefore = memory::countStatements(rig.store);
     const std::size_t clicks = rig.device.tonesAt(7000).size();
     const bool accepted = engine::acceptInput(rig.services, rig.context, utterance);
     require(rig.device.tonesAt(7000).size() == clicks + 1, "every line is followed by its click",
@@ -204,10 +303,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string refusal = expectedRefusal(typedLine(line));
     require(accepted == refusal.empty(), "a line is accepted exactly when no check fails", line);
     if (!accepted) {
-      require(rig.device.rows.back() == refusal,
-              "a refused line is answered with the message of the first check that fails",
-              line + "\n" + rig.device.rows.back());
-      require(memory::countStatements(rig.store) == countBefore, "a refusal stores nothing", line);
+      requireOr(rig.device.rows.back() == refusal,
+                "a refused line is answered with the message of the first check that fails",
+                [&] { return line + "\n" + rig.device.rows.back(); });
+      require(fileSize(kFileName) == static_cast<off_t>(stored.size()), "a refusal stores nothing",
+              line);
       continue;
     }
     checkAccepted(utterance, line);
@@ -224,24 +324,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSlots(utterance, line);
     require(blanksTwiceOnlyAfterAFusedArticle(utterance.statement),
             "two blanks in a row come only after an article fused at the end", line);
-    require(rig.context.recentCount >= 0 && rig.context.recentCount <= 5,
+    require(rig.context.recentCount >= 0 && rig.context.recentCount <= kRecentSlots,
             "the short-term memory holds 0..5 statements", line);
 
-    // The count and the read of the new record on one opening of the file.
-    memory::StatementReader file(rig.store);
-    const int countAfter = file.count();
-    require(countAfter >= 1 && countAfter <= memory::kRecordLimit, "the count stays in 1..32700",
-            line);
-    require(countAfter == countBefore || countAfter == countBefore + 1,
-            "a reply stores at most one statement", line);
-    if (countAfter == countBefore + 1) {
-      require(file.read(countBefore) == trimmedRecord(utterance.statement),
-              "the stored record is the reflected statement", line);
-    }
+    const std::size_t storedCount = recordsOf(stored).size();
     const bool printed = rig.device.rows.size() > rowsBefore;
-    require(printed || (gaveUpSilently(rig.device, tonesBefore) && countBefore - 1 < 3),
-            "every accepted line gets a reply, or the give-up ending when under 3 are stored",
-            line + "\n" + rig.device.transcript());
+    requireOr(printed || (gaveUpSilently(rig.device, tonesBefore) && storedCount < 3),
+              "every accepted line gets a reply, or the give-up ending when under 3 are stored",
+              [&] { return line + "\n" + rig.device.transcript(); });
+    // A file the reply did not make longer holds no new record; one it did
+    // is held against the one before it.
+    if (fileSize(kFileName) == static_cast<off_t>(stored.size())) continue;
+    std::string after = fileBytes(kFileName);
+    const auto records = recordsOf(after);
+    require(after.compare(0, stored.size(), stored) == 0,
+            "a reply leaves the stored records as they were", line);
+    require(records.size() == storedCount + 1, "a reply stores at most one statement, a whole record",
+            line);
+    require(trimmedRecord(records.back()) == trimmedRecord(utterance.statement),
+            "the stored record is the reflected statement", line);
+    stored = std::move(after);
   }
   return 0;
 }

@@ -34,4 +34,11 @@ inline void require(bool holds, std::string_view invariant, std::string_view det
   std::abort();
 }
 
+// As require, with a detail that costs something to make (a transcript):
+// `detail()` runs only once the invariant is broken.
+template <typename MakeDetail>
+void requireOr(bool holds, std::string_view invariant, MakeDetail&& detail) {
+  if (!holds) require(false, invariant, detail());
+}
+
 }  // namespace fuzz_support

@@ -27,7 +27,9 @@ summary=""
 failed=0
 for target in "$@"; do
   case $target in
-    engine) max_len=1200 ;;
+    # Two control bytes and two lines of up to 256 keys, one past the
+    # longest line the console takes.
+    engine) max_len=520 ;;
     values) max_len=300 ;;
     store) max_len=4200 ;;
     *) max_len=1024 ;;
