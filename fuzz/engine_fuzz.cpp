@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -203,16 +204,22 @@ const std::string& writeStoredFile(const char* name, int count) {
     for (std::size_t i = 0; i < made.size(); ++i) made[i] = storedFile(static_cast<int>(i));
     return made;
   }();
+  // The file this wrote last stays open: nothing but this function takes
+  // the name from it, so the next input's file is written into it without
+  // looking the name up again.
+  static int written = -1;
   const std::string& bytes = files[static_cast<std::size_t>(count)];
   if (count == 0) {
     ::unlink(name);
+    if (written >= 0) ::close(written);
+    written = -1;
     return bytes;
   }
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const bool written =
-      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (fd >= 0) ::close(fd);
-  require(written, "the stored statements are written before the lines", name);
+  if (written < 0) written = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const auto size = static_cast<off_t>(bytes.size());
+  require(written >= 0 && ::pwrite(written, bytes.data(), bytes.size(), 0) == size &&
+              ::ftruncate(written, size) == 0,
+          "the stored statements are written before the lines", name);
   return bytes;
 }
 
@@ -254,6 +261,12 @@ std::vector<std::string_view> recordsOf(std::string_view bytes) {
   return records;
 }
 
+// The clicks that have followed typed lines so far.
+std::size_t clicksOf(const TestDevice& device) {
+  return static_cast<std::size_t>(std::count_if(device.tones.begin(), device.tones.end(),
+                                                [](const auto& tone) { return tone.hz == 7000; }));
+}
+
 void typeLine(TestDevice& device, const std::string& line) {
   std::vector<console::InputEvent> keys;
   keys.reserve(line.size() + 1);
@@ -277,10 +290,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string stored = writeStoredFile(kFileName, storedBefore);
 
   // Only text, rows and tones are checked: the pixels, which cost most of the
-  // time under coverage instrumentation, are left out.
-  testing_support::Rig rig(kFileName,
-                           (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off,
-                           console::ConsoleSettings{.drawPixels = false});
+  // time under coverage instrumentation, are left out. The rig is made
+  // afresh for every input, in the same place each time: one on the stack
+  // costs the sanitizer more.
+  static std::optional<testing_support::Rig> made;
+  made.emplace(kFileName, (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off,
+               console::ConsoleSettings{.drawPixels = false});
+  testing_support::Rig& rig = *made;
   rig.random.reseed(static_cast<std::uint64_t>(control >> 6) << 8 | data[1]);
   // The run has remembered the last of the stored statements, as many as it
   // would have after that many lines of its own; five let the echoes begin.
@@ -296,9 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::Utterance utterance;
   for (const std::string& line : lines) {
     typeLine(rig.device, line);
-    const std::size_t clicks = rig.device.tonesAt(7000).size();
+    const std::size_t clicks = clicksOf(rig.device);
     const bool accepted = engine::acceptInput(rig.services, rig.context, utterance);
-    require(rig.device.tonesAt(7000).size() == clicks + 1, "every line is followed by its click",
+    require(clicksOf(rig.device) == clicks + 1, "every line is followed by its click",
             line);
     const std::string refusal = expectedRefusal(typedLine(line));
     require(accepted == refusal.empty(), "a line is accepted exactly when no check fails", line);

@@ -23,6 +23,12 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   TMPDIR=/dev/shm
   export TMPDIR
 fi
+# The address sanitizer keeps freed memory from reuse for a while, to catch
+# a use after free: 64 MB is the frees of hundreds of inputs, and spares the
+# page faults of cycling through the default 256 MB. Options of your own
+# in ASAN_OPTIONS are kept.
+ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS
 summary=""
 failed=0
 for target in "$@"; do
