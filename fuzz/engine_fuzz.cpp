@@ -291,11 +291,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Only text, rows and tones are checked: the pixels, which cost most of the
   // time under coverage instrumentation, are left out. The rig is made
-  // afresh for every input, in the same place each time: one on the stack
-  // costs the sanitizer more.
+  // afresh for every input, in the same place each time (one on the stack
+  // costs the sanitizer more), and is gone again when the input ends:
+  // libFuzzer takes an input that leaves memory behind for a leak and runs
+  // it once more to look.
   static std::optional<testing_support::Rig> made;
   made.emplace(kFileName, (control & 4) ? effects::SoundMode::On : effects::SoundMode::Off,
                console::ConsoleSettings{.drawPixels = false});
+  const struct Unmade {
+    ~Unmade() { made.reset(); }
+  } unmade;
   testing_support::Rig& rig = *made;
   rig.random.reseed(static_cast<std::uint64_t>(control >> 6) << 8 | data[1]);
   // The run has remembered the last of the stored statements, as many as it

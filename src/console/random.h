@@ -33,7 +33,7 @@ class Random {
       scripted_.pop_front();
       return u;
     }
-    return canonical(engine_()) * kBelowOne;
+    return canonical(draw()) * kBelowOne;
   }
 
   // One of n: a whole number 1..n, each equally likely.
@@ -55,6 +55,10 @@ class Random {
     return u < 1.0 ? u : std::nextafter(1.0, 0.0);
   }
   static_assert(std::mt19937_64::min() == 0 && std::mt19937_64::max() == ~std::uint64_t{0});
+
+  // The engine's next 64 bits. Out of line, in random.cpp, so that the
+  // engine's own loops are compiled once and not into every caller.
+  std::uint64_t draw();
   std::mt19937_64 engine_;
   std::deque<double> scripted_;
 };
