@@ -34,6 +34,7 @@
 #include "engine/lookup.h"
 #include "engine/vocabulary.h"
 #include "fuzz_check.h"
+#include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 #include "support/rig.h"
 
@@ -181,18 +182,10 @@ std::vector<std::string> splitLines(std::string_view bytes) {
 // The statement file, seen from outside the store
 
 // The file holding the first `count` stored texts, byte for byte as that
-// many appends leave it: every record but the last fills its slot, the last
-// ends with its text.
+// many appends leave it.
 std::string storedFile(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    const std::string_view text = kStoredTexts[static_cast<std::size_t>(i)];
-    bytes.resize(static_cast<std::size_t>(i) * memory::kSlotSize);
-    bytes += static_cast<char>(text.size() & 0xFF);
-    bytes += static_cast<char>(text.size() >> 8);
-    bytes += text;
-  }
-  return bytes;
+  return memory::statementFileBytes(
+      std::vector<std::string>(kStoredTexts.begin(), kStoredTexts.begin() + count));
 }
 
 // Puts the file of the first `count` stored texts under `name`, or none for

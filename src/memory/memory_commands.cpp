@@ -85,14 +85,12 @@ int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode)
   return error;
 }
 
-// Puts `bytes` in place of the file `path` while the caller holds the
+// Puts `bytes` in place of the store's file while the caller holds the
 // exclusive lock on it: the complete new file beside it, synced once, then
 // renamed over the old one, so that a crash leaves one of the two whole.
-void replaceFile(const std::string& path, const std::string& fileName, const std::string& bytes,
-                 mode_t mode) {
-  const std::string slash =
-      path.size() > fileName.size() ? path.substr(0, path.size() - fileName.size()) : std::string();
-  const std::string temporary = slash + temporaryName(fileName);
+void replaceFile(const StatementStore& store, const std::string& bytes, mode_t mode) {
+  const std::string path = pathFor(store);
+  const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
   int error = writeNewFile(temporary, bytes, mode);
   if (error == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
@@ -315,7 +313,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
     }
     std::vector<std::string> texts = textsOf(survey);
     texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
-    replaceFile(path, store.fileName, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
     result.out = store.fileName + ": imported " +
                  count(lines.texts.size(), "statement", "statements") + "; it now holds " +
                  count(texts.size(), "statement", "statements") + ".\n";
@@ -356,7 +354,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     std::vector<std::string> texts = textsOf(survey);
     const std::string forgotten = texts[static_cast<std::size_t>(*record - 1)];
     texts.erase(texts.begin() + (*record - 1));
-    replaceFile(path, store.fileName, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
                  count(texts.size(), "statement remains", "statements remain") + ".\n";
@@ -411,15 +409,15 @@ CommandResult repairStatements(const StatementStore& store) {
     }
     // The damaged original first, under a name of its own that nothing
     // overwrites; only then the repaired file in its place.
-    const std::string directory = path.substr(0, path.size() - store.fileName.size());
     std::string copyName;
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
-      const int error = writeNewFile(directory + copyName, bytes, modeOf(fd.get()));
+      const int error =
+          writeNewFile(file::pathOf(store.directory, copyName), bytes, modeOf(fd.get()));
       if (error == 0) break;
       if (error != EEXIST) file::fail(error, Step::write);
     }
-    replaceFile(path, store.fileName, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
     result.out = store.fileName + ": kept " +
                  count(survey.records.size(), "statement", "statements") + ", dropped ";
     for (std::size_t i = 0; i < survey.damaged.size(); ++i) {

@@ -225,25 +225,16 @@ OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& o
   return OldFileOutcome::renamed;
 }
 
-StatementReader::StatementReader(const StatementStore& store) {
-  // The guard, when there is one, is held first and let go last.
-  if (store.guard != nullptr && isPlainFileName(store.fileName)) {
-    checkGuard(store.guard->acquire(store.fileName));
-    guard_ = store.guard;
-    guardedName_ = store.fileName;
-  }
-  try {
-    fd_ = openStore(store, Access::readOrReadOnly, LOCK_SH, size_).release();
-  } catch (...) {
-    if (guard_ != nullptr) guard_->release(guardedName_);
-    throw;
-  }
+StatementReader::StatementReader(const StatementStore& store)
+    // The guard, when there is one, is held first and let go last: a member
+    // made before the file is opened and gone after it is closed.
+    : guarded_(store) {
+  fd_ = openStore(store, Access::readOrReadOnly, LOCK_SH, size_).release();
 }
 
 StatementReader::~StatementReader() {
-  Descriptor closing(fd_);
-  closing.reset();
-  if (guard_ != nullptr) guard_->release(guardedName_);
+  // Closed here, before the guard, a member, lets go.
+  Descriptor(fd_).reset();
 }
 
 int StatementReader::count() {
@@ -252,7 +243,7 @@ int StatementReader::count() {
   whole_.reset();
   const int record = firstFreeRecord(fd_, size_, &whole_);
   // The file may have been made just now, empty; it stays made.
-  if (record == 1 && guard_ != nullptr) checkGuard(guard_->keep(guardedName_));
+  if (record == 1) guarded_.keep();
   return record;
 }
 

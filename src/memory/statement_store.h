@@ -152,8 +152,7 @@ class StatementReader {
   std::string_view read(int record);
 
  private:
-  FileGuard* guard_ = nullptr;  // held for as long as the reader lives
-  std::string guardedName_;
+  GuardedFile guarded_;  // held for as long as the reader lives
   int fd_ = -1;
   off_t size_ = 0;  // the file's size when it was locked
   std::optional<std::string> whole_;  // the file's bytes, once a count read them all

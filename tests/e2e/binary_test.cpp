@@ -22,10 +22,7 @@
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
+struct RunResult : testing_support::Finished {
   std::vector<std::string> lines() const {
     std::vector<std::string> result;
     std::istringstream in(out);
@@ -47,14 +44,7 @@ RunResult runProgram(const std::string& input, const std::vector<std::string>& a
   testing_support::ChildOptions options;
   options.arguments = args;
   options.separateStandardError = true;
-  testing_support::ChildProcess child(binary(), options);
-  child.send(input);
-  child.closeInput();
-  RunResult result;
-  result.status = child.wait(300);
-  result.out = child.output();
-  result.err = child.errorOutput();
-  return result;
+  return {testing_support::runToEnd(binary(), options, input, 300)};
 }
 
 TEST(PlainBinary, AScriptedConversationEndsWithStatusZero) {

@@ -36,11 +36,7 @@ using testing_support::writeFileBytes;
 
 std::string binary() { return BRINTLE_BINARY_PATH; }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing_support::Finished;
 
 // The program with `arguments`, `input` on its standard input.
 Outcome brintle(const std::vector<std::string>& arguments, const std::string& input = {},
@@ -49,14 +45,7 @@ Outcome brintle(const std::vector<std::string>& arguments, const std::string& in
   options.arguments = arguments;
   options.directory = directory;
   options.separateStandardError = true;
-  ChildProcess child(binary(), options);
-  child.send(input);
-  child.closeInput();
-  Outcome run;
-  run.status = child.wait(120);
-  run.out = child.output();
-  run.err = child.errorOutput();
-  return run;
+  return testing_support::runToEnd(binary(), options, input, 120);
 }
 
 // A whole conversation under `name`, fast and with a fixed seed.

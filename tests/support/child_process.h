@@ -270,4 +270,25 @@ class ChildProcess {
   std::string errors_;
 };
 
+// What a run said, given all its input, by the time it ended.
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;  // empty unless standard error had a pipe of its own
+};
+
+// Runs `binary` with `options` on `input`, its standard input closed after
+// it, and waits at most `seconds` for it to end.
+inline Finished runToEnd(const std::string& binary, const ChildOptions& options,
+                         const std::string& input, double seconds) {
+  ChildProcess child(binary, options);
+  child.send(input);
+  child.closeInput();
+  Finished run;
+  run.status = child.wait(seconds);
+  run.out = child.output();
+  run.err = child.errorOutput();
+  return run;
+}
+
 }  // namespace testing_support
