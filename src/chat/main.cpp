@@ -423,6 +423,10 @@ int main(int argc, char** argv) {
   if (!findStoreDirectory(options)) return 2;
   if (options.command) return chat::runMemoryCommand(*options.command, options.run.dataDirectory);
   const FrontEnd frontEnd = chosenFrontEnd(options);
+  if (frontEnd == FrontEnd::Terminal && !devices::terminalFrontEndBuilt()) {
+    writeOut(stderr, "brintle: this build has no terminal front end; use the window or --plain\n");
+    return 2;
+  }
   if (options.logPath && frontEnd == FrontEnd::Plain) {
     writeOut(stderr,
              "brintle: --log is for the window and the terminal; plain output already is the "

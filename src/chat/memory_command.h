@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "chat/chat.h"
+#include "chat/data_directory.h"
 
 namespace chat {
 
@@ -28,18 +29,5 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
 // A name typed on the command line (UTF-8) through the rules of the name
 // question; a character the code page cannot hold makes it unusable.
 NameCheck checkCommandLineName(std::string_view utf8, const std::string& directory);
-
-// Where --data-dir DIR keeps the statement files: empty when DIR is a
-// directory that exists, otherwise the message saying why it is not.
-std::string dataDirectoryProblem(const std::string& directory);
-
-// The user's data directory for the statement files, $XDG_DATA_HOME/brintle
-// (by default ~/.local/share/brintle), made with mode 0700 where missing;
-// or the message saying why it cannot be had.
-struct DataDirectory {
-  std::string path;
-  std::string problem;
-};
-DataDirectory userDataDirectory();
 
 }  // namespace chat

@@ -8,11 +8,21 @@
 #include "console/codepage.h"
 
 namespace devices {
+namespace {
+
+// The log file is the user's own: no program this one starts inherits it.
+#ifdef _WIN32
+constexpr int kFileFlags = O_NOINHERIT | O_BINARY;
+#else
+constexpr int kFileFlags = O_CLOEXEC;
+#endif
+
+}  // namespace
 
 TranscriptFile openTranscriptFile(const std::string& path) {
   TranscriptFile file;
   for (;;) {
-    file.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    file.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kFileFlags, 0600);
     if (file.fd >= 0 || errno != EINTR) break;
   }
   if (file.fd < 0) {

@@ -5,7 +5,9 @@
 #include "devices/window.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <glob.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -131,10 +133,15 @@ void pushSoundWake() {
 // Whether the machine has a GPU render node: without one, a GL renderer
 // would be a software rasteriser that costs far more than our own path.
 bool hasGpuRenderNode() {
+#ifdef _WIN32
+  // Every Windows has Direct3D, which SDL renders with.
+  return true;
+#else
   glob_t found{};
   bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
   globfree(&found);
   return any;
+#endif
 }
 
 RenderPath renderPathHere() {

@@ -47,77 +47,7 @@ void stopNonBlocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Failures
-
-const char* messageFor(int error, Step step) {
-  switch (error) {
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      // On open this is the directory without room for a new entry or inode;
-      // on a write it is the data that does not fit.
-      return step == Step::open ? kTooManyFiles : kDiskFull;
-    case EFBIG:
-      return step == Step::write || step == Step::sync ? kDiskFull : kAccessError;
-    case ENOENT:
-    case ENOTDIR:
-      // The name is plain, so this is the directory itself gone.
-      return kPathNotFound;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return step == Step::lock ? kPermissionDenied : kAccessError;
-    default:
-      return kAccessError;
-  }
-}
-
-std::string reasonFor(int error, Step step, const char* doing) {
-  if (step == Step::lock && (error == EAGAIN || error == EWOULDBLOCK)) {
-    return "held by another run of brintle";
-  }
-  if (doing == nullptr) {
-    switch (step) {
-      case Step::open:
-        // The file is opened for reading and writing; only where writing is
-        // refused is it opened again for reading.
-        doing = "opening for writing";
-        break;
-      case Step::lock:
-        doing = "locking";
-        break;
-      case Step::read:
-        doing = "reading";
-        break;
-      case Step::write:
-        doing = "writing";
-        break;
-      case Step::sync:
-        doing = "saving to disk";
-        break;
-    }
-  }
-  return std::string(std::strerror(error)) + " (" + doing + ")";
-}
-
-void fail(int error, Step step, const char* doing) {
-  throw StoreError(messageFor(error, step), reasonFor(error, step, doing));
-}
-
-// ---------------------------------------------------------------------------
 // Descriptors
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
 
 void Descriptor::reset() {
   if (fd_ >= 0) ::close(fd_);
@@ -281,6 +211,16 @@ int sync(int fd) {
 
 off_t sizeOf(int fd) { return statusOf(fd).st_size; }
 
+int truncate(int fd, off_t size) {
+  int result;
+  do {
+    result = ::ftruncate(fd, size);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? errno : 0;
+}
+
+mode_t modeOf(int fd) { return statusOf(fd).st_mode & 07777; }
+
 void syncDirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string directory =
@@ -288,5 +228,45 @@ void syncDirectoryOf(const std::string& path) {
   Descriptor dir(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) sync(dir.get());
 }
+
+// ---------------------------------------------------------------------------
+// Whole files and names
+
+bool systemTakesName(std::string_view) { return true; }
+
+int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+  Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             0600));
+  if (!fd.valid()) return errno;
+  int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+  if (error == 0) {
+    error = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  }
+  if (error == 0) error = sync(fd.get());
+  if (error != 0) ::unlink(path.c_str());
+  return error;
+}
+
+int replace(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  int renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+  errno = EINVAL;
+  int renamed = -1;
+#endif
+  if (renamed != 0 && errno == EINVAL) {
+    // A file system without that kind of rename: a second name that cannot
+    // replace anything, then the old name taken away.
+    renamed = ::link(from.c_str(), to.c_str());
+    if (renamed == 0) ::unlink(from.c_str());
+  }
+  return renamed == 0 ? 0 : errno;
+}
+
+int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 }  // namespace memory::file

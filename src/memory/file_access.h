@@ -4,13 +4,27 @@
 // lock is checked to be on the file that the name still names, EINTR is
 // retried, every write is checked, and the system's error numbers become the
 // user's messages in one place.
+//
+// The Windows build has its own file_access_windows.cpp behind the same
+// functions: a descriptor there is the C runtime's number for a Windows
+// handle, and the system's error codes are turned into the same error
+// numbers before they reach messageFor.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#ifdef _WIN32
+// The two kinds of lock, as <sys/file.h> names them on POSIX systems.
+#define LOCK_SH 1
+#define LOCK_EX 2
+#else
+#include <sys/file.h>
+#endif
+
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace memory::file {
 
@@ -43,7 +57,13 @@ class Descriptor {
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() { reset(); }
   Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
+  }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 
@@ -130,9 +150,40 @@ int sync(int fd);
 // The size of the open file.
 off_t sizeOf(int fd);
 
+// Cuts the open file to `size` bytes, EINTR retried: 0 or the error number.
+int truncate(int fd, off_t size);
+
+// The permission bits of the open file, for a file made in its place.
+mode_t modeOf(int fd);
+
 // Makes a change of names in the directory holding `path` durable. Best
 // effort: a directory that cannot be opened or synced leaves the files'
 // own data synced still.
 void syncDirectoryOf(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Whole files and names
+
+// Whether the file system can hold `name` (a plain name, checked by the
+// store's own rules first) as a file of exactly that name. Everywhere but
+// on Windows, any such name; there, not a device's name (CON, PRN, AUX, NUL,
+// COM1..COM9, LPT1..LPT9, with an extension or without), not one ending in a
+// dot or a blank (which Windows drops), and none with < > : " \ | ? *.
+bool systemTakesName(std::string_view name);
+
+// Writes `bytes` into a new file `path` (never one that exists, never
+// through a link) with `mode` and syncs it. Returns 0, or the error number
+// with nothing left behind (EEXIST: something is there).
+int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode);
+
+// Renames `from` over `to`, replacing it: 0 or the error number.
+int replace(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` where nothing is under `to`, never replacing what
+// is: 0 or the error number (EEXIST: `to` is taken).
+int renameNoReplace(const std::string& from, const std::string& to);
+
+// Removes the name `path`: 0 or the error number.
+int remove(const std::string& path);
 
 }  // namespace memory::file

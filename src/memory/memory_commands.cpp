@@ -1,11 +1,6 @@
 // The memory commands, on the statement file's own open, lock, read and write.
 #include "memory/memory_commands.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -64,44 +59,22 @@ std::string readWhole(int fd) {
   }
 }
 
-mode_t modeOf(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) file::fail(errno, Step::read);
-  return status.st_mode & 07777;
-}
-
-// Writes `bytes` into a new file `path` (never one that exists) with `mode`
-// and syncs it. Returns 0, or the error number with nothing left behind.
-int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return errno;
-  int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
-  if (error == 0) {
-    error = file::writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size(), 0);
-  }
-  if (error == 0) error = file::sync(fd.get());
-  if (error != 0) ::unlink(path.c_str());
-  return error;
-}
-
 // Puts `bytes` in place of the store's file while the caller holds the
 // exclusive lock on it: the complete new file beside it, synced once, then
 // renamed over the old one, so that a crash leaves one of the two whole.
 void replaceFile(const StatementStore& store, const std::string& bytes, mode_t mode) {
   const std::string path = pathFor(store);
   const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-  int error = writeNewFile(temporary, bytes, mode);
+  int error = file::writeNewFile(temporary, bytes, mode);
   if (error == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
     // now says that no command is using it.
-    ::unlink(temporary.c_str());
-    error = writeNewFile(temporary, bytes, mode);
+    file::remove(temporary);
+    error = file::writeNewFile(temporary, bytes, mode);
   }
   if (error != 0) file::fail(error, error == EEXIST || error == EACCES ? Step::open : Step::write);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
+  if (error = file::replace(temporary, path); error != 0) {
+    file::remove(temporary);
     file::fail(error, Step::write);
   }
   file::syncDirectoryOf(path);
@@ -313,7 +286,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
     }
     std::vector<std::string> texts = textsOf(survey);
     texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
-    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), file::modeOf(fd.get()));
     result.out = store.fileName + ": imported " +
                  count(lines.texts.size(), "statement", "statements") + "; it now holds " +
                  count(texts.size(), "statement", "statements") + ".\n";
@@ -332,7 +305,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     }
     const FileSurvey survey = surveyStatementFile(readWhole(fd.get()));
     if (!record) {
-      if (::unlink(path.c_str()) != 0) file::fail(errno, Step::write);
+      if (const int error = file::remove(path); error != 0) file::fail(error, Step::write);
       file::syncDirectoryOf(path);
       result.out =
           store.fileName + ": forgot " + count(survey.records.size(), "statement", "statements");
@@ -354,7 +327,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     std::vector<std::string> texts = textsOf(survey);
     const std::string forgotten = texts[static_cast<std::size_t>(*record - 1)];
     texts.erase(texts.begin() + (*record - 1));
-    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), file::modeOf(fd.get()));
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
                  count(texts.size(), "statement remains", "statements remain") + ".\n";
@@ -413,11 +386,11 @@ CommandResult repairStatements(const StatementStore& store) {
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
       const int error =
-          writeNewFile(file::pathOf(store.directory, copyName), bytes, modeOf(fd.get()));
+          file::writeNewFile(file::pathOf(store.directory, copyName), bytes, file::modeOf(fd.get()));
       if (error == 0) break;
       if (error != EEXIST) file::fail(error, Step::write);
     }
-    replaceFile(store, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(textsOf(survey)), file::modeOf(fd.get()));
     result.out = store.fileName + ": kept " +
                  count(survey.records.size(), "statement", "statements") + ", dropped ";
     for (std::size_t i = 0; i < survey.damaged.size(); ++i) {

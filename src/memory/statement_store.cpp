@@ -1,10 +1,7 @@
 // The statement file: open, lock, read or write, close, within every call.
 #include "memory/statement_store.h"
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -150,8 +147,7 @@ void undoAppend(int fd, const Overwritten& old, std::size_t offset) {
       file::writeAt(fd, old.bytes.data(), old.count, static_cast<off_t>(offset)) != 0) {
     keep = std::min(keep, static_cast<off_t>(offset));
   }
-  while (::ftruncate(fd, keep) != 0 && errno == EINTR) {
-  }
+  file::truncate(fd, keep);
 }
 
 // The text of record `record` in `slot`, of which the file has `present`
@@ -193,7 +189,7 @@ bool isPlainFileName(std::string_view name) {
     auto byte = static_cast<unsigned char>(c);
     if (byte == '/' || byte < 32 || byte == 127) return false;
   }
-  return true;
+  return file::systemTakesName(name);
 }
 
 bool nameHoldsOtherThanAFile(const StatementStore& store) {
@@ -206,20 +202,8 @@ OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& o
   const std::string newPath = file::pathOf(store.directory, store.fileName);
   if (file::kindOf(oldPath) != file::Kind::regular) return OldFileOutcome::none;
   if (file::kindOf(newPath) != file::Kind::none) return OldFileOutcome::bothExist;
-#ifdef RENAME_NOREPLACE
-  int renamed = ::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
-#else
-  errno = EINVAL;
-  int renamed = -1;
-#endif
-  if (renamed != 0 && errno == EINVAL) {
-    // A file system without that kind of rename: a second name that cannot
-    // replace anything, then the old name taken away.
-    renamed = ::link(oldPath.c_str(), newPath.c_str());
-    if (renamed == 0) ::unlink(oldPath.c_str());
-  }
-  if (renamed != 0) {
-    return errno == EEXIST ? OldFileOutcome::bothExist : OldFileOutcome::renameRefused;
+  if (const int error = file::renameNoReplace(oldPath, newPath); error != 0) {
+    return error == EEXIST ? OldFileOutcome::bothExist : OldFileOutcome::renameRefused;
   }
   file::syncDirectoryOf(newPath);
   return OldFileOutcome::renamed;
