@@ -234,6 +234,8 @@ void syncDirectoryOf(const std::string& path) {
 
 bool systemTakesName(std::string_view) { return true; }
 
+std::string temporaryNameOf(const std::string& fileName) { return fileName + ".new"; }
+
 int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
   Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                              0600));

@@ -171,12 +171,23 @@ void syncDirectoryOf(const std::string& path);
 // dot or a blank (which Windows drops), and none with < > : " \ | ? *.
 bool systemTakesName(std::string_view name);
 
+// The name beside the statement file `fileName` that a rewrite writes the
+// new file under before renaming it into place: NAME.new. On Windows, whose
+// names are the same in capitals and in small letters, NAME.brintle-new, a
+// name longer than any typed name, so never another name's statement file.
+std::string temporaryNameOf(const std::string& fileName);
+
 // Writes `bytes` into a new file `path` (never one that exists, never
 // through a link) with `mode` and syncs it. Returns 0, or the error number
 // with nothing left behind (EEXIST: something is there).
 int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode);
 
-// Renames `from` over `to`, replacing it: 0 or the error number.
+// Renames `from` over `to`, replacing it: 0 or the error number. On
+// Windows, where a file that is open (as the locked statement file is)
+// cannot be replaced under every version, the old file is first renamed
+// aside (NAME.brintle-old), the new one put in its place, and the old one
+// removed; runs waiting for the lock then find the name moved on, as they
+// do on POSIX systems.
 int replace(const std::string& from, const std::string& to);
 
 // Renames `from` to `to` where nothing is under `to`, never replacing what

@@ -426,11 +426,32 @@ int writeNewFile(const std::string& path, const std::string& bytes, mode_t) {
   return error;
 }
 
+std::string temporaryNameOf(const std::string& fileName) { return fileName + ".brintle-new"; }
+
 int replace(const std::string& from, const std::string& to) {
-  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : lastError();
+  const std::wstring source = wide(from);
+  const std::wstring target = wide(to);
+  if (::MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return errorNumberOf(code);
+  // The old file is open (this run holds its lock): an open file can be
+  // renamed, though not replaced. The name aside is longer than any typed
+  // name, so what is there is a rewrite's that was cut off.
+  const std::wstring aside = wide(to + ".brintle-old");
+  ::DeleteFileW(aside.c_str());
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const int error = lastError();
+    // The old file back under its name: nothing is lost.
+    ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    return error;
+  }
+  // Open files can be removed; it goes once its last handle is closed.
+  ::DeleteFileW(aside.c_str());
+  return 0;
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {

@@ -219,7 +219,7 @@ std::string damagedCopyName(const std::string& fileName, int copy) {
   return fileName + ".damaged" + (copy > 1 ? "." + std::to_string(copy) : std::string());
 }
 
-std::string temporaryName(const std::string& fileName) { return fileName + ".new"; }
+std::string temporaryName(const std::string& fileName) { return file::temporaryNameOf(fileName); }
 
 // ---------------------------------------------------------------------------
 // Commands
