@@ -44,7 +44,7 @@ deps-windows:
 	@sh tools/install-deps.sh windows
 
 configure: deps
-	@$(call configure_with,default,$(BUILD),$(EVERYTHING) $(WEB_TESTS))
+	@$(call configure_with,default,$(BUILD),$(EVERYTHING) $(WEB_TESTS) $(WINDOWS_TESTS))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -54,7 +54,7 @@ run: deps-run
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@$(abspath $(BUILD))/brintle
 
-test: build web
+test: build web windows
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -111,6 +111,8 @@ web: deps
 # $(WINDOWS_BUILD)/brintle.exe and $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip,
 # with SDL2 built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and
 # its tests, which `make test` runs under wine.
+WINDOWS_TESTS = -DBRINTLE_WINDOWS_TESTS=ON -DBRINTLE_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
+
 windows: deps-windows
 	@mkdir -p $(WINDOWS_BUILD)
 	@JOBS=$(JOBS) sh tools/build-sdl2-windows.sh $(WINDOWS_BUILD)

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "memory/file_access.h"
+#include "memory/file_kind_windows.h"
 #include "memory/statement_store.h"
 
 namespace memory::file {
@@ -141,12 +142,11 @@ struct Opened {
 
 Opened lookAt(HANDLE handle) {
   Opened opened;
-  if (::GetFileType(handle) != FILE_TYPE_DISK) return opened;
+  const DWORD type = ::GetFileType(handle);
+  if (type != FILE_TYPE_DISK) return opened;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return opened;
-  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    return opened;
-  }
+  if (!windows::isRegularDiskFile(type, info.dwFileAttributes)) return opened;
   opened.regular = true;
   opened.identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   opened.size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -212,6 +212,12 @@ bool isDeviceName(std::string_view name) {
 }
 
 }  // namespace
+
+bool windows::isRegularDiskFile(unsigned long fileType, unsigned long attributes) {
+  return fileType == FILE_TYPE_DISK &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                        FILE_ATTRIBUTE_DEVICE)) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // Descriptors
