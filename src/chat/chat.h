@@ -60,28 +60,4 @@ void showInstructions(console::Console& console);
 // The closing screen: waits for Q, then ends the program with status 0.
 [[noreturn]] void closingScreen(console::Console& console, memory::StatementStore& store);
 
-// What a name question answer may be turned into: the upper-case name and
-// its statement file's name, or the line that asks again.
-struct NameCheck {
-  bool accepted = false;
-  std::string name;      // upper case, in the code page, when accepted
-  std::string fileName;  // the name in UTF-8, as every other program shows it
-  std::string refusal;   // the line shown before asking again
-};
-
-// The rules of the name question for an answer in the code page: at most 8
-// characters, upper-cased, not empty, a plain file name in UTF-8, and not
-// the name of anything but a regular file in `directory` (empty: the
-// current directory).
-NameCheck checkName(std::string_view answer, const std::string& directory = {});
-
-// Takes the name's statement file over from an earlier version, which named
-// it with the code-page bytes of the name: returns the file name the store
-// uses from now on, and a line for standard error when there is one to say.
-struct FileNameChoice {
-  std::string fileName;
-  std::string notice;
-};
-FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory = {});
-
 }  // namespace chat
