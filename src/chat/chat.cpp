@@ -52,18 +52,18 @@ void setUpConversationScreen(console::Console& console) {
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
   console::Console& console = services.console;
 
-  // 1. The screen, and the run's only seeding.
+  // The screen, and the run's only seeding.
   console.clearScreen();
   services.random.reseed(seed);
   console.setGraphicsScreen();
   console.setColor(6);
 
-  // 2. The offer of instructions: any answer beginning with Y.
+  // The offer of instructions: any answer beginning with Y.
   console.printText("Would you like instructions (Y/N)");
   std::string answer = console::toUpper(console.askLine(""));
   if (!answer.empty() && answer[0] == 'Y') showInstructions(console);
 
-  // 3, 4. The thinking-sounds menu, repeated below itself until 1 or 2.
+  // The thinking-sounds menu, repeated below itself until 1 or 2.
   console.clearScreen();
   console.setColor(6);
   for (;;) {
@@ -76,11 +76,11 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     }
   }
 
-  // 5. The conversation screen: text in rows 19..25, the animation above.
+  // The conversation screen: text in rows 19..25, the animation above.
   setUpConversationScreen(console);
   context.recentCount = 0;
 
-  // 6. The start-up messages and their thirty animations.
+  // The start-up messages and their thirty animations.
   const char* const messages[] = {
       "Initializing Brintle AI - Mode: TALK/THINK:",
       "Initializing cognitive feedback nodes.",
@@ -93,7 +93,7 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   console.printLine("Failsafe test passed! Ready to recieve input.");
   console.printLine("");
 
-  // 7. The name.
+  // The name question, asked until a name can be used.
   NameCheck check;
   for (;;) {
     check =

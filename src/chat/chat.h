@@ -36,10 +36,13 @@ std::string failureDetail(const memory::StatementStore& store, const std::string
 [[noreturn]] void runProgram(engine::Services& services, engine::ChatContext& context,
                              std::uint64_t seed);
 
-// Start-up steps 1..7: the questions, the screen, the messages, the name.
+// The start-up, in order: the screen and the run's only seeding, the offer
+// of instructions, the thinking-sounds menu, the conversation screen, the
+// start-up messages with their animations, and the name question.
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed);
 
-// The conversation screen of start-up step 5: cleared, text in rows 19..25
+// The conversation screen that the start-up sets up after the thinking-sounds
+// menu: cleared, text in rows 19..25
 // in colour 6 with the animation above, the cursor on row 24.
 void setUpConversationScreen(console::Console& console);
 

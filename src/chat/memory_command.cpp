@@ -14,16 +14,12 @@
 #include <sstream>
 
 #include "chat/names.h"
+#include "chat/output.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 
 namespace chat {
 namespace {
-
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 // The whole of standard input, or of the file `path`; nothing when it cannot
 // be read (then `problem` says why).
