@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Builds the Debian package from a build folder with CPack and inspects it.
 
-  package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION
+  package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION APP_ID
 
 The package is made in a temporary folder from BUILD_DIR's install rules
 (the program already built there), unpacked, and checked as a user's
 system would meet it: the control fields, the exact list of files with
 their owners and modes, the program itself, the compressed documents, the
-desktop entry and its icon, and lintian.
+desktop entry and its icon, the AppStream metainfo, and lintian.
 """
 
 import gzip
@@ -20,7 +20,10 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-CPACK, BUILD_DIR, SOURCE_DIR, VERSION = sys.argv[1:5]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from metainfo_test import appstream_findings  # noqa: E402
+
+CPACK, BUILD_DIR, SOURCE_DIR, VERSION, APP_ID = sys.argv[1:6]
 DEB_VERSION = VERSION + "-1"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
@@ -28,7 +31,8 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 EXPECTED_FILES = sorted(
     ["usr/games/brintle",
      "usr/share/man/man6/brintle.6.gz",
-     "usr/share/applications/brintle.desktop",
+     f"usr/share/applications/{APP_ID}.desktop",
+     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
      "usr/share/doc/brintle/copyright",
      "usr/share/doc/brintle/changelog.Debian.gz",
      "usr/share/lintian/overrides/brintle",
@@ -133,10 +137,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(ours, f"{years.group(1)} The Brintle developers")
 
     def test_desktop_entry_names_an_installed_icon(self):
-        entry = self.path("usr/share/applications/brintle.desktop")
+        entry = self.path(f"usr/share/applications/{APP_ID}.desktop")
         with open(entry, encoding="utf-8") as f:
             text = f.read()
-        with open(os.path.join(SOURCE_DIR, "data", "brintle.desktop"), encoding="utf-8") as f:
+        with open(os.path.join(SOURCE_DIR, "data", f"{APP_ID}.desktop"), encoding="utf-8") as f:
             self.assertEqual(text, f.read(), "installed as it is in data/")
         run("desktop-file-validate", entry)
         icon = re.search(r"^Icon=(.*)$", text, re.M).group(1)
@@ -148,6 +152,9 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(struct.unpack(">II", head[16:24]), (n, n), png)
         svg = ET.parse(self.path(f"usr/share/icons/hicolor/scalable/apps/{icon}.svg"))
         self.assertEqual(svg.getroot().tag, "{http://www.w3.org/2000/svg}svg")
+
+    def test_software_centres_read_the_metainfo(self):
+        self.assertEqual(appstream_findings("validate-tree", self.root), [])
 
     def test_lintian_finds_no_error_or_warning(self):
         result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
