@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/small_disk.h"
 #include "support/statement_file.h"
 
 namespace {
@@ -48,6 +50,12 @@ Outcome brintle(const std::vector<std::string>& arguments, const std::string& in
   return testing_support::runToEnd(binary(), options, input, 120);
 }
 
+// The same with `options` (arguments and all) as given.
+Outcome brintle(ChildOptions options, const std::string& input = {}) {
+  options.separateStandardError = true;
+  return testing_support::runToEnd(binary(), options, input, 120);
+}
+
 // A whole conversation under `name`, fast and with a fixed seed.
 Outcome converse(const std::string& name, const std::vector<std::string>& lines,
                  const std::vector<std::string>& extra = {}) {
@@ -70,6 +78,13 @@ std::string utf8(std::string text) {
 
 std::vector<std::string> without(std::vector<std::string> texts, std::size_t index) {
   texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
+  return texts;
+}
+
+std::vector<std::string> numbered(int count) {
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (int n = 1; n <= count; ++n) texts.push_back("OLD STATEMENT " + std::to_string(n));
   return texts;
 }
 
@@ -171,6 +186,59 @@ TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {
   const Outcome exactly = brintle({"--import", "sam"}, "ONE\n");
   EXPECT_EQ(exactly.status, 0) << exactly.err;
   EXPECT_EQ(readStatementFile("SAM").records.size(), 32700u);
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written
+
+// The command's output goes to a full disk, a closed descriptor or a device
+// that refuses every write: one line on standard error and status 1, so that
+// `brintle --export sam > f && brintle --forget sam` cannot lose anything.
+TEST(MemoryCommands, OutputThatCannotBeWrittenIsOneLineOnStandardErrorAndStatusOne) {
+  testing_support::TempDir dir;
+  const testing_support::SmallDisk disk(dir.path() / "small", "size=8k");
+  writeFileBytes("MANY", statementFileBytes(numbered(32700)));
+  writeFileBytes("SAM", statementFileBytes(kFour));
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::optional<std::string> outputFile;  // none: closed
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"--list with standard output closed",
+       {"--list", "sam"},
+       std::nullopt,
+       "Bad file descriptor"},
+      {"--check to /dev/full", {"--check", "sam"}, "/dev/full", "No space left on device"},
+      {"--export to /dev/full", {"--export", "many"}, "/dev/full", "No space left on device"},
+  };
+  if (disk.mounted()) {
+    cases.push_back({"--export of 32700 lines to a tmpfs of 8 KB",
+                     {"--export", "many"},
+                     (disk.path() / "f").string(),
+                     "No space left on device"});
+  } else {
+    std::cout << "[output] the full-disk case is left out: " << disk.problem() << std::endl;
+  }
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.arguments = c.arguments;
+    options.outputFile = c.outputFile;
+    options.closeStandardOutput = !c.outputFile;
+    const Outcome run = brintle(options);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, std::string("brintle: cannot write the output: ") + c.reason + "\n")
+        << c.label;
+  }
+
+  // With nowhere to say what it did, a command that changes the file does
+  // nothing at all.
+  ChildOptions forget;
+  forget.arguments = {"--forget", "sam"};
+  forget.closeStandardOutput = true;
+  EXPECT_EQ(brintle(forget).status, 1);
+  EXPECT_EQ(readStatementFile("SAM").records, kFour);
 }
 
 // ---------------------------------------------------------------------------
@@ -372,13 +440,6 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
 
 // ---------------------------------------------------------------------------
 // Sharing the file
-
-std::vector<std::string> numbered(int count) {
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) texts.push_back("OLD STATEMENT " + std::to_string(n));
-  return texts;
-}
 
 // A conversation whose statement waits for the lock while --forget NAME N
 // rewrites the file: it has opened the old file, and once the lock is its
