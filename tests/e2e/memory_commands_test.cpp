@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -186,6 +187,61 @@ TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {
   const Outcome exactly = brintle({"--import", "sam"}, "ONE\n");
   EXPECT_EQ(exactly.status, 0) << exactly.err;
   EXPECT_EQ(readStatementFile("SAM").records.size(), 32700u);
+}
+
+// Every file in `directory` and its bytes, to compare a directory before
+// and after a command.
+std::map<std::string, std::string> filesIn(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = fileBytes(entry.path());
+  }
+  return files;
+}
+
+// An import that fails, for a new name or one with a file, whether its
+// lines are refused or the file system refuses the new file, leaves the
+// directory as it found it: no empty file for a new name, no temporary file.
+TEST(MemoryCommands, AFailedImportLeavesTheDirectoryAsItFoundIt) {
+  testing_support::TempDir dir;
+  std::string tooMany;
+  for (int n = 1; n <= 32701; ++n) tooMany += "L " + std::to_string(n) + "\n";
+  // Room for the directory and one file: the new file beside it cannot be
+  // made.
+  const testing_support::SmallDisk twoInodes(dir.path() / "inodes", "nr_inodes=2,size=1m");
+  struct Case {
+    const char* label;
+    fs::path directory;
+    const char* name;
+    bool existing;  // the name has a file of four statements
+    std::string input;
+  };
+  std::vector<Case> cases = {
+      {"32701 lines for a new name", dir.path() / "limit", "many", false, tooMany},
+      {"a line refused for a new name", dir.path() / "refused", "new", false, "A\n\xFF\n"},
+  };
+  if (twoInodes.mounted()) {
+    cases.push_back(
+        {"no inode for the new file, a new name", twoInodes.path(), "many", false, "ONE\nTWO\n"});
+  } else {
+    std::cout << "[import] the inode cases are left out: " << twoInodes.problem() << std::endl;
+  }
+  for (const Case& c : cases) {
+    fs::create_directories(c.directory);
+    const auto before = filesIn(c.directory);
+    const Outcome run = brintle({"--data-dir", c.directory.string(), "--import", c.name}, c.input);
+    EXPECT_EQ(run.status, 1) << c.label << ": " << run.err;
+    EXPECT_EQ(filesIn(c.directory), before) << c.label;
+  }
+  if (twoInodes.mounted()) {
+    // The name's file takes the last inode; its new version cannot be made.
+    writeFileBytes(twoInodes.path() / "SAM", statementFileBytes(kFour));
+    const auto before = filesIn(twoInodes.path());
+    const Outcome run =
+        brintle({"--data-dir", twoInodes.path().string(), "--import", "sam"}, "ONE\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(filesIn(twoInodes.path()), before) << "no inode for the new file, a stored name";
+  }
 }
 
 // ---------------------------------------------------------------------------
