@@ -70,7 +70,9 @@ PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 # Both the package and the browser edition are built reproducibly: the same
 # source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
 # default the time of data/debian/changelog's latest entry (a caller's own
-# SOURCE_DATE_EPOCH wins). `make reproducible` builds both twice and compares.
+# SOURCE_DATE_EPOCH wins); and cpack runs under umask 022, as CPack gives
+# the package's ar members the modes of its files on disk.
+# `make reproducible` builds both twice and compares.
 BUILD_DATE := $(or $(SOURCE_DATE_EPOCH),$(shell dpkg-parsechangelog -l data/debian/changelog \
   -STimestamp 2>/dev/null))
 package web: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
@@ -80,7 +82,7 @@ package: deps-package
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)")
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	@cd $(PACKAGE_BUILD) && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
+	@cd $(PACKAGE_BUILD) && umask 022 && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
 
 package-check: package
 	@sh tools/check-package.sh $(PACKAGE_BUILD)/brintle_*.deb
