@@ -95,15 +95,39 @@
     wake();
   }
 
-  keys.addEventListener('keydown', (event) => {
+  function keyPressed(event) {
     startSound();
     if (event.isComposing) return;
     const taken = sendKey(event.key, modifiersOf(event));
     if (taken === 0) return;
     event.preventDefault();
+    // A key pressed elsewhere on the page brings the typing back here.
+    if (document.activeElement !== keys) keys.focus({ preventScroll: true });
     if (taken === 2) toggleFullScreen();
     wake();
+  }
+  keys.addEventListener('keydown', keyPressed);
+
+  // The memory panel's own controls keep their keys, and so does a button
+  // reached with Tab for Enter and Space; every other key pressed anywhere
+  // on the page goes to the program, so that nothing typed is lost.
+  function keepsItsKeys(event) {
+    const target = event.target;
+    if (!(target instanceof Element)) return false;
+    if (target.closest('#memory') && target.matches('input, button, summary, select, textarea, a[href]')) {
+      return true;
+    }
+    return target.matches('button') && (event.key === 'Enter' || event.key === ' ');
+  }
+  document.addEventListener('keydown', (event) => {
+    if (event.target === keys || keepsItsKeys(event)) return;
+    keyPressed(event);
   });
+  // A button clicked with a pointer (not one pressed from the keyboard)
+  // hands the focus back to the typing.
+  function backToTyping(event) {
+    if (event.detail > 0) keys.focus({ preventScroll: true });
+  }
   // What the keydown did not take: touch keyboards, input methods, paste.
   keys.addEventListener('beforeinput', (event) => {
     switch (event.inputType) {
@@ -175,9 +199,11 @@
     } else {
       document.documentElement.requestFullscreen().catch(() => {});
     }
-    keys.focus();
   }
-  $('full-screen').addEventListener('click', toggleFullScreen);
+  $('full-screen').addEventListener('click', (event) => {
+    toggleFullScreen();
+    backToTyping(event);
+  });
   document.addEventListener('fullscreenchange', () => {
     $('full-screen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
   });
@@ -765,11 +791,12 @@
   }
   $('upload').addEventListener('click', uploadFile);
 
-  $('memory-button').addEventListener('click', () => {
+  $('memory-button').addEventListener('click', (event) => {
     panel.hidden = !panel.hidden;
     $('memory-button').setAttribute('aria-expanded', String(!panel.hidden));
     refreshPanel();
     if (panel.hidden) keys.focus();
+    backToTyping(event);
   });
 
   // ==========================================================================

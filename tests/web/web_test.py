@@ -21,6 +21,7 @@ import unittest
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 SITE = None
@@ -275,6 +276,48 @@ class WebEdition(Served):
         b.driver.find_element("id", "restart").click()
         b.wait_for_prompt("Would you like instructions", count=1)
         self.assertFalse(b.driver.find_element("id", "ended").is_displayed())
+
+    def test_keys_typed_with_the_memory_panel_open_reach_the_program(self):
+        b = self.browser
+        b.open()
+        b.start("kim")
+        panel = b.driver.find_element("id", "memory")
+        typing = lambda text: ActionChains(b.driver).send_keys(text).perform()  # noqa: E731
+
+        def said(line, where):
+            before = b.prompts()
+            where()
+            typing(line + Keys.ENTER)
+            b.wait_until("the prompt after %r" % line, lambda: b.prompts() > before)
+            self.assertIn(line, b.log_lines())
+            self.assertTrue(panel.is_displayed(), "the panel stays open")
+
+        # Whatever has the focus after a click on the Memory button, on the
+        # panel's heading or on its status line, every key goes to the
+        # program, Space and the first letter included.
+        said("I AM BACK.", lambda: b.driver.find_element("id", "memory-button").click())
+        said("HELLO.", lambda: b.driver.find_element("id", "memory-title").click())
+
+        # The panel's text field keeps its keys.
+        field = b.driver.find_element("id", "upload-name")
+        field.click()
+        before = b.prompts()
+        typing("NOTES " + Keys.ENTER)
+        self.assertEqual(field.get_attribute("value"), "NOTES ")
+        self.assertEqual(b.prompts(), before)
+
+        # A header button reached from the keyboard keeps Enter (it closes
+        # the panel) and hands the other keys on.
+        b.js("document.getElementById('memory-button').focus()")
+        typing(Keys.ENTER)
+        b.wait_until("the panel closed", lambda: not panel.is_displayed())
+        b.js("document.getElementById('memory-button').focus()")
+        said_line = "I LIKE TEA."
+        before = b.prompts()
+        typing(said_line + Keys.ENTER)
+        b.wait_until("the prompt after the line", lambda: b.prompts() > before)
+        self.assertIn(said_line, b.log_lines())
+        self.assertEqual(b.js("return document.activeElement.id"), "keys")
 
     def test_a_reload_greets_a_returning_user(self):
         b = self.browser
