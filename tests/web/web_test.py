@@ -10,6 +10,7 @@ import base64
 import functools
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,6 +18,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
@@ -502,6 +504,52 @@ class WebEdition(Served):
         b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1",
                      timeout=20)
         self.assertEqual(b.driver.find_element("id", "ended-failure").text, "Permission denied")
+
+
+class Loading(Served):
+    """What the page says while the program loads, and when it cannot."""
+
+    def test_the_page_says_it_is_loading_before_any_script_runs(self):
+        with urllib.request.urlopen(self.base) as response:
+            html = response.read().decode()
+        shown = re.search(r'<div id="loading"[^>]*>\s*<p id="loading-what">([^<]*)<', html)
+        self.assertIsNotNone(shown, "the loading text is in the page itself")
+        self.assertIn("Loading Brintle", shown.group(1))
+        b = Browser(self.base, self.downloads)
+        try:
+            b.open()
+            self.assertFalse(b.driver.find_element("id", "loading").is_displayed())
+        finally:
+            b.quit()
+
+    def test_each_way_of_failing_to_load_says_what_went_wrong_and_what_to_do(self):
+        cases = [
+            # (case, script before the page, URLs blocked, the address, words of the message)
+            ("opened as a file", None, [], "file://%s/index.html" % SITE,
+             ["file://", "python3 -m http.server", "make serve-web"]),
+            ("no WebAssembly", "delete window.WebAssembly;", [], None,
+             ["cannot run WebAssembly", "Firefox, Chrome"]),
+            ("the program's script fails", None, ["*brintle*.js"], None,
+             ["could not be loaded", "reload the page"]),
+            ("its WebAssembly fails", None, ["*.wasm"], None,
+             ["could not be loaded", "reload the page"]),
+        ]
+        for case, script, blocked, address, words in cases:
+            with self.subTest(case):
+                b = Browser(self.base, self.downloads, script)
+                try:
+                    if blocked:
+                        b.driver.execute_cdp_cmd("Network.enable", {})
+                        b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": blocked})
+                    b.driver.get(address or self.base + "?fast")
+                    b.wait_until("the failure's message", lambda: b.js(
+                        "return document.body.dataset.loadFailed") == "true", timeout=10)
+                    message = b.driver.find_element("id", "loading").text
+                    for word in words:
+                        self.assertIn(word, message)
+                    self.assertNotIn("Loading Brintle", message)
+                finally:
+                    b.quit()
 
 
 class Sound(Served):
