@@ -486,7 +486,10 @@
 
   // Brings the stored file of `name` into the program's current directory
   // and holds the lock until release().
+  let lastUsed = ''; // the name whose file the program last brought in
+
   function acquire(name) {
+    lastUsed = name;
     return new Promise((resolve) => {
       withLock(name, async () => {
         try {
@@ -612,16 +615,43 @@
     return !navigator.locks && command === 'list' ? run() : withLock(name, run);
   }
 
-  // `--check` of an uploaded file under the name it is to be stored as.
-  function checkUpload(name, bytes) {
-    const path = `/upload/${name}`;
+  // Calls `call(address, size)` with a copy of `bytes` in the program's
+  // memory; returns what it returns and the copy's first `size` bytes as
+  // the call left them.
+  function withBytes(bytes, call) {
+    const address = Module._malloc(Math.max(bytes.length, 1));
     try {
-      if (!Module.FS.analyzePath('/upload').exists) Module.FS.mkdir('/upload');
-      Module.FS.writeFile(path, bytes);
-      return commandAnswer(withString(name, (n) => takeAnswer(Module._brintle_web_check(n))));
+      Module.HEAPU8.set(bytes, address);
+      const answer = call(address, bytes.length);
+      return { answer, bytes: Module.HEAPU8.slice(address, address + bytes.length) };
     } finally {
-      removeCopy(path);
+      Module._free(address);
     }
+  }
+
+  // What a file's bytes are: "whole", "damaged" or "none" (no statement
+  // file), with the counts of its whole and damaged records.
+  function surveyOf(bytes) {
+    const text = withBytes(bytes, (address, size) =>
+      takeAnswer(Module._brintle_web_survey(address, size))).answer;
+    const [kind, whole, damaged, numbers] = text.split('\x1f');
+    return { kind, whole: Number(whole), damaged: Number(damaged), numbers: numbers.split(' ') };
+  }
+
+  // The file's whole records, as `--repair` keeps them.
+  function wholeRecordsOf(bytes) {
+    const repaired = withBytes(bytes, (address, size) => Module._brintle_web_whole(address, size));
+    return repaired.bytes.slice(0, repaired.answer);
+  }
+
+  const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
+  // A damaged file in the page's words: how much of it is damaged and what
+  // keeping the whole records would keep.
+  function damageOf(survey) {
+    const shown = survey.numbers.slice(0, 8).join(', ') + (survey.numbers.length > 8 ? ', ...' : '');
+    return `${count(survey.damaged, 'record is', 'records are')} damaged (${shown}); ` +
+      `${count(survey.whole, 'whole record', 'whole records')} can be kept.`;
   }
 
   function checkedName(typed) {
@@ -655,7 +685,12 @@
     const forget = document.createElement('button');
     forget.textContent = 'Forget';
     forget.addEventListener('click', () => forgetFile(name));
-    entry.append(summary, text, download, forget);
+    const repair = document.createElement('button');
+    repair.textContent = 'Keep the whole records';
+    repair.className = 'repair';
+    repair.hidden = true;
+    repair.addEventListener('click', () => repairFile(name));
+    entry.append(summary, text, download, forget, repair);
     entries.set(name, entry);
     return entry;
   }
@@ -692,6 +727,7 @@
       entry.querySelector('summary').textContent =
         `${name} (${count} statement${count === 1 ? '' : 's'}${listed.err === '' ? '' : ', damaged'})`;
       entry.querySelector('pre').textContent = listed.out + listed.err;
+      entry.querySelector('.repair').hidden = listed.err === '';
       shown.push(entry);
     }
     for (const [name, entry] of entries) {
@@ -751,6 +787,40 @@
     announceChange();
   }
 
+  // An offer that waits in the panel for the user's answer: a line and the
+  // button that takes it.
+  function offer(text, label, take) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.addEventListener('click', () => {
+      button.remove();
+      take();
+    });
+    panelStatus.replaceChildren(document.createTextNode(`${text}\n`), button);
+    button.focus();
+  }
+
+  async function storeUpload(name, bytes, survey) {
+    const outcome = await withLock(name, async () => {
+      const old = await readFile(name);
+      if (old instanceof Uint8Array &&
+        !window.confirm(`Replace the statements stored under ${name}?`)) {
+        return BUSY;
+      }
+      await writeFile(name, bytes);
+      return DONE;
+    }).catch(() => FAILED);
+    if (outcome === DONE) {
+      tell(`Stored under ${name}: ${count(survey.whole, 'statement', 'statements')}.`);
+      $('upload-file').value = '';
+      $('upload-name').value = '';
+      announceChange();
+    } else if (outcome === FAILED) {
+      tell(`The file could not be stored under ${name}.`);
+    }
+  }
+
   async function uploadFile() {
     const chosen = $('upload-file').files[0];
     if (!chosen) {
@@ -765,29 +835,43 @@
     }
     const name = checked.name;
     const bytes = new Uint8Array(await chosen.arrayBuffer());
-    const check = checkUpload(name, bytes);
-    if (check.status !== 0) {
-      tell(`${chosen.name} is not a whole statement file, so it was not taken:\n` +
-        `${check.out}${check.err}`);
+    const survey = surveyOf(bytes);
+    if (survey.kind === 'none') {
+      tell(`${chosen.name} is not a Brintle statement file, so it was not stored.`);
       return;
     }
+    if (survey.kind === 'damaged') {
+      // Nothing of it is stored unless the user takes the whole records.
+      offer(`${chosen.name} is a damaged statement file, so it was not stored: ${damageOf(survey)}`,
+        `Store its ${count(survey.whole, 'whole record', 'whole records')} under ${name}`,
+        () => storeUpload(name, wholeRecordsOf(bytes), { ...survey, damaged: 0 }));
+      return;
+    }
+    await storeUpload(name, bytes, survey);
+  }
+
+  // A stored file found damaged: its whole records kept in its place, as
+  // the desktop program's repair keeps them.
+  async function repairFile(name) {
+    if (!window.confirm(`Keep the whole records stored under ${name} and drop the damaged ones? ` +
+      'Download the file first to keep a copy of it as it is.')) {
+      return;
+    }
+    let kept = null;
     const outcome = await withLock(name, async () => {
-      const old = await readFile(name);
-      if (old instanceof Uint8Array &&
-        !window.confirm(`Replace the statements stored under ${name}?`)) {
-        return BUSY;
-      }
-      await writeFile(name, bytes);
+      const bytes = await readFile(name);
+      if (!(bytes instanceof Uint8Array)) return FAILED;
+      kept = surveyOf(bytes);
+      await writeFile(name, wholeRecordsOf(bytes));
       return DONE;
     }).catch(() => FAILED);
     if (outcome === DONE) {
-      tell(`Stored under ${name}. ${check.out}`);
-      $('upload-file').value = '';
-      $('upload-name').value = '';
-      announceChange();
-    } else if (outcome === FAILED) {
-      tell(`The file could not be stored under ${name}.`);
+      tell(`${name}: kept ${count(kept.whole, 'whole record', 'whole records')}, dropped ` +
+        `${count(kept.damaged, 'damaged one', 'damaged ones')}.`);
+    } else {
+      tell(`${name} could not be repaired${outcome === BUSY ? ': it is in use' : ''}.`);
     }
+    announceChange();
   }
   $('upload').addEventListener('click', uploadFile);
 
@@ -803,10 +887,19 @@
   // The end of a session
   // ==========================================================================
 
+  // How a failure reads on the end page: the program's message, and for a
+  // damaged stored file, what the page itself can do about it.
+  function inPageWords(failure) {
+    if (failure !== 'Bad record length' || lastUsed === '') return failure;
+    return `The statements stored under ${lastUsed} are damaged (Bad record length). ` +
+      `Open Memory: ${lastUsed}'s entry can keep the whole records and drop the damaged ones, ` +
+      'and Download keeps a copy of the file as it is.';
+  }
+
   function ended(status, failure) {
     page = 0;
     cursorMark.hidden = true;
-    $('ended-failure').textContent = failure;
+    $('ended-failure').textContent = inPageWords(failure);
     $('ended-failure').hidden = failure === '';
     $('ended').hidden = false;
     $('restart').focus();

@@ -399,9 +399,9 @@ class WebEdition(Served):
             b.driver.find_element("id", "upload-file").send_keys(damaged_path)
             b.driver.find_element("id", "upload-name").send_keys("bob")
             b.driver.find_element("id", "upload").click()
-            b.wait_until("the refusal", lambda: "not a whole statement file" in
+            b.wait_until("the refusal", lambda: "damaged statement file, so it was not stored" in
                          b.driver.find_element("id", "memory-status").text)
-            self.assertIn("record 2", b.driver.find_element("id", "memory-status").text)
+            self.assertIn("(2)", b.driver.find_element("id", "memory-status").text)
             self.assertEqual(b.stored("BOB"), made, "a damaged file is not taken")
 
             # A whole file over a stored name asks first: declined, nothing
@@ -479,6 +479,99 @@ class WebEdition(Served):
                 "id", "memory-status").text == forgot.stdout.strip())
         self.assertEqual(b.driver.find_elements(
             "css selector", "#memory-names details[data-name='ZED']"), [])
+
+    def upload(self, b, path, name=""):
+        b.driver.find_element("id", "upload-file").send_keys(path)
+        b.driver.find_element("id", "upload-name").clear()
+        b.driver.find_element("id", "upload-name").send_keys(name)
+        b.driver.find_element("id", "upload").click()
+        return b.wait_until("the upload's answer", lambda: b.driver.find_element(
+            "id", "memory-status").text)
+
+    def test_an_upload_is_a_statement_file_damaged_or_not_or_no_statement_file(self):
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        whole = statement_file([b"ONE", b"TWO"])
+        trailing_garbage = whole.ljust(2 * SLOT, b"\0") + b"\xff" * (3 * SLOT)
+        cases = [
+            # (case, bytes, what the panel says, what is stored under the name)
+            ("a text file", open(readme, "rb").read(), "is not a Brintle statement file", None),
+            ("one byte", b"A", "is not a Brintle statement file", None),
+            ("a first record cut short", b"\x05\x00AB", "is not a Brintle statement file", None),
+            ("no bytes", b"", "Stored under UP: 0 statements", b""),
+            ("a whole file", whole, "Stored under UP: 2 statements", whole),
+            ("whole records then impossible lengths", trailing_garbage,
+             "is a damaged statement file, so it was not stored", None),
+        ]
+        b = self.browser
+        b.open()
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            for case, data, answer, stored in cases:
+                with self.subTest(case):
+                    path = os.path.join(directory, "upload.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    said = self.upload(b, path, "up")
+                    self.assertIn(answer, said)
+                    self.assertNotIn("brintle", said.lower().replace("brintle statement", ""))
+                    if "not a Brintle" in answer:
+                        self.assertEqual(said.count("\n"), 0, "one line")
+                    self.assertEqual(b.stored("UP"), stored)
+                    b.js("indexedDB.open('brintle').onsuccess = (e) => e.target.result"
+                         ".transaction('statement-files', 'readwrite')"
+                         ".objectStore('statement-files').delete('UP')")
+                    b.wait_until("UP gone", lambda: b.stored("UP") is None)
+
+    def repaired_on_the_desktop(self, data):
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "FILE"), "wb") as f:
+                f.write(data)
+            subprocess.run([DESKTOP, "--data-dir", directory, "--repair", "FILE"],
+                           capture_output=True, check=True)
+            with open(os.path.join(directory, "FILE"), "rb") as f:
+                return f.read()
+
+    def test_a_damaged_file_keeps_its_whole_records_as_the_desktop_repair_does(self):
+        data = bytearray(statement_file([b"FIRST ONE", b"SECOND", b"THIRD", b"FOURTH"]))
+        data[SLOT] = 200
+        data[2 * SLOT + 1] = 9
+        data = bytes(data)
+        repaired = self.repaired_on_the_desktop(data)
+        self.assertEqual(records_of(repaired), [b"FIRST ONE", b"FOURTH"])
+        b = self.browser
+        b.open()
+
+        # Uploaded, it is offered and stored only once the user takes it.
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "damaged")
+            with open(path, "wb") as f:
+                f.write(data)
+            said = self.upload(b, path, "fix")
+        self.assertIn("2 records are damaged (2, 3); 2 whole records can be kept", said)
+        self.assertIsNone(b.stored("FIX"))
+        b.driver.find_element("xpath", "//button[text()='Store its 2 whole records under FIX']").click()
+        b.wait_until("the repaired upload", lambda: b.stored("FIX") == repaired)
+
+        # Stored, the conversation stops at it and the page says what to do
+        # in its own words; the panel's entry keeps the whole records.
+        b.put("ZOE", data)
+        b.driver.find_element("id", "memory-button").click()
+        b.driver.find_element("id", "keys").click()
+        b.start("zoe", wait=False)
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1")
+        told = b.driver.find_element("id", "ended-failure").text
+        self.assertIn("Open Memory", told)
+        self.assertNotIn("--", told)
+        b.driver.find_element("id", "memory-button").click()
+        entry = b.wait_until("ZOE in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='ZOE']"))[0]
+        self.assertIn("damaged", entry.find_element("tag name", "summary").text)
+        entry.find_element("tag name", "summary").click()
+        entry.find_element("xpath", ".//button[text()='Keep the whole records']").click()
+        b.wait_until("the question", lambda: self.alert(b)).accept()
+        b.wait_until("ZOE repaired", lambda: b.stored("ZOE") == repaired)
+        self.assertNotIn("--", b.driver.find_element("id", "memory-status").text)
 
     @staticmethod
     def alert(browser):
