@@ -1,21 +1,22 @@
-# Which of a layer's sources the platform builds. A file `NAME_windows.cpp`
-# is the Windows counterpart of `NAME.cpp` beside it: the Windows build takes
-# it in its place, every other build leaves it out. A POSIX file with no
-# Windows counterpart yet is named in BRINTLE_POSIX_ONLY (the terminal front
-# end is one: its Windows counterpart says that this build has none).
-set(BRINTLE_POSIX_ONLY)
+# Which file of a layer's list the platform builds. A file `NAME_windows.cpp`
+# beside `NAME.cpp` is its Windows counterpart: the Windows build takes it in
+# the place of `NAME.cpp`; every other build, and the lists themselves
+# (cmake/Layers.cmake), name only `NAME.cpp`.
 
-# Filters the list in the variable `sources_var` for the platform built.
+# Replaces, in the list in the variable `sources_var`, each file that has a
+# Windows counterpart by that counterpart, when building for Windows.
 function(brintle_platform_sources sources_var)
-  set(sources ${${sources_var}})
-  if(WIN32)
-    foreach(source ${sources})
-      if(source MATCHES "^(.*)_windows\\.cpp$")
-        list(REMOVE_ITEM sources "${CMAKE_MATCH_1}.cpp")
-      endif()
-    endforeach()
-  else()
-    list(FILTER sources EXCLUDE REGEX ".*_windows\\.cpp$")
+  if(NOT WIN32)
+    return()
   endif()
-  set(${sources_var} ${sources} PARENT_SCOPE)
+  set(chosen)
+  foreach(source ${${sources_var}})
+    string(REGEX REPLACE "\\.cpp$" "_windows.cpp" counterpart "${source}")
+    if(EXISTS "${counterpart}")
+      list(APPEND chosen "${counterpart}")
+    else()
+      list(APPEND chosen "${source}")
+    endif()
+  endforeach()
+  set(${sources_var} ${chosen} PARENT_SCOPE)
 endfunction()
