@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows edition's tests under wine, as one step of the Linux suite:
-# the tests of its build folder (ctest there runs each program under wine)
-# and the end-to-end comparison with the Linux program (same_as_linux.sh).
+# the tests of its build folder (ctest there runs each program under wine),
+# the end-to-end comparison with the Linux program (same_as_linux.sh) and
+# the window's test on a virtual X server (window_under_wine.sh).
 #
 #   run_under_wine.sh WINDOWS_BUILD LINUX_BRINTLE
 #
@@ -23,14 +24,35 @@ command -v wine >/dev/null 2>&1 || { echo "wine is not installed (make windows i
 export WINEPREFIX="$WINDOWS_BUILD/wine" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installers asked for when the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# The window's test brings its own display; these need none.
+# A virtual X server of our own for the window's test, started before wine,
+# whose desktop process takes the display it finds at start.
 unset DISPLAY WAYLAND_DISPLAY
+xvfb_pid=""
+stop() {
+  wineserver -k >/dev/null 2>&1 </dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -f "$display_file"
+}
+display_file=$(mktemp)
+trap stop EXIT
+trap 'exit 1' INT TERM
+if command -v Xvfb >/dev/null 2>&1; then
+  # The server picks a free display number and tells it.
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] && export DISPLAY=":$(cat "$display_file")"
+fi
 
 wineserver -p >/dev/null 2>&1 </dev/null
-trap 'wineserver -k >/dev/null 2>&1 </dev/null' EXIT INT TERM
 wine wineboot >/dev/null 2>&1 </dev/null
 
 status=0
 ctest --test-dir "$WINDOWS_BUILD" -j 4 --output-on-failure </dev/null || status=1
 sh "$HERE/same_as_linux.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
+sh "$HERE/window_under_wine.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null
+case $? in
+  0 | 77) ;;
+  *) status=1 ;;
+esac
 exit $status

@@ -49,7 +49,11 @@ constexpr int kLongestSleepMs = 10000;
 // back to others (offscreen, dummy, and kmsdrm, which from a remote login
 // would take over the machine's own screen), so those are used only when
 // SDL_VIDEODRIVER names them.
+#ifdef _WIN32
+constexpr const char* kDisplayDrivers[] = {"windows"};
+#else
 constexpr const char* kDisplayDrivers[] = {"x11", "wayland"};
+#endif
 
 // Starts SDL video on a display: the driver SDL_VIDEODRIVER names, or else
 // the first of kDisplayDrivers that finds one. False when there is none.
@@ -192,7 +196,10 @@ class Window final : public console::Device {
     // Made hidden, with the flags its renderer needs, so that SDL never has
     // to make it again: it is shown once, with its first frame.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifndef _WIN32
+    // On Windows the accelerated renderer is Direct3D's, which needs no GL.
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
+#endif
     window_ = SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(),
                                SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kLogicalWidth * scale, kLogicalHeight * scale, flags);
