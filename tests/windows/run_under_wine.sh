@@ -22,8 +22,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 command -v wine >/dev/null 2>&1 || { echo "wine is not installed (make windows installs it)"; exit 77; }
 
 export WINEPREFIX="$WINDOWS_BUILD/wine" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installers asked for when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installers asked for when the prefix is made, and no
+# menu entries of its programs made on this desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 # A virtual X server of our own for the window's test, started before wine,
 # whose desktop process takes the display it finds at start.
 unset DISPLAY WAYLAND_DISPLAY

@@ -5,7 +5,9 @@
 #include "devices/window/window.h"
 
 #include <SDL.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <glob.h>
 #endif
 
@@ -53,6 +55,16 @@ constexpr int kLongestSleepMs = 10000;
 constexpr const char* kDisplayDrivers[] = {"windows"};
 #else
 constexpr const char* kDisplayDrivers[] = {"x11", "wayland"};
+#endif
+
+#ifdef _WIN32
+// A program started from Explorer gets a console of its own beside the
+// window: it is hidden while the window is the front end. One started from a
+// console shares that console with its shell, which stays as it is.
+void hideOwnConsole() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) ShowWindow(GetConsoleWindow(), SW_HIDE);
+}
 #endif
 
 // Starts SDL video on a display: the driver SDL_VIDEODRIVER names, or else
@@ -226,6 +238,9 @@ class Window final : public console::Device {
       }
     }
 
+#ifdef _WIN32
+    hideOwnConsole();
+#endif
     readRefreshRate();
     SDL_StartTextInput();
     sound_.setWake(pushSoundWake);
