@@ -17,6 +17,7 @@
 #include "chat/chat.h"
 #include "chat/command_line.h"
 #include "chat/memory_command.h"
+#include "chat/output.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
 #include "console/console.h"
@@ -34,12 +35,8 @@
 namespace {
 
 using chat::FrontEnd;
+using chat::writeOut;
 using Options = chat::CommandLineOptions;
-
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 // The front end the options ask for, or else the one this place has: plain
 // lines when standard input or output is not a terminal; otherwise the
