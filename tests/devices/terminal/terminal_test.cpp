@@ -26,6 +26,7 @@
 #include "devices/shared/signals.h"
 #include "devices/shared/sound_out.h"
 #include "devices/terminal/pictures.h"
+#include "support/pseudo_terminal.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -42,44 +43,34 @@ namespace keys = console::keys;
 // The device on a pseudo-terminal
 // ============================================================================
 
-// A pseudo-terminal of a given size, with everything the device writes to it
-// collected by a thread (or, without one, read when asked).
+// A pseudo-terminal of a given size (testing_support::PseudoTerminal), with
+// everything the device writes to it collected by a thread (or, without one,
+// read when asked), and the device attributes request answered as a terminal
+// answers it.
 class Pty {
  public:
-  explicit Pty(int columns = 80, int rows = 25, bool collecting = true) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+  explicit Pty(int columns = 80, int rows = 25, bool collecting = true) : terminal_(columns, rows) {
+    if (!terminal_.opened()) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave_ < 0) ADD_FAILURE() << "no slave side";
-    resize(columns, rows);
-    tcgetattr(slave_, &original_);
+    master_ = terminal_.userSide();
+    tcgetattr(terminal_.terminalSide(), &original_);
     if (collecting) reader_ = std::thread([this] { collect(); });
   }
   ~Pty() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    close(slave_);
-    close(master_);
   }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  int slave() const { return slave_; }
+  int slave() const { return terminal_.terminalSide(); }
   const termios& original() const { return original_; }
 
-  void resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
+  void resize(int columns, int rows) { terminal_.resize(columns, rows); }
 
-  void type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void type(const std::string& bytes) { ASSERT_TRUE(terminal_.type(bytes)); }
 
   // From now on every device attributes request is answered with `answer`
   // as soon as it is read, as a terminal does.
@@ -89,17 +80,7 @@ class Pty {
   }
 
   // Without the collecting thread: what is waiting on the master side now.
-  std::string drain() {
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return text;
-      ssize_t n = read(master_, chunk, sizeof chunk);
-      if (n <= 0) return text;
-      text.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
+  std::string drain() { return terminal_.drain(); }
 
   // What the device has written so far; waits for `part` to show (giving up
   // after long enough that only a device that never writes it gets there).
@@ -137,8 +118,8 @@ class Pty {
     }
   }
 
+  testing_support::PseudoTerminal terminal_;
   int master_ = -1;
-  int slave_ = -1;
   termios original_{};
   std::thread reader_;
   std::atomic<bool> stop_{false};
