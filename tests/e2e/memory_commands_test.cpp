@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -256,6 +257,14 @@ TEST(MemoryCommands, ALastRecordCutShortIsTheNormalEndNotDamage) {
 // ---------------------------------------------------------------------------
 // Names and directories
 
+// The files in the current directory, by name.
+std::vector<std::string> filesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
   testing_support::TempDir dir;
   fs::create_symlink("/dev/null", "LINK");
@@ -270,6 +279,17 @@ TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
       {"..", "brintle: THAT NAME CANNOT BE USED!\n"},
       {"\xE4\xB8\xAD", "brintle: THAT NAME CANNOT BE USED!\n"},
       {"link", "brintle: THAT NAME CANNOT BE USED!\n"},
+      // What the name question would ask again for.
+      {"a,b", "brintle: a name may hold a comma only inside double quotes\n"},
+      {" \"sam\" x", "brintle: only blanks may follow the closing quote of a name\n"},
+      {"   ", "brintle: PLEASE ENTER A NAME!\n"},
+      // Control characters are never part of a file name; the code page's
+      // byte for a tab is one, though it shows as a circle.
+      {"B\tOB", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"B\x1B"
+       "OB",
+       "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"B\xE2\x97\x8BOB", "brintle: THAT NAME CANNOT BE USED!\n"},  // the tab's circle
   };
   for (const Case& c : cases) {
     for (const char* command : {"--list", "--import", "--forget", "--check"}) {
@@ -279,6 +299,43 @@ TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
     }
   }
   EXPECT_EQ(fs::read_symlink("LINK"), "/dev/null");
+  EXPECT_EQ(filesHere(), std::vector<std::string>{"LINK"}) << "a refused name makes no file";
+}
+
+TEST(MemoryCommands, ANameIsTakenAsTheNameQuestionTakesTheSameText) {
+  testing_support::TempDir dir;
+  for (const std::string text :
+       {" sam", "sam ", "\tsam\t", "\"sam\"", "  \"sam\"  ", "\"sam", "\" sam\""}) {
+    const std::string label = "'" + text + "'";
+    const bool quotedBlank = text == "\" sam\"";  // the quotes keep the blank
+    const std::string file = quotedBlank ? " SAM" : "SAM";
+    ASSERT_EQ(converse(text, {"MY DOG IS BROWN."}).status, 0) << label;
+    EXPECT_EQ(filesHere(), std::vector<std::string>{file}) << label << ": the conversation";
+    fs::remove(file);
+
+    const Outcome imported = brintle({"--import", text}, "MY CAT IS GREY\n");
+    EXPECT_EQ(imported.status, 0) << label << ": " << imported.err;
+    EXPECT_EQ(filesHere(), std::vector<std::string>{file}) << label << ": --import";
+    const Outcome listed = brintle({"--list", text});
+    EXPECT_EQ(listed.out, "1\tMY CAT IS GREY\n") << label << ": --list";
+    fs::remove(file);
+  }
+}
+
+TEST(MemoryCommands, AControlCharacterInANameIsRefusedAndAFileOfSuchANameLeftAlone) {
+  testing_support::TempDir dir;
+  // A file that an earlier version made for a name with a tab, shown as a
+  // circle.
+  const std::string tabbed = "B\xE2\x97\x8BOB";
+  const std::string bytes = statementFileBytes({"MY DOG IS BROWN."});
+  writeFileBytes(tabbed, bytes);
+  const Outcome run = converse("B\tOB\nbob", {"MY CAT IS GREY."});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("THAT NAME CANNOT BE USED!"), std::string::npos) << run.out;
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"BOB", tabbed}));
+  EXPECT_EQ(fileBytes(tabbed), bytes);
+  EXPECT_EQ(brintle({"--forget", "B\tOB"}).status, 2);
+  EXPECT_EQ(fileBytes(tabbed), bytes);
 }
 
 TEST(MemoryCommands, DataDirHoldsTheFilesOfTheConversationAndOfEveryCommand) {
