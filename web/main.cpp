@@ -13,7 +13,7 @@
 #include "chat/command_line.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
-#include "devices/web.h"
+#include "devices/web/web.h"
 #include "memory/statement_store.h"
 
 namespace {

@@ -11,11 +11,13 @@ desktop entry and its icon, the AppStream metainfo, and lintian.
 """
 
 import gzip
+import io
 import os
 import re
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
@@ -49,9 +51,12 @@ class DebianPackage(unittest.TestCase):
     def setUpClass(cls):
         cls.temp = tempfile.TemporaryDirectory(prefix="brintle-package-")
         out = cls.temp.name
+        # Without SOURCE_DATE_EPOCH of the caller's: the package's dates are
+        # then the build's own choice, which the test of dates checks.
+        env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
         subprocess.run([CPACK, "-G", "DEB", "-B", out, "--config",
                         os.path.join(BUILD_DIR, "CPackConfig.cmake")],
-                       check=True, capture_output=True)
+                       check=True, capture_output=True, env=env)
         arch = run("dpkg", "--print-architecture").strip()
         cls.deb = os.path.join(out, f"brintle_{DEB_VERSION}_{arch}.deb")
         cls.arch = arch
@@ -113,6 +118,31 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(flags & 0x08, 0, f"{name}: no file name stored")
             self.assertEqual(mtime, 0, f"{name}: no date stored")
             self.assertEqual(extra, 2, f"{name}: best compression")
+
+    def test_every_date_is_the_changelogs(self):
+        # What made two builds of the same source differ: the dates of the
+        # ar members, of the tar entries and of the control archive's gzip
+        # header. Each must be the time of the changelog's latest entry.
+        epoch = int(run("dpkg-parsechangelog", "-l",
+                        os.path.join(SOURCE_DIR, "data", "debian", "changelog"), "-STimestamp"))
+        with open(self.deb, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:8], b"!<arch>\n")
+        at, members = 8, {}
+        while at < len(data):
+            header = data[at:at + 60]
+            name, mtime = header[:16].decode().strip().rstrip("/"), int(header[16:28])
+            size = int(header[48:58])
+            self.assertEqual(mtime, epoch, f"ar member {name}")
+            members[name] = data[at + 60:at + 60 + size]
+            at += 60 + size + size % 2
+        self.assertEqual(list(members), ["debian-binary", "control.tar.gz", "data.tar.xz"])
+        gzip_mtime = struct.unpack("<I", members["control.tar.gz"][4:8])[0]
+        self.assertIn(gzip_mtime, (0, epoch), "control.tar.gz's gzip header")
+        for member in ["control.tar.gz", "data.tar.xz"]:
+            with tarfile.open(fileobj=io.BytesIO(members[member])) as archive:
+                for entry in archive:
+                    self.assertEqual(entry.mtime, epoch, f"{member}: {entry.name}")
 
     def test_versions_agree(self):
         with gzip.open(self.path("usr/share/man/man6/brintle.6.gz"), "rt") as f:

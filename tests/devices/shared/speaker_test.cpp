@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/sound_out.h"
-#include "devices/window.h"
+#include "devices/shared/sound_out.h"
+#include "devices/window/window.h"
 #include "support/rig.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // window's size itself, shows them through the window's surface or a
 // renderer's texture, and turns SDL's keyboard events into input events.
 
-#include "devices/window.h"
+#include "devices/window/window.h"
 
 #include <SDL.h>
 #include <glob.h>
@@ -20,9 +20,9 @@
 #include "console/codepage.h"
 #include "console/keys.h"
 #include "console/paste.h"
-#include "devices/quiet_stderr.h"
-#include "devices/steady_clock.h"
-#include "devices/window_parts.h"
+#include "devices/shared/quiet_stderr.h"
+#include "devices/shared/steady_clock.h"
+#include "devices/window/window_parts.h"
 
 namespace devices {
 namespace {

@@ -1,4 +1,4 @@
-#include "devices/transcript.h"
+#include "devices/shared/transcript.h"
 
 #include <errno.h>
 #include <fcntl.h>

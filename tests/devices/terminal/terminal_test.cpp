@@ -1,6 +1,6 @@
 // The terminal front end: its key parser, colour mapping and frame renderer
 // on their own, and the device itself on a pseudo-terminal.
-#include "devices/terminal.h"
+#include "devices/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,9 +24,9 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "devices/signals.h"
-#include "devices/sound_out.h"
-#include "devices/terminal_parts.h"
+#include "devices/shared/signals.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal_parts.h"
 
 namespace {
 

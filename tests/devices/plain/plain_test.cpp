@@ -1,6 +1,6 @@
 // The plain line stream on its own, with pipes for standard input and
 // output (and a pseudo-terminal where a terminal must be on the input).
-#include "devices/plain.h"
+#include "devices/plain/plain.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/sound_out.h"
+#include "devices/shared/sound_out.h"
 
 namespace {
 

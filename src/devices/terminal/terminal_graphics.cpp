@@ -1,4 +1,4 @@
-#include "devices/terminal_graphics.h"
+#include "devices/terminal/terminal_graphics.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // The window on SDL2's offscreen video driver: what it shows (read back from
 // the renderer) and how it turns SDL events into input events.
 
-#include "devices/window.h"
+#include "devices/window/window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "console/screen.h"
-#include "devices/sound_out.h"
-#include "devices/window_parts.h"
+#include "devices/shared/sound_out.h"
+#include "devices/window/window_parts.h"
 #include "effects/celebration.h"
 #include "effects/thinking.h"
 #include "support/test_device.h"

@@ -1,4 +1,4 @@
-#include "devices/terminal.h"
+#include "devices/terminal/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -21,10 +21,10 @@
 #include "console/codepage.h"
 #include "console/keys.h"
 #include "console/paste.h"
-#include "devices/signals.h"
-#include "devices/steady_clock.h"
-#include "devices/terminal_graphics.h"
-#include "devices/terminal_parts.h"
+#include "devices/shared/signals.h"
+#include "devices/shared/steady_clock.h"
+#include "devices/terminal/terminal_graphics.h"
+#include "devices/terminal/terminal_parts.h"
 
 namespace devices {
 

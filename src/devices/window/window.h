@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/device.h"
-#include "devices/sound_out.h"
+#include "devices/shared/sound_out.h"
 
 namespace devices {
 

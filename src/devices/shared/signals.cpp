@@ -1,4 +1,4 @@
-#include "devices/signals.h"
+#include "devices/shared/signals.h"
 
 #include <errno.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // The terminal's pictures on their own: the encoders (sixel, kitty, half
 // blocks), the parser of the terminal's answers and the choice made from
 // them, and the bookkeeping that sends only the changed columns.
-#include "devices/terminal_graphics.h"
+#include "devices/terminal/terminal_graphics.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/terminal_parts.h"
+#include "devices/terminal/terminal_parts.h"
 #include "support/test_device.h"
 
 namespace {

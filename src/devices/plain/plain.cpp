@@ -1,4 +1,4 @@
-#include "devices/plain.h"
+#include "devices/plain/plain.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "console/codepage.h"
-#include "devices/signals.h"
-#include "devices/steady_clock.h"
+#include "devices/shared/signals.h"
+#include "devices/shared/steady_clock.h"
 
 namespace devices {
 

@@ -1,6 +1,6 @@
 // The transcript beside a shown device: what reaches the file, and that the
 // device showing the run still gets everything.
-#include "devices/transcript.h"
+#include "devices/shared/transcript.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

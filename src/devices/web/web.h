@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "console/device.h"
-#include "devices/sound_out.h"
+#include "devices/shared/sound_out.h"
 #include "memory/statement_store.h"
 
 namespace devices {

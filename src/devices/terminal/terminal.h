@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "console/device.h"
-#include "devices/sound_out.h"
-#include "devices/terminal_graphics.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal_graphics.h"
 
 namespace devices {
 
@@ -29,7 +29,7 @@ bool stdioIsTerminal();
 // return. Bracketed paste is on while the device lives: a pasted block is
 // taken as typed keys (console::pastedKeys), its control bytes as text, not
 // as keys. The terminal is restored when the device is destroyed, and, once
-// the program has called endRunOnSignals() (devices/signals.h), by every
+// the program has called endRunOnSignals() (devices/shared/signals.h), by every
 // signal that ends the run.
 //
 // Returns nullptr when standard input or output is not a terminal, when its

@@ -1,7 +1,7 @@
 // The window's pure parts: the render path choice, the 4:3 scaling, the
 // cursor's blink and the composing of output pixels.
 
-#include "devices/window_parts.h"
+#include "devices/window/window_parts.h"
 
 #include <gtest/gtest.h>
 

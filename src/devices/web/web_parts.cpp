@@ -1,4 +1,4 @@
-#include "devices/web_parts.h"
+#include "devices/web/web_parts.h"
 
 #include <array>
 #include <optional>

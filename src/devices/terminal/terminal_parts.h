@@ -13,8 +13,8 @@
 
 #include "console/device.h"
 #include "console/screen.h"
-#include "devices/sound_out.h"
-#include "devices/terminal_graphics.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal_graphics.h"
 
 namespace devices::terminal {
 

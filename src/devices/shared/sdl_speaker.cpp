@@ -19,9 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include "devices/quiet_stderr.h"
-#include "devices/sound_out.h"
-#include "devices/steady_clock.h"
+#include "devices/shared/quiet_stderr.h"
+#include "devices/shared/sound_out.h"
+#include "devices/shared/steady_clock.h"
 
 namespace devices {
 namespace {

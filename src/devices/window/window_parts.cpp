@@ -1,4 +1,4 @@
-#include "devices/window_parts.h"
+#include "devices/window/window_parts.h"
 
 #include <algorithm>
 #include <cmath>

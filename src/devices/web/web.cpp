@@ -5,7 +5,7 @@
 // program while the page sleeps and winds it back when a key, the deadline
 // or a stored file arrives.
 
-#include "devices/web.h"
+#include "devices/web/web.h"
 
 #include <emscripten/emscripten.h>
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/codepage.h"
-#include "devices/web_parts.h"
+#include "devices/web/web_parts.h"
 
 // The page's side, in web/host.js. Those marked "waits" return only when the
 // page wakes the program again.
