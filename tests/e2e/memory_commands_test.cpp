@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/lock_holder.h"
 #include "support/rig.h"
 #include "support/small_disk.h"
 #include "support/statement_file.h"
@@ -514,8 +515,11 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
   ASSERT_NE(execLine.find("--user-data"), std::string::npos) << execLine;
   std::vector<std::string> arguments;
   std::istringstream words(execLine.substr(execLine.find(' ') + 1));
-  for (std::string word; words >> word;) arguments.push_back(word);
-  // In plain mode here; the front end is the one thing the test changes. A
+  for (std::string word; words >> word;) {
+    if (word != "--window") arguments.push_back(word);
+  }
+  // In plain mode here; the front end is the one thing the test changes (two
+  // would be a usage error). A
   // fixed seed: which statements are stored is then the same every time, and
   // some are.
   arguments.insert(arguments.end(), {"--plain", "--fast", "--seed", "1"});
@@ -549,6 +553,98 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
     EXPECT_EQ(list.out.substr(0, 2), "1\t") << c.label << ": " << list.out;
   }
   unsetenv("XDG_DATA_HOME");
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+// The program with `arguments`, permission bits applying even to root.
+Outcome brintleObeyingPermissions(const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.arguments = arguments;
+  options.separateStandardError = true;
+  options.obeyPermissions = true;
+  return testing_support::runToEnd(binary(), options, {}, 120);
+}
+
+TEST(MemoryCommands, AFailureSaysItsReasonAsAConversationsDoes) {
+  testing_support::TempDir dir;
+  const std::string stored = statementFileBytes(kFour);
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    fs::perms mode;
+    const char* lockHolder;  // the command name of a process holding the lock, or nullptr
+    std::string err;
+  } const cases[] = {
+      {"mode 000, a command that reads",
+       {"--list", "sam"},
+       fs::perms::none,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for reading)\n"},
+      {"mode 000, check",
+       {"--check", "sam"},
+       fs::perms::none,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for reading)\n"},
+      {"mode 000, a command that writes",
+       {"--forget", "sam", "1"},
+       fs::perms::none,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for writing)\n"},
+      {"read only, a command that writes",
+       {"--import", "sam", "in.txt"},
+       fs::perms::owner_read,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for writing)\n"},
+      {"held by another run",
+       {"--list", "sam"},
+       fs::perms::owner_read | fs::perms::owner_write,
+       "brintle",
+       "brintle: SAM: Permission denied: held by another run of brintle\n"},
+      {"held by another program",
+       {"--forget", "sam"},
+       fs::perms::owner_read | fs::perms::owner_write,
+       "flock",
+       "brintle: SAM: Permission denied: held by another program\n"},
+  };
+  writeFileBytes("in.txt", "A NEW STATEMENT\n");
+  for (const Case& c : cases) {
+    writeFileBytes("SAM", stored);
+    std::optional<testing_support::LockHolder> holder;
+    if (c.lockHolder != nullptr) {
+      holder.emplace("SAM", c.lockHolder);
+      ASSERT_TRUE(holder->held()) << c.label;
+    }
+    fs::permissions("SAM", c.mode);
+    const Outcome run = brintleObeyingPermissions(c.arguments);
+    holder.reset();
+    fs::permissions("SAM", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, c.err) << c.label;
+    EXPECT_EQ(run.out, "") << c.label;
+    EXPECT_EQ(fileBytes("SAM"), stored) << c.label << ": the file is untouched";
+  }
+}
+
+TEST(MemoryCommands, LeadingZerosOfAStatementNumberChangeNothing) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* number;
+    int status;
+    std::size_t left;  // statements left
+  } const cases[] = {
+      {"0000001", 0, 3}, {"0000000000000002", 0, 3}, {"04", 0, 3}, {"000", 1, 4}, {"0", 1, 4},
+  };
+  for (const Case& c : cases) {
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    const Outcome run = brintle({"--forget", "sam", c.number});
+    EXPECT_EQ(run.status, c.status) << c.number << ": " << run.err;
+    EXPECT_EQ(readStatementFile("SAM").records.size(), c.left) << c.number;
+  }
+  writeFileBytes("SAM", statementFileBytes(kFour));
+  EXPECT_EQ(brintle({"--forget", "sam", "0000001"}).out,
+            "SAM: forgot statement 1, \"YOUR DOG IS BROWN\"; 3 statements remain.\n");
 }
 
 // ---------------------------------------------------------------------------
