@@ -107,6 +107,16 @@ void replaceFile(const StatementStore& store, const std::string& bytes, mode_t m
   file::syncDirectoryOf(path);
 }
 
+// The name's file opened and locked for a command (invalid when missing
+// and `missing` says so), with a temporary file that a command cut off
+// before its rename left beside it removed under the lock.
+Descriptor lockForCommand(const StatementStore& store, Access access, Missing missing,
+                          int operation) {
+  Descriptor fd = file::openLocked(pathFor(store), access, missing, operation);
+  if (fd.valid()) removeLeftoverTemporary(store);
+  return fd;
+}
+
 // Whether a command may change the file, for its guard to keep.
 enum class Changes { nothing, file };
 
@@ -150,8 +160,7 @@ std::vector<std::string> textsOf(const FileSurvey& survey) {
 // What the name's file holds, read under a shared lock; nothing when there
 // is no file.
 std::optional<FileSurvey> surveyShared(const StatementStore& store) {
-  const Descriptor fd =
-      file::openLocked(pathFor(store), Access::readOrReadOnly, Missing::absent, LOCK_SH);
+  const Descriptor fd = lockForCommand(store, Access::readOrReadOnly, Missing::absent, LOCK_SH);
   if (!fd.valid()) return std::nullopt;
   return surveyStatementFile(readWhole(fd.get()));
 }
@@ -246,8 +255,6 @@ std::string damagedCopyName(const std::string& fileName, int copy) {
   return fileName + ".damaged" + (copy > 1 ? "." + std::to_string(copy) : std::string());
 }
 
-std::string temporaryName(const std::string& fileName) { return fileName + ".new"; }
-
 // ---------------------------------------------------------------------------
 // Commands
 
@@ -301,9 +308,9 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
     const std::string path = pathFor(store);
     // A file made here for the import is taken away again, under the lock,
     // when the import fails: the directory is left as it was found.
-    Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
     const bool made = !fd.valid();
-    if (made) fd = file::openLocked(path, Access::readWrite, Missing::create, LOCK_EX);
+    if (made) fd = lockForCommand(store, Access::readWrite, Missing::create, LOCK_EX);
     struct RemoveUnlessImported {
       const std::string& path;
       const bool made;
@@ -344,8 +351,19 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
   return guarded(store, Changes::file, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
-    const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    const Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
     if (!fd.valid()) {
+      // A temporary file without the file it was for: forgetting the name
+      // forgets it too. No command can be writing it, as none holds a lock
+      // on a file of the name.
+      const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
+      if (!record && file::kindOf(temporary) == file::Kind::regular) {
+        if (::unlink(temporary.c_str()) != 0) file::fail(errno, Step::write);
+        file::syncDirectoryOf(temporary);
+        result.out = store.fileName + ": no statement file; " + temporaryName(store.fileName) +
+                     ", left by a command that was cut off, is deleted.\n";
+        return result;
+      }
       result.out = store.fileName + ": no statement file; nothing to forget.\n";
       return result;
     }
@@ -414,7 +432,7 @@ CommandResult repairStatements(const StatementStore& store) {
   return guarded(store, Changes::file, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
-    const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    const Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
     if (!fd.valid()) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
       return result;
@@ -436,7 +454,13 @@ CommandResult repairStatements(const StatementStore& store) {
       if (error == 0) break;
       if (error != EEXIST) file::fail(error, Step::write);
     }
-    replaceFile(store, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
+    try {
+      replaceFile(store, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
+    } catch (const StoreError&) {
+      // The damaged original is still in its place: the copy of it goes.
+      ::unlink(file::pathOf(store.directory, copyName).c_str());
+      throw;
+    }
     result.out = store.fileName + ": kept " +
                  count(survey.records.size(), "statement", "statements") + ", dropped ";
     for (std::size_t i = 0; i < survey.damaged.size(); ++i) {

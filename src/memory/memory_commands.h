@@ -110,9 +110,8 @@ CommandResult checkStatements(const StatementStore& store);
 CommandResult repairStatements(const StatementStore& store);
 
 // The name beside the statement file `fileName` under which repair keeps a
-// damaged original (the `copy`-th such name, from 1), and the temporary
-// file's name: both with lower-case letters, which no user name has.
+// damaged original (the `copy`-th such name, from 1): with lower-case
+// letters, which no user name has, as temporaryName's.
 std::string damagedCopyName(const std::string& fileName, int copy);
-std::string temporaryName(const std::string& fileName);
 
 }  // namespace memory

@@ -328,6 +328,50 @@ TEST(MemoryCommands, ForgetOneStatementMovesTheLaterOnesUpAndForgetAllDeletesThe
   EXPECT_FALSE(fs::exists("SAM")) << "forgetting nothing makes nothing";
 }
 
+// A temporary file left by a rewrite that was killed before its rename
+// (here: every statement of the name, as a kill during --forget NAME N
+// leaves it) goes as soon as anything takes the name's lock, and never
+// outlives the name.
+TEST(MemoryCommands, ALeftOverTemporaryFileIsRemovedByTheNextCommandOrConversation) {
+  const std::vector<std::string> stale = numbered(100);
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    bool fileStays;
+  };
+  const Case cases[] = {
+      {"--list", {"--list", "sam"}, true},
+      {"--export", {"--export", "sam"}, true},
+      {"--check", {"--check", "sam"}, true},
+      {"--repair", {"--repair", "sam"}, true},
+      {"--import", {"--import", "sam"}, true},
+      {"--forget NAME N", {"--forget", "sam", "1"}, true},
+      {"--forget NAME", {"--forget", "sam"}, false},
+      {"a conversation", {"--plain", "--fast", "--seed", "7"}, true},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    writeFileBytes("SAM.new", statementFileBytes(stale));
+    const Outcome run =
+        brintle(c.arguments,
+                c.label == std::string("a conversation") ? "n\n2\nsam\nBYE.\nQ\n" : "ONE MORE\n");
+    EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+    EXPECT_FALSE(fs::exists("SAM.new")) << c.label;
+    EXPECT_EQ(fs::exists("SAM"), c.fileStays) << c.label;
+  }
+
+  // Without the file it was for, forgetting the name deletes it and says so.
+  testing_support::TempDir dir;
+  writeFileBytes("SAM.new", statementFileBytes(stale));
+  const Outcome forget = brintle({"--forget", "sam"});
+  EXPECT_EQ(forget.status, 0) << forget.err;
+  EXPECT_NE(forget.out.find("SAM.new"), std::string::npos) << forget.out;
+  EXPECT_FALSE(fs::exists("SAM.new"));
+  EXPECT_EQ(brintle({"--list", "sam"}).out, "") << "no file made";
+  EXPECT_FALSE(fs::exists("SAM"));
+}
+
 // ---------------------------------------------------------------------------
 // Damage
 
@@ -366,6 +410,22 @@ TEST(MemoryCommands, CheckAndRepairADamagedLengthInTheMiddle) {
   EXPECT_EQ(brintle({"--repair", "sam"}).status, 0);
   EXPECT_EQ(fileBytes("SAM.damaged"), damaged);
   EXPECT_EQ(fileBytes("SAM.damaged.2"), again);
+}
+
+// A repair whose repaired file cannot be made (no inode left for it once
+// the damaged copy has the last one) leaves the directory as it was: the
+// damaged file in its place and no copy of it.
+TEST(MemoryCommands, ARepairThatFailsTakesItsCopyAway) {
+  testing_support::TempDir dir;
+  const testing_support::SmallDisk disk(dir.path() / "small", "nr_inodes=3,size=1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  std::string damaged = statementFileBytes(kFour);
+  damaged[130] = static_cast<char>(200);
+  writeFileBytes(disk.path() / "SAM", damaged);
+  const Outcome repair = brintle({"--data-dir", disk.path().string(), "--repair", "sam"});
+  EXPECT_EQ(repair.status, 1);
+  EXPECT_EQ(repair.err, "brintle: SAM: Disk full\n");
+  EXPECT_EQ(filesIn(disk.path()), (std::map<std::string, std::string>{{"SAM", damaged}}));
 }
 
 TEST(MemoryCommands, ALastRecordCutShortIsTheNormalEndNotDamage) {
