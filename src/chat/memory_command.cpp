@@ -14,17 +14,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "console/codepage.h"
+#include "chat/names.h"
+#include "chat/output.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 
 namespace chat {
 namespace {
-
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 // The line that says the output could not be written, for `error`.
 std::string outputFailure(int error) {
@@ -91,20 +87,6 @@ int makeDirectories(const std::string& path) {
 
 }  // namespace
 
-NameCheck checkCommandLineName(std::string_view utf8, const std::string& directory) {
-  std::string codePage;
-  for (std::string_view rest = utf8; auto c = console::decodeUtf8(rest);) {
-    const std::optional<std::uint8_t> byte = console::fromUnicode(*c);
-    if (!byte) {
-      NameCheck refused;
-      refused.refusal = "THAT NAME CANNOT BE USED!";
-      return refused;
-    }
-    codePage += static_cast<char>(*byte);
-  }
-  return checkName(codePage, directory);
-}
-
 int runMemoryCommand(const MemoryCommand& command, const std::string& directory) {
   // Without a standard output, what a command says would be lost after it
   // has changed the file (and a file it opened would take the output's
@@ -113,7 +95,7 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
     writeOut(stderr, outputFailure(errno));
     return 1;
   }
-  const NameCheck check = checkCommandLineName(command.name, directory);
+  const NameCheck check = checkUtf8Name(command.name, directory);
   if (!check.accepted) {
     writeOut(stderr, "brintle: " + check.refusal + "\n");
     return 2;
