@@ -64,18 +64,41 @@ std::string readWhole(int fd) {
   }
 }
 
-mode_t modeOf(int fd) {
+// What a new version of a file keeps of the old one: its mode, its owner
+// and its group, so that a rewrite by another user (root, say) leaves the
+// file as usable by its owner as it was.
+struct Ownership {
+  mode_t mode = 0600;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+Ownership ownershipOf(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) file::fail(errno, Step::read);
-  return status.st_mode & 07777;
+  return {static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
 }
 
-// Writes `bytes` into a new file `path` (never one that exists) with `mode`
-// and syncs it. Returns 0, or the error number with nothing left behind.
-int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+// Gives the new file `fd` the owner and group of `kept` where this process
+// may: root may give both; another user keeps its own file but may give it
+// a group of its own. Where neither is permitted the file stays this
+// process's, as any file it makes.
+void keepOwnership(int fd, const Ownership& kept) {
+  if (::fchown(fd, kept.owner, kept.group) != 0) {
+    ::fchown(fd, static_cast<uid_t>(-1), kept.group);
+  }
+}
+
+// Writes `bytes` into a new file `path` (never one that exists) with the
+// mode, owner and group of `kept`, and syncs it. Returns 0, or the error
+// number with nothing left behind.
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return errno;
-  int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+  // The owner first: a change of owner clears the set-user and set-group
+  // bits that the mode may give back.
+  keepOwnership(fd.get(), kept);
+  int error = ::fchmod(fd.get(), kept.mode) == 0 ? 0 : errno;
   if (error == 0) {
     error = file::writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
                           bytes.size(), 0);
@@ -88,15 +111,15 @@ int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode)
 // Puts `bytes` in place of the store's file while the caller holds the
 // exclusive lock on it: the complete new file beside it, synced once, then
 // renamed over the old one, so that a crash leaves one of the two whole.
-void replaceFile(const StatementStore& store, const std::string& bytes, mode_t mode) {
+void replaceFile(const StatementStore& store, const std::string& bytes, const Ownership& kept) {
   const std::string path = pathFor(store);
   const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-  int error = writeNewFile(temporary, bytes, mode);
+  int error = writeNewFile(temporary, bytes, kept);
   if (error == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
     // now says that no command is using it.
     ::unlink(temporary.c_str());
-    error = writeNewFile(temporary, bytes, mode);
+    error = writeNewFile(temporary, bytes, kept);
   }
   if (error != 0) file::fail(error, error == EEXIST || error == EACCES ? Step::open : Step::write);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -338,7 +361,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
     }
     std::vector<std::string> texts = textsOf(survey);
     texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
-    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
     madeHere.imported = true;
     result.out = store.fileName + ": imported " +
                  count(lines.texts.size(), "statement", "statements") + "; it now holds " +
@@ -391,7 +414,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     std::vector<std::string> texts = textsOf(survey);
     const std::string forgotten = texts[static_cast<std::size_t>(*record - 1)];
     texts.erase(texts.begin() + (*record - 1));
-    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
                  count(texts.size(), "statement remains", "statements remain") + ".\n";
@@ -450,12 +473,12 @@ CommandResult repairStatements(const StatementStore& store) {
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
       const int error =
-          writeNewFile(file::pathOf(store.directory, copyName), bytes, modeOf(fd.get()));
+          writeNewFile(file::pathOf(store.directory, copyName), bytes, ownershipOf(fd.get()));
       if (error == 0) break;
       if (error != EEXIST) file::fail(error, Step::write);
     }
     try {
-      replaceFile(store, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
+      replaceFile(store, statementFileBytes(textsOf(survey)), ownershipOf(fd.get()));
     } catch (const StoreError&) {
       // The damaged original is still in its place: the copy of it goes.
       ::unlink(file::pathOf(store.directory, copyName).c_str());

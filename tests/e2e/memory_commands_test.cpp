@@ -372,6 +372,42 @@ TEST(MemoryCommands, ALeftOverTemporaryFileIsRemovedByTheNextCommandOrConversati
   EXPECT_FALSE(fs::exists("SAM"));
 }
 
+// Root rewriting another user's file leaves it that user's, with its group
+// and mode: the owner can still read and write it afterwards.
+TEST(MemoryCommands, ARewriteByRootKeepsTheFilesOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const uid_t owner = 65534;  // nobody
+  const gid_t group = 65534;  // nogroup
+  std::string damaged = statementFileBytes(kFour);
+  damaged[130] = static_cast<char>(200);
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string bytes;
+    std::vector<const char*> files;  // the files left, each to be the owner's
+  };
+  const Case cases[] = {
+      {"--forget NAME N", {"--forget", "sam", "1"}, statementFileBytes(kFour), {"SAM"}},
+      {"--import", {"--import", "sam"}, statementFileBytes(kFour), {"SAM"}},
+      {"--repair", {"--repair", "sam"}, damaged, {"SAM", "SAM.damaged"}},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    writeFileBytes("SAM", c.bytes);
+    ASSERT_EQ(::chown("SAM", owner, group), 0);
+    ASSERT_EQ(::chmod("SAM", 0640), 0);
+    const Outcome run = brintle(c.arguments, "ONE MORE\n");
+    EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+    for (const char* name : c.files) {
+      struct stat status {};
+      ASSERT_EQ(::stat(name, &status), 0) << c.label << ": " << name;
+      EXPECT_EQ(status.st_uid, owner) << c.label << ": " << name;
+      EXPECT_EQ(status.st_gid, group) << c.label << ": " << name;
+      EXPECT_EQ(status.st_mode & 07777, 0640u) << c.label << ": " << name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Damage
 
