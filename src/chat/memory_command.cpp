@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "chat/names.h"
 #include "chat/output.h"
@@ -45,20 +41,40 @@ int writeAndCloseOutput(std::string_view text) {
   return 0;
 }
 
-// The whole of standard input, or of the file `path`; nothing when it cannot
-// be read (then `problem` says why).
+// The whole of standard input, or of the file `path` ("-": standard input),
+// read with the system's own reads so that every failure is seen; nothing
+// when it cannot be read, and then `problem` names the input and the
+// system's reason.
 std::optional<std::string> readInput(const std::optional<std::string>& path, std::string& problem) {
-  if (!path || *path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    return all.str();
+  const bool standardInput = !path || *path == "-";
+  const std::string shownAs = standardInput ? "standard input" : *path;
+  int fd = STDIN_FILENO;
+  if (!standardInput) {
+    // Any kind of file may be read: a pipe or a process substitution too.
+    do {
+      fd = ::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      problem = shownAs + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
   }
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) {
-    problem = *path + ": " + std::strerror(errno);
+  std::string all;
+  char block[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    all.append(block, static_cast<std::size_t>(n));
+  }
+  if (!standardInput) ::close(fd);
+  if (error != 0) {
+    problem = shownAs + ": " + std::strerror(error);
     return std::nullopt;
   }
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return all;
 }
 
 // --forget's N: a record number from 1 up.

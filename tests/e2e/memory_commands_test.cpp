@@ -176,6 +176,46 @@ TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
   }
 }
 
+// Input that cannot be read is named with the system's reason, status 1,
+// and nothing is stored or made.
+TEST(MemoryCommands, AnImportWhoseInputCannotBeReadSaysWhyAndStoresNothing) {
+  testing_support::TempDir dir;
+  fs::create_directory("folder");
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::optional<std::string> standardInput;  // a file in place of the pipe
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a directory",
+       {"--import", "bob", "folder"},
+       std::nullopt,
+       "brintle: folder: Is a directory\n"},
+      {"a directory on standard input",
+       {"--import", "bob"},
+       "folder",
+       "brintle: standard input: Is a directory\n"},
+      {"memory that cannot be read",
+       {"--import", "bob", "/proc/self/mem"},
+       std::nullopt,
+       "brintle: /proc/self/mem: Input/output error\n"},
+      {"a missing file",
+       {"--import", "bob", "missing.txt"},
+       std::nullopt,
+       "brintle: missing.txt: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.arguments = c.arguments;
+    options.inputFile = c.standardInput;
+    const Outcome run = brintle(options);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, c.message) << c.label;
+    EXPECT_FALSE(fs::exists("BOB")) << c.label;
+  }
+}
+
 TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {
   testing_support::TempDir dir;
   writeFileBytes("SAM", statementFileBytes(std::vector<std::string>(32699, "OLD")));

@@ -44,6 +44,9 @@ struct ChildOptions {
   // pipe, as a shell's `> FILE` does; or closed, as `>&-` leaves it.
   std::optional<std::string> outputFile;
   bool closeStandardOutput = false;
+  // Standard input read from this file (or directory, or device) in place of
+  // the pipe, as a shell's `< FILE` does.
+  std::optional<std::string> inputFile;
 };
 
 // Drops, for this process and whatever it executes, the capabilities that
@@ -95,6 +98,11 @@ class ChildProcess {
         close(file);
       }
       if (options.closeStandardOutput) close(1);
+      if (options.inputFile) {
+        const int file = open(options.inputFile->c_str(), O_RDONLY);
+        if (file < 0 || dup2(file, 0) < 0) _exit(126);
+        close(file);
+      }
       // The program gets SIGPIPE as a shell gives it, not the parent's
       // ignoring of it below, which exec would hand on.
       signal(SIGPIPE, SIG_DFL);
