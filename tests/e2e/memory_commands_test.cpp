@@ -216,6 +216,86 @@ TEST(MemoryCommands, AnImportWhoseInputCannotBeReadSaysWhyAndStoresNothing) {
   }
 }
 
+// Input of any size is read as a stream and refused where it passes what
+// can be imported, naming the line: a device that never ends, a sparse
+// file of 2 GB, 50 MB of short lines.
+TEST(MemoryCommands, AnImportPastWhatCanBeImportedIsRefusedAtItsLine) {
+  testing_support::TempDir dir;
+  { std::ofstream sparse("sparse.txt"); }
+  fs::resize_file("sparse.txt", std::uintmax_t{2} << 30);
+  {
+    std::ofstream lines("lines.txt", std::ios::binary);
+    const std::string block = [] {
+      std::string b;
+      for (int i = 0; i < 65536; ++i) b += "A\n";
+      return b;
+    }();
+    for (std::size_t written = 0; written < 50'000'000; written += block.size()) lines << block;
+  }
+  struct Case {
+    const char* label;
+    const char* input;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "/dev/zero", "line 1: more than 128 characters"},
+      {"a sparse file of 2 GB", "sparse.txt", "line 1: more than 128 characters"},
+      {"50 MB of short lines", "lines.txt", "line 32701: more than 32700 statements to import"},
+  };
+  for (const Case& c : cases) {
+    for (bool onStandardInput : {false, true}) {
+      ChildOptions options;
+      options.arguments = {"--import", "bob"};
+      if (onStandardInput) {
+        options.inputFile = c.input;
+      } else {
+        options.arguments.push_back(c.input);
+      }
+      const Outcome run = brintle(options);
+      EXPECT_EQ(run.status, 1) << c.label;
+      EXPECT_EQ(run.err,
+                std::string("brintle: ") + c.problem + "\nbrintle: BOB: nothing imported\n")
+          << c.label << (onStandardInput ? " on standard input" : "");
+      EXPECT_FALSE(fs::exists("BOB")) << c.label;
+    }
+  }
+}
+
+// A statement file far larger than its records can reach (a sparse 100 GB)
+// is read only as far as records go, and every command says what lies past
+// them.
+TEST(MemoryCommands, AFileLargerThanItsRecordsIsReadOnlyAsFarAsTheRecordsGo) {
+  testing_support::TempDir dir;
+  const std::uintmax_t size = std::uintmax_t{100} << 30;
+  const std::uintmax_t past = size - 32700u * 130u;
+  const std::string pastLine =
+      "SAM: " + std::to_string(past) + " bytes after record 32700 are never read";
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    int status;
+    bool onStandardError;  // the line, else on standard output
+  };
+  const Case cases[] = {
+      {"--check", {"--check", "sam"}, 0, false},
+      {"--list", {"--list", "sam"}, 0, true},
+      {"--export", {"--export", "sam"}, 0, true},
+      {"--forget NAME N", {"--forget", "sam", "1"}, 0, false},
+  };
+  for (const Case& c : cases) {
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    fs::resize_file("SAM", size);
+    const Outcome run = brintle(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err;
+    EXPECT_NE((c.onStandardError ? run.err : run.out).find(pastLine), std::string::npos)
+        << c.label << ": " << run.err;
+  }
+  // The rewrite kept every record and none of what lay past them: 32699
+  // statements, the last of them empty.
+  EXPECT_EQ(fs::file_size("SAM"), 32698u * 130u + 2u);
+  EXPECT_EQ(readStatementFile("SAM").records.front(), kFour[1]);
+}
+
 TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {
   testing_support::TempDir dir;
   writeFileBytes("SAM", statementFileBytes(std::vector<std::string>(32699, "OLD")));
