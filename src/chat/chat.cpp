@@ -107,6 +107,8 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   context.memoryFileName = choice.fileName;
   context.fileNotice = choice.notice;
   services.store.fileName = context.memoryFileName;
+  // What a memory command cut off before its rename left beside the file.
+  memory::clearLeftovers(services.store);
   console.setColor(6);
 }
 
