@@ -95,15 +95,39 @@
     wake();
   }
 
-  keys.addEventListener('keydown', (event) => {
+  function keyPressed(event) {
     startSound();
     if (event.isComposing) return;
     const taken = sendKey(event.key, modifiersOf(event));
     if (taken === 0) return;
     event.preventDefault();
+    // A key pressed elsewhere on the page brings the typing back here.
+    if (document.activeElement !== keys) keys.focus({ preventScroll: true });
     if (taken === 2) toggleFullScreen();
     wake();
+  }
+  keys.addEventListener('keydown', keyPressed);
+
+  // The memory panel's own controls keep their keys, and so does a button
+  // reached with Tab for Enter and Space; every other key pressed anywhere
+  // on the page goes to the program, so that nothing typed is lost.
+  function keepsItsKeys(event) {
+    const target = event.target;
+    if (!(target instanceof Element)) return false;
+    if (target.closest('#memory') && target.matches('input, button, summary, select, textarea, a[href]')) {
+      return true;
+    }
+    return target.matches('button') && (event.key === 'Enter' || event.key === ' ');
+  }
+  document.addEventListener('keydown', (event) => {
+    if (event.target === keys || keepsItsKeys(event)) return;
+    keyPressed(event);
   });
+  // A button clicked with a pointer (not one pressed from the keyboard)
+  // hands the focus back to the typing.
+  function backToTyping(event) {
+    if (event.detail > 0) keys.focus({ preventScroll: true });
+  }
   // What the keydown did not take: touch keyboards, input methods, paste.
   keys.addEventListener('beforeinput', (event) => {
     switch (event.inputType) {
@@ -175,9 +199,11 @@
     } else {
       document.documentElement.requestFullscreen().catch(() => {});
     }
-    keys.focus();
   }
-  $('full-screen').addEventListener('click', toggleFullScreen);
+  $('full-screen').addEventListener('click', (event) => {
+    toggleFullScreen();
+    backToTyping(event);
+  });
   document.addEventListener('fullscreenchange', () => {
     $('full-screen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
   });
@@ -460,7 +486,10 @@
 
   // Brings the stored file of `name` into the program's current directory
   // and holds the lock until release().
+  let lastUsed = ''; // the name whose file the program last brought in
+
   function acquire(name) {
+    lastUsed = name;
     return new Promise((resolve) => {
       withLock(name, async () => {
         try {
@@ -586,16 +615,43 @@
     return !navigator.locks && command === 'list' ? run() : withLock(name, run);
   }
 
-  // `--check` of an uploaded file under the name it is to be stored as.
-  function checkUpload(name, bytes) {
-    const path = `/upload/${name}`;
+  // Calls `call(address, size)` with a copy of `bytes` in the program's
+  // memory; returns what it returns and the copy's first `size` bytes as
+  // the call left them.
+  function withBytes(bytes, call) {
+    const address = Module._malloc(Math.max(bytes.length, 1));
     try {
-      if (!Module.FS.analyzePath('/upload').exists) Module.FS.mkdir('/upload');
-      Module.FS.writeFile(path, bytes);
-      return commandAnswer(withString(name, (n) => takeAnswer(Module._brintle_web_check(n))));
+      Module.HEAPU8.set(bytes, address);
+      const answer = call(address, bytes.length);
+      return { answer, bytes: Module.HEAPU8.slice(address, address + bytes.length) };
     } finally {
-      removeCopy(path);
+      Module._free(address);
     }
+  }
+
+  // What a file's bytes are: "whole", "damaged" or "none" (no statement
+  // file), with the counts of its whole and damaged records.
+  function surveyOf(bytes) {
+    const text = withBytes(bytes, (address, size) =>
+      takeAnswer(Module._brintle_web_survey(address, size))).answer;
+    const [kind, whole, damaged, numbers] = text.split('\x1f');
+    return { kind, whole: Number(whole), damaged: Number(damaged), numbers: numbers.split(' ') };
+  }
+
+  // The file's whole records, as `--repair` keeps them.
+  function wholeRecordsOf(bytes) {
+    const repaired = withBytes(bytes, (address, size) => Module._brintle_web_whole(address, size));
+    return repaired.bytes.slice(0, repaired.answer);
+  }
+
+  const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
+  // A damaged file in the page's words: how much of it is damaged and what
+  // keeping the whole records would keep.
+  function damageOf(survey) {
+    const shown = survey.numbers.slice(0, 8).join(', ') + (survey.numbers.length > 8 ? ', ...' : '');
+    return `${count(survey.damaged, 'record is', 'records are')} damaged (${shown}); ` +
+      `${count(survey.whole, 'whole record', 'whole records')} can be kept.`;
   }
 
   function checkedName(typed) {
@@ -629,7 +685,12 @@
     const forget = document.createElement('button');
     forget.textContent = 'Forget';
     forget.addEventListener('click', () => forgetFile(name));
-    entry.append(summary, text, download, forget);
+    const repair = document.createElement('button');
+    repair.textContent = 'Keep the whole records';
+    repair.className = 'repair';
+    repair.hidden = true;
+    repair.addEventListener('click', () => repairFile(name));
+    entry.append(summary, text, download, forget, repair);
     entries.set(name, entry);
     return entry;
   }
@@ -666,6 +727,7 @@
       entry.querySelector('summary').textContent =
         `${name} (${count} statement${count === 1 ? '' : 's'}${listed.err === '' ? '' : ', damaged'})`;
       entry.querySelector('pre').textContent = listed.out + listed.err;
+      entry.querySelector('.repair').hidden = listed.err === '';
       shown.push(entry);
     }
     for (const [name, entry] of entries) {
@@ -681,7 +743,7 @@
 
   // Refreshes run one at a time; one asked for meanwhile runs after it.
   function refreshPanel() {
-    if (panel.hidden || !Module.calledRun) return Promise.resolve();
+    if (panel.hidden || !window.Module || !window.Module.calledRun) return Promise.resolve();
     if (refreshing !== null) {
       refreshAgain = true;
       return refreshing;
@@ -725,6 +787,40 @@
     announceChange();
   }
 
+  // An offer that waits in the panel for the user's answer: a line and the
+  // button that takes it.
+  function offer(text, label, take) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.addEventListener('click', () => {
+      button.remove();
+      take();
+    });
+    panelStatus.replaceChildren(document.createTextNode(`${text}\n`), button);
+    button.focus();
+  }
+
+  async function storeUpload(name, bytes, survey) {
+    const outcome = await withLock(name, async () => {
+      const old = await readFile(name);
+      if (old instanceof Uint8Array &&
+        !window.confirm(`Replace the statements stored under ${name}?`)) {
+        return BUSY;
+      }
+      await writeFile(name, bytes);
+      return DONE;
+    }).catch(() => FAILED);
+    if (outcome === DONE) {
+      tell(`Stored under ${name}: ${count(survey.whole, 'statement', 'statements')}.`);
+      $('upload-file').value = '';
+      $('upload-name').value = '';
+      announceChange();
+    } else if (outcome === FAILED) {
+      tell(`The file could not be stored under ${name}.`);
+    }
+  }
+
   async function uploadFile() {
     const chosen = $('upload-file').files[0];
     if (!chosen) {
@@ -739,47 +835,71 @@
     }
     const name = checked.name;
     const bytes = new Uint8Array(await chosen.arrayBuffer());
-    const check = checkUpload(name, bytes);
-    if (check.status !== 0) {
-      tell(`${chosen.name} is not a whole statement file, so it was not taken:\n` +
-        `${check.out}${check.err}`);
+    const survey = surveyOf(bytes);
+    if (survey.kind === 'none') {
+      tell(`${chosen.name} is not a Brintle statement file, so it was not stored.`);
       return;
     }
+    if (survey.kind === 'damaged') {
+      // Nothing of it is stored unless the user takes the whole records.
+      offer(`${chosen.name} is a damaged statement file, so it was not stored: ${damageOf(survey)}`,
+        `Store its ${count(survey.whole, 'whole record', 'whole records')} under ${name}`,
+        () => storeUpload(name, wholeRecordsOf(bytes), { ...survey, damaged: 0 }));
+      return;
+    }
+    await storeUpload(name, bytes, survey);
+  }
+
+  // A stored file found damaged: its whole records kept in its place, as
+  // the desktop program's repair keeps them.
+  async function repairFile(name) {
+    if (!window.confirm(`Keep the whole records stored under ${name} and drop the damaged ones? ` +
+      'Download the file first to keep a copy of it as it is.')) {
+      return;
+    }
+    let kept = null;
     const outcome = await withLock(name, async () => {
-      const old = await readFile(name);
-      if (old instanceof Uint8Array &&
-        !window.confirm(`Replace the statements stored under ${name}?`)) {
-        return BUSY;
-      }
-      await writeFile(name, bytes);
+      const bytes = await readFile(name);
+      if (!(bytes instanceof Uint8Array)) return FAILED;
+      kept = surveyOf(bytes);
+      await writeFile(name, wholeRecordsOf(bytes));
       return DONE;
     }).catch(() => FAILED);
     if (outcome === DONE) {
-      tell(`Stored under ${name}. ${check.out}`);
-      $('upload-file').value = '';
-      $('upload-name').value = '';
-      announceChange();
-    } else if (outcome === FAILED) {
-      tell(`The file could not be stored under ${name}.`);
+      tell(`${name}: kept ${count(kept.whole, 'whole record', 'whole records')}, dropped ` +
+        `${count(kept.damaged, 'damaged one', 'damaged ones')}.`);
+    } else {
+      tell(`${name} could not be repaired${outcome === BUSY ? ': it is in use' : ''}.`);
     }
+    announceChange();
   }
   $('upload').addEventListener('click', uploadFile);
 
-  $('memory-button').addEventListener('click', () => {
+  $('memory-button').addEventListener('click', (event) => {
     panel.hidden = !panel.hidden;
     $('memory-button').setAttribute('aria-expanded', String(!panel.hidden));
     refreshPanel();
     if (panel.hidden) keys.focus();
+    backToTyping(event);
   });
 
   // ==========================================================================
   // The end of a session
   // ==========================================================================
 
+  // How a failure reads on the end page: the program's message, and for a
+  // damaged stored file, what the page itself can do about it.
+  function inPageWords(failure) {
+    if (failure !== 'Bad record length' || lastUsed === '') return failure;
+    return `The statements stored under ${lastUsed} are damaged (Bad record length). ` +
+      `Open Memory: ${lastUsed}'s entry can keep the whole records and drop the damaged ones, ` +
+      'and Download keeps a copy of the file as it is.';
+  }
+
   function ended(status, failure) {
     page = 0;
     cursorMark.hidden = true;
-    $('ended-failure').textContent = failure;
+    $('ended-failure').textContent = inPageWords(failure);
     $('ended-failure').hidden = failure === '';
     $('ended').hidden = false;
     $('restart').focus();
@@ -799,6 +919,7 @@
   const host = {
     attach(device) {
       page = device;
+      $('loading').hidden = true;
     },
     wait(seconds, wakeUp) {
       sleeper = wakeUp;
@@ -819,12 +940,75 @@
     ended,
   };
 
-  window.Module = {
-    arguments: argumentsOf(window.location.search),
-    brintle: host,
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-    onAbort: (what) => ended(1, `The program stopped: ${what}`),
-  };
+  // ==========================================================================
+  // Loading: the page says that it loads from the start (index.html), and
+  // what went wrong and what to do when the program cannot be loaded
+  // ==========================================================================
+
+  const AGAIN = 'Check the connection, then reload the page. If it keeps failing, the site ' +
+    'that serves this page may be missing the file.';
+
+  function loadFailed(what, todo) {
+    $('loading-what').textContent = what;
+    $('loading-todo').textContent = todo;
+    $('loading').hidden = false;
+    document.body.dataset.loadFailed = 'true';
+  }
+
+  // The program's WebAssembly, fetched here so that a failure is the page's
+  // to tell: compiled while it downloads when it comes as application/wasm.
+  async function instantiate(url, imports) {
+    const response = await fetch(url, { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText}`.trim());
+    const type = response.headers.get('Content-Type') || '';
+    if (typeof WebAssembly.instantiateStreaming === 'function' && type.startsWith('application/wasm')) {
+      return WebAssembly.instantiateStreaming(response, imports);
+    }
+    return WebAssembly.instantiate(await response.arrayBuffer(), imports);
+  }
+
+  function loadProgram() {
+    if (window.location.protocol === 'file:') {
+      loadFailed('This page was opened as a file (file://), and browsers do not let a page opened ' +
+        'that way load its program.',
+      'Serve the folder instead: run python3 -m http.server in it and open ' +
+        'http://localhost:8000/ (or, in a Brintle source tree, run make serve-web).');
+      return;
+    }
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      loadFailed('This browser cannot run WebAssembly, which Brintle needs.',
+        'Brintle runs in current versions of Firefox, Chrome, Edge and Safari (any since ' +
+        '2017). If WebAssembly has been switched off in this browser\'s settings, switch it on.');
+      return;
+    }
+    const files = document.querySelector('script[data-program]').dataset;
+    window.Module = {
+      arguments: argumentsOf(window.location.search),
+      brintle: host,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      locateFile: (path) => (path.endsWith('.wasm') ? files.wasm : path),
+      instantiateWasm(imports, receive) {
+        instantiate(files.wasm, imports).then((result) => receive(result.instance), (error) => {
+          loadFailed(`The program (${files.wasm}) could not be loaded: ${error.message || error}.`,
+            AGAIN);
+        });
+        return {};
+      },
+      onAbort(what) {
+        if (page === 0 && !document.body.dataset.ended && $('loading').hidden === false) {
+          loadFailed(`The program stopped while it started: ${what}.`, AGAIN);
+        } else {
+          ended(1, `The program stopped: ${what}`);
+        }
+      },
+    };
+    const script = document.createElement('script');
+    script.src = files.program;
+    script.onerror = () => loadFailed(`The program (${files.program}) could not be loaded.`, AGAIN);
+    document.head.appendChild(script);
+  }
+
+  loadProgram();
   keys.focus();
 })();

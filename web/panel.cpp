@@ -16,8 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "chat/chat.h"
+#include "chat/names.h"
 #include "console/codepage.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
@@ -33,8 +34,6 @@ namespace {
 
 // Where the panel's commands find the file of a name, for one command.
 constexpr const char* kPanelDirectory = "/panel";
-// Where an uploaded file is checked before it is taken.
-constexpr const char* kUploadDirectory = "/upload";
 
 char* handOver(const std::string& text) {
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -82,24 +81,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_memory(const char* command,
   return handOver(memory::CommandResult{2, {}, "no such command\n"});
 }
 
-// `--check` of an uploaded file, which the page has put under its name in
-// the upload directory: whole (status 0) or its damaged records (status 1).
-extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_check(const char* fileName) {
-  return handOver(memory::checkStatements({fileName, kUploadDirectory, nullptr}));
+// What the `size` bytes at `bytes` (a file the user chose) are, for the
+// page to say in its own words: "whole" or "damaged" (a statement file, all
+// its records whole or some damaged), or "none": not a statement file at
+// all, since not one whole record has a possible length field. A file of no
+// bytes is a whole, empty statement file. After the kind: the number of
+// whole records, of damaged ones, and the damaged records' numbers, split
+// by unit separators.
+extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_survey(const unsigned char* bytes,
+                                                         std::size_t size) {
+  const memory::FileSurvey survey =
+      memory::surveyStatementFile({reinterpret_cast<const char*>(bytes), size});
+  const char* kind = survey.whole() ? "whole" : "damaged";
+  if (size > 0 && survey.records.empty()) kind = "none";
+  std::string numbers;
+  for (const memory::DamagedRecord& damaged : survey.damaged) {
+    numbers += (numbers.empty() ? "" : " ") + std::to_string(damaged.number);
+  }
+  return handOver(std::string(kind) + '\x1f' + std::to_string(survey.records.size()) + '\x1f' +
+                  std::to_string(survey.damaged.size()) + '\x1f' + numbers);
+}
+
+// What `--repair` keeps of the file in the `size` bytes at `bytes`: its
+// whole records, one after the other, written over those bytes (never
+// more of them); returns the new size.
+extern "C" EMSCRIPTEN_KEEPALIVE std::size_t brintle_web_whole(unsigned char* bytes,
+                                                              std::size_t size) {
+  const memory::FileSurvey survey =
+      memory::surveyStatementFile({reinterpret_cast<const char*>(bytes), size});
+  std::vector<std::string> texts;
+  for (const memory::StoredRecord& record : survey.records) texts.push_back(record.text);
+  const std::string whole = memory::statementFileBytes(texts);
+  std::memcpy(bytes, whole.data(), whole.size());
+  return whole.size();
 }
 
 // A name typed in the panel (UTF-8), checked as the name question checks
 // it: the statement file's name (UTF-8, as the store names it), or "!" and
 // the refusal.
 extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_name(const char* utf8) {
-  std::string_view in = utf8;
-  std::string codePage;
-  while (std::optional<char32_t> point = console::decodeUtf8(in)) {
-    std::optional<std::uint8_t> byte = console::fromUnicode(*point);
-    if (!byte) return handOver("!THAT NAME CANNOT BE USED!");
-    codePage += static_cast<char>(*byte);
-  }
-  chat::NameCheck check = chat::checkName(codePage);
+  const chat::NameCheck check = chat::checkUtf8Name(utf8);
   if (!check.accepted) return handOver("!" + console::toUtf8(check.refusal));
   return handOver(check.fileName);
 }

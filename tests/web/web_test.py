@@ -10,6 +10,7 @@ import base64
 import functools
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,10 +18,12 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 SITE = None
@@ -276,6 +279,48 @@ class WebEdition(Served):
         b.wait_for_prompt("Would you like instructions", count=1)
         self.assertFalse(b.driver.find_element("id", "ended").is_displayed())
 
+    def test_keys_typed_with_the_memory_panel_open_reach_the_program(self):
+        b = self.browser
+        b.open()
+        b.start("kim")
+        panel = b.driver.find_element("id", "memory")
+        typing = lambda text: ActionChains(b.driver).send_keys(text).perform()  # noqa: E731
+
+        def said(line, where):
+            before = b.prompts()
+            where()
+            typing(line + Keys.ENTER)
+            b.wait_until("the prompt after %r" % line, lambda: b.prompts() > before)
+            self.assertIn(line, b.log_lines())
+            self.assertTrue(panel.is_displayed(), "the panel stays open")
+
+        # Whatever has the focus after a click on the Memory button, on the
+        # panel's heading or on its status line, every key goes to the
+        # program, Space and the first letter included.
+        said("I AM BACK.", lambda: b.driver.find_element("id", "memory-button").click())
+        said("HELLO.", lambda: b.driver.find_element("id", "memory-title").click())
+
+        # The panel's text field keeps its keys.
+        field = b.driver.find_element("id", "upload-name")
+        field.click()
+        before = b.prompts()
+        typing("NOTES " + Keys.ENTER)
+        self.assertEqual(field.get_attribute("value"), "NOTES ")
+        self.assertEqual(b.prompts(), before)
+
+        # A header button reached from the keyboard keeps Enter (it closes
+        # the panel) and hands the other keys on.
+        b.js("document.getElementById('memory-button').focus()")
+        typing(Keys.ENTER)
+        b.wait_until("the panel closed", lambda: not panel.is_displayed())
+        b.js("document.getElementById('memory-button').focus()")
+        said_line = "I LIKE TEA."
+        before = b.prompts()
+        typing(said_line + Keys.ENTER)
+        b.wait_until("the prompt after the line", lambda: b.prompts() > before)
+        self.assertIn(said_line, b.log_lines())
+        self.assertEqual(b.js("return document.activeElement.id"), "keys")
+
     def test_a_reload_greets_a_returning_user(self):
         b = self.browser
         b.open()
@@ -354,9 +399,9 @@ class WebEdition(Served):
             b.driver.find_element("id", "upload-file").send_keys(damaged_path)
             b.driver.find_element("id", "upload-name").send_keys("bob")
             b.driver.find_element("id", "upload").click()
-            b.wait_until("the refusal", lambda: "not a whole statement file" in
+            b.wait_until("the refusal", lambda: "damaged statement file, so it was not stored" in
                          b.driver.find_element("id", "memory-status").text)
-            self.assertIn("record 2", b.driver.find_element("id", "memory-status").text)
+            self.assertIn("(2)", b.driver.find_element("id", "memory-status").text)
             self.assertEqual(b.stored("BOB"), made, "a damaged file is not taken")
 
             # A whole file over a stored name asks first: declined, nothing
@@ -435,6 +480,99 @@ class WebEdition(Served):
         self.assertEqual(b.driver.find_elements(
             "css selector", "#memory-names details[data-name='ZED']"), [])
 
+    def upload(self, b, path, name=""):
+        b.driver.find_element("id", "upload-file").send_keys(path)
+        b.driver.find_element("id", "upload-name").clear()
+        b.driver.find_element("id", "upload-name").send_keys(name)
+        b.driver.find_element("id", "upload").click()
+        return b.wait_until("the upload's answer", lambda: b.driver.find_element(
+            "id", "memory-status").text)
+
+    def test_an_upload_is_a_statement_file_damaged_or_not_or_no_statement_file(self):
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        whole = statement_file([b"ONE", b"TWO"])
+        trailing_garbage = whole.ljust(2 * SLOT, b"\0") + b"\xff" * (3 * SLOT)
+        cases = [
+            # (case, bytes, what the panel says, what is stored under the name)
+            ("a text file", open(readme, "rb").read(), "is not a Brintle statement file", None),
+            ("one byte", b"A", "is not a Brintle statement file", None),
+            ("a first record cut short", b"\x05\x00AB", "is not a Brintle statement file", None),
+            ("no bytes", b"", "Stored under UP: 0 statements", b""),
+            ("a whole file", whole, "Stored under UP: 2 statements", whole),
+            ("whole records then impossible lengths", trailing_garbage,
+             "is a damaged statement file, so it was not stored", None),
+        ]
+        b = self.browser
+        b.open()
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            for case, data, answer, stored in cases:
+                with self.subTest(case):
+                    path = os.path.join(directory, "upload.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    said = self.upload(b, path, "up")
+                    self.assertIn(answer, said)
+                    self.assertNotIn("brintle", said.lower().replace("brintle statement", ""))
+                    if "not a Brintle" in answer:
+                        self.assertEqual(said.count("\n"), 0, "one line")
+                    self.assertEqual(b.stored("UP"), stored)
+                    b.js("indexedDB.open('brintle').onsuccess = (e) => e.target.result"
+                         ".transaction('statement-files', 'readwrite')"
+                         ".objectStore('statement-files').delete('UP')")
+                    b.wait_until("UP gone", lambda: b.stored("UP") is None)
+
+    def repaired_on_the_desktop(self, data):
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "FILE"), "wb") as f:
+                f.write(data)
+            subprocess.run([DESKTOP, "--data-dir", directory, "--repair", "FILE"],
+                           capture_output=True, check=True)
+            with open(os.path.join(directory, "FILE"), "rb") as f:
+                return f.read()
+
+    def test_a_damaged_file_keeps_its_whole_records_as_the_desktop_repair_does(self):
+        data = bytearray(statement_file([b"FIRST ONE", b"SECOND", b"THIRD", b"FOURTH"]))
+        data[SLOT] = 200
+        data[2 * SLOT + 1] = 9
+        data = bytes(data)
+        repaired = self.repaired_on_the_desktop(data)
+        self.assertEqual(records_of(repaired), [b"FIRST ONE", b"FOURTH"])
+        b = self.browser
+        b.open()
+
+        # Uploaded, it is offered and stored only once the user takes it.
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "damaged")
+            with open(path, "wb") as f:
+                f.write(data)
+            said = self.upload(b, path, "fix")
+        self.assertIn("2 records are damaged (2, 3); 2 whole records can be kept", said)
+        self.assertIsNone(b.stored("FIX"))
+        b.driver.find_element("xpath", "//button[text()='Store its 2 whole records under FIX']").click()
+        b.wait_until("the repaired upload", lambda: b.stored("FIX") == repaired)
+
+        # Stored, the conversation stops at it and the page says what to do
+        # in its own words; the panel's entry keeps the whole records.
+        b.put("ZOE", data)
+        b.driver.find_element("id", "memory-button").click()
+        b.driver.find_element("id", "keys").click()
+        b.start("zoe", wait=False)
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1")
+        told = b.driver.find_element("id", "ended-failure").text
+        self.assertIn("Open Memory", told)
+        self.assertNotIn("--", told)
+        b.driver.find_element("id", "memory-button").click()
+        entry = b.wait_until("ZOE in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='ZOE']"))[0]
+        self.assertIn("damaged", entry.find_element("tag name", "summary").text)
+        entry.find_element("tag name", "summary").click()
+        entry.find_element("xpath", ".//button[text()='Keep the whole records']").click()
+        b.wait_until("the question", lambda: self.alert(b)).accept()
+        b.wait_until("ZOE repaired", lambda: b.stored("ZOE") == repaired)
+        self.assertNotIn("--", b.driver.find_element("id", "memory-status").text)
+
     @staticmethod
     def alert(browser):
         try:
@@ -459,6 +597,52 @@ class WebEdition(Served):
         b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "1",
                      timeout=20)
         self.assertEqual(b.driver.find_element("id", "ended-failure").text, "Permission denied")
+
+
+class Loading(Served):
+    """What the page says while the program loads, and when it cannot."""
+
+    def test_the_page_says_it_is_loading_before_any_script_runs(self):
+        with urllib.request.urlopen(self.base) as response:
+            html = response.read().decode()
+        shown = re.search(r'<div id="loading"[^>]*>\s*<p id="loading-what">([^<]*)<', html)
+        self.assertIsNotNone(shown, "the loading text is in the page itself")
+        self.assertIn("Loading Brintle", shown.group(1))
+        b = Browser(self.base, self.downloads)
+        try:
+            b.open()
+            self.assertFalse(b.driver.find_element("id", "loading").is_displayed())
+        finally:
+            b.quit()
+
+    def test_each_way_of_failing_to_load_says_what_went_wrong_and_what_to_do(self):
+        cases = [
+            # (case, script before the page, URLs blocked, the address, words of the message)
+            ("opened as a file", None, [], "file://%s/index.html" % SITE,
+             ["file://", "python3 -m http.server", "make serve-web"]),
+            ("no WebAssembly", "delete window.WebAssembly;", [], None,
+             ["cannot run WebAssembly", "Firefox, Chrome"]),
+            ("the program's script fails", None, ["*brintle*.js"], None,
+             ["could not be loaded", "reload the page"]),
+            ("its WebAssembly fails", None, ["*.wasm"], None,
+             ["could not be loaded", "reload the page"]),
+        ]
+        for case, script, blocked, address, words in cases:
+            with self.subTest(case):
+                b = Browser(self.base, self.downloads, script)
+                try:
+                    if blocked:
+                        b.driver.execute_cdp_cmd("Network.enable", {})
+                        b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": blocked})
+                    b.driver.get(address or self.base + "?fast")
+                    b.wait_until("the failure's message", lambda: b.js(
+                        "return document.body.dataset.loadFailed") == "true", timeout=10)
+                    message = b.driver.find_element("id", "loading").text
+                    for word in words:
+                        self.assertIn(word, message)
+                    self.assertNotIn("Loading Brintle", message)
+                finally:
+                    b.quit()
 
 
 class Sound(Served):
