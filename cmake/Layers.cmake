@@ -21,7 +21,8 @@ brintle_sources(BRINTLE_ENGINE_SOURCES engine
   association.cpp dispatcher.cpp input.cpp question_replies.cpp reflection.cpp
   statement_replies.cpp words.cpp)
 brintle_sources(BRINTLE_CHAT_SOURCES chat
-  chat.cpp command_line.cpp memory_command.cpp run_options.cpp screens.cpp session.cpp)
+  chat.cpp command_line.cpp memory_command.cpp names.cpp output.cpp run_options.cpp screens.cpp
+  session.cpp)
 
 # The front ends, a folder each, and what they share.
 brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
