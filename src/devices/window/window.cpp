@@ -22,6 +22,7 @@
 #include "console/paste.h"
 #include "devices/shared/quiet_stderr.h"
 #include "devices/shared/steady_clock.h"
+#include "devices/window/window_icon.h"
 #include "devices/window/window_parts.h"
 
 namespace devices {
@@ -190,6 +191,7 @@ class Window final : public console::Device {
                          SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     if (window_ == nullptr) return false;
     SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+    setIcon();
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
@@ -289,6 +291,19 @@ class Window final : public console::Device {
   }
 
  private:
+  // The icon a window manager, a task bar and Alt+Tab show, built into the
+  // program so that it shows wherever the program runs from.
+  void setIcon() {
+    std::vector<std::uint32_t> pixels = window::iconPixels(window::kIconScale);
+    int width = window::kIconWidth * window::kIconScale;
+    int height = window::kIconHeight * window::kIconScale;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;  // a window without an icon still works
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+
   void readRefreshRate() {
     SDL_DisplayMode mode;
     int hz = kDefaultRefreshHz;

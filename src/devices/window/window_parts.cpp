@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "devices/window/window_icon.h"
+
 namespace devices::window {
 
 // ============================================================================
@@ -142,6 +144,32 @@ Rect Scaler::outputOf(Rect source) const {
   out.w = std::max(0, at(columns_.firstShowing, x1) - at(columns_.firstTouching, x0));
   out.h = std::max(0, at(rows_.firstShowing, y1) - at(rows_.firstTouching, y0));
   return out;
+}
+
+// ============================================================================
+// The icon
+// ============================================================================
+
+std::vector<std::uint32_t> iconPixels(int scale) {
+  scale = std::max(1, scale);
+  const int width = kIconWidth * scale;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * kIconHeight * scale);
+  for (int y = 0; y < kIconHeight * scale; ++y) {
+    for (int x = 0; x < width; ++x) {
+      char c = kIconRows[y / scale][x / scale];
+      std::uint32_t pixel = 0;  // transparent
+      if (c != '.') {
+        int attribute = c <= '9' ? c - '0' : c - 'A' + 10;
+        console::Rgb rgb = console::rgbOfColourCode(
+            console::kDefaultPalette[static_cast<std::size_t>(attribute & 0x0F)]);
+        pixel = 0xFF000000u | static_cast<std::uint32_t>(rgb.r) << 16 |
+                static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
+      }
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(x)] = pixel;
+    }
+  }
+  return pixels;
 }
 
 // ============================================================================

@@ -136,6 +136,17 @@ class Scaler {
   Axis rows_;
 };
 
+// ---- The icon ------------------------------------------------------------------
+
+// The window's icon (window_icon.h, made from the project's icon) at `scale`
+// times its size, each pixel repeated: 0xAARRGGBB a pixel, row by row, in
+// the default palette's colours, transparent where the drawing is.
+std::vector<std::uint32_t> iconPixels(int scale);
+
+// The scale the window's icon is set at: 64 x 64, which window managers and
+// task bars take as it is or shrink.
+inline constexpr int kIconScale = 4;
+
 // ---- The cursor ----------------------------------------------------------------
 
 // An underline over cell rows 11 and 12 of 14, on for 8 frames and off for 8
