@@ -127,7 +127,9 @@ Descriptor openLocked(const std::string& path, Access access, Missing missing, i
                       off_t* lockedSize = nullptr);
 
 // Takes the advisory lock `operation`, waiting at most kLockWaitSeconds for
-// another run of the program to let go of the file ("Permission denied").
+// another run of the program to let go of the file ("Permission denied",
+// with the reason "held by another run of brintle", or "held by another
+// program" where the system shows that the holder is not this program).
 void lock(int fd, int operation);
 
 // ---------------------------------------------------------------------------
@@ -153,8 +155,20 @@ off_t sizeOf(int fd);
 // Cuts the open file to `size` bytes, EINTR retried: 0 or the error number.
 int truncate(int fd, off_t size);
 
-// The permission bits of the open file, for a file made in its place.
-mode_t modeOf(int fd);
+// What a new version of a file keeps of the old one: its mode, its owner
+// and its group, so that a rewrite by another user (root, say) leaves the
+// file as usable by its owner as it was. Windows keeps none of these: a new
+// file there takes its folder's permissions.
+struct Ownership {
+  mode_t mode = 0600;
+#ifndef _WIN32
+  uid_t owner = 0;
+  gid_t group = 0;
+#endif
+};
+
+// The ownership of the open file, for a file made in its place.
+Ownership ownershipOf(int fd);
 
 // Makes a change of names in the directory holding `path` durable. Best
 // effort: a directory that cannot be opened or synced leaves the files'
@@ -178,9 +192,10 @@ bool systemTakesName(std::string_view name);
 std::string temporaryNameOf(const std::string& fileName);
 
 // Writes `bytes` into a new file `path` (never one that exists, never
-// through a link) with `mode` and syncs it. Returns 0, or the error number
-// with nothing left behind (EEXIST: something is there).
-int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode);
+// through a link) with the mode, owner and group of `kept` (where this
+// process may give them), and syncs it. Returns 0, or the error number with
+// nothing left behind (EEXIST: something is there).
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept);
 
 // Renames `from` over `to`, replacing it: 0 or the error number. On
 // Windows, where a file that is open (as the locked statement file is)

@@ -296,7 +296,9 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    if (code == ERROR_SHARING_VIOLATION) fail(EWOULDBLOCK, Step::lock);
+    if (code == ERROR_SHARING_VIOLATION) {
+      throw StoreError(kPermissionDenied, "held by another program");
+    }
     if (code != ERROR_SUCCESS) fail(errorNumberOf(code), Step::open);
     // A link, a junction, a directory or a device is no statement file, and
     // is never read or written as one.
@@ -401,7 +403,7 @@ int truncate(int fd, off_t size) {
 }
 
 // Windows keeps no permission bits: a new file takes its folder's.
-mode_t modeOf(int) { return 0600; }
+Ownership ownershipOf(int) { return {}; }
 
 // Names are made durable by the write-through renames and the flushed files
 // themselves: a folder cannot be flushed on Windows.
@@ -419,7 +421,7 @@ bool systemTakesName(std::string_view name) {
   return !isDeviceName(name);
 }
 
-int writeNewFile(const std::string& path, const std::string& bytes, mode_t) {
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership&) {
   const std::wstring name = wide(path);
   OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
   if (!handle.valid()) return lastError();
