@@ -30,11 +30,11 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
 
 # The Windows edition: Debian's mingw-w64 cross compiler (the posix thread
 # model, for std::thread) and its zlib, wine64 to run what it builds, zip for
-# the archive;
-# dpkg-dev unpacks the SDL2 source package; xvfb and xdotool drive the window
-# test under wine.
-WINDOWS_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine zip dpkg-dev
-  xvfb xdotool imagemagick"
+# the archive; dpkg-dev unpacks the SDL2 source package; googletest is
+# GoogleTest's source, built for the tests under wine; xvfb, xdotool and
+# imagemagick drive and look at the window's test.
+WINDOWS_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
+  zip dpkg-dev googletest xvfb xdotool imagemagick"
 
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;

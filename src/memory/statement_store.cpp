@@ -292,7 +292,7 @@ std::string temporaryName(const std::string& fileName) { return file::temporaryN
 void removeLeftoverTemporary(const StatementStore& store) {
   // Nothing to remove is the usual case; any other refusal leaves a file
   // that the next rewrite replaces anyway.
-  ::unlink(file::pathOf(store.directory, temporaryName(store.fileName)).c_str());
+  file::remove(file::pathOf(store.directory, temporaryName(store.fileName)));
 }
 
 void clearLeftovers(StatementStore& store) {
