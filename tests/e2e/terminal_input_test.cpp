@@ -94,4 +94,29 @@ TEST(TerminalRun, ACellSizeNoTerminalHasIsIgnored) {
   }
 }
 
+// A log that cannot be written to the end makes the run's status 1, after
+// the line that says so.
+TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  struct Case {
+    const char* label;
+    std::string log;
+    std::optional<rlim_t> fileSizeLimit;
+  };
+  const Case cases[] = {
+      {"a full device", "/dev/full", std::nullopt},
+      {"a file past the file size limit", "talk.log", 100},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    ChildOptions options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    auto run = startTerminalRun(dir.path(), {"--log", c.log}, options);
+    toTheName(*run);
+    run->send("sam\r");
+    EXPECT_EQ(toTheEnd(*run), 1) << c.label << "\n" << run->output();
+    EXPECT_NE(run->output().find("could not be written"), std::string::npos) << c.label << "\n"
+                                                                             << run->output();
+  }
+}
+
 }  // namespace
