@@ -62,6 +62,9 @@ struct ChildOptions {
   // Changes to the child's environment: a value to set, or nothing to unset.
   std::map<std::string, std::optional<std::string>> environment;
   bool noCoreFile = false;  // a crash leaves no core file
+  // Standard input read from this file (or directory, or device) in place of
+  // the pipe, as a shell's `< FILE` does.
+  std::optional<std::string> inputFile;
 };
 
 // Drops, for this process and whatever it executes, the capabilities that
@@ -127,6 +130,11 @@ class ChildProcess {
         close(file);
       }
       if (options.closeStandardOutput) close(1);
+      if (options.inputFile) {
+        const int file = open(options.inputFile->c_str(), O_RDONLY);
+        if (file < 0 || dup2(file, 0) < 0) _exit(126);
+        close(file);
+      }
       // The program gets SIGPIPE as a shell gives it, not the parent's
       // ignoring of it below, which exec would hand on.
       signal(SIGPIPE, SIG_DFL);
