@@ -123,6 +123,9 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFi
   if (!logFailure.empty()) {
     writeOut(stderr, "brintle: the log file '" + *options.logPath +
                          "' could not be written to the end: " + logFailure + "\n");
+    // A file that could not be written makes the run a failure; a run that
+    // ended otherwise (Ctrl+C, a signal, another failure) keeps its status.
+    if (outcome.status == 0) return 1;
   }
   return outcome.status;
 }

@@ -39,14 +39,11 @@ const Environment kNoDisplay = {
 // The program on a pseudo-terminal of 80 x 25 as its controlling terminal,
 // with standard input, output and error all on it.
 std::unique_ptr<testing_support::ChildProcess> onTerminal(const std::vector<std::string>& args,
-                                                          Environment environment) {
+                                                           const Environment& environment) {
   testing_support::ChildOptions options;
   options.arguments = args;
-  options.terminal = testing_support::TerminalSize{80, 25};
-  environment["TERM"] = "xterm-256color";
   options.environment = environment;
-  options.noCoreFile = true;  // from the crash signals
-  return std::make_unique<testing_support::ChildProcess>(BRINTLE_BINARY_PATH, options);
+  return testing_support::startOnTerminal(BRINTLE_BINARY_PATH, options);
 }
 
 double secondsSince(Clock::time_point start) {

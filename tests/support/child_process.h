@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/pseudo_terminal.h"
@@ -357,6 +358,17 @@ class ChildProcess {
   std::string partial_;
   std::string errors_;
 };
+
+// The program at `binary` with `options` on a pseudo-terminal of `size` as
+// its controlling terminal (TERM=xterm-256color unless `options` says
+// otherwise), leaving no core file.
+inline std::unique_ptr<ChildProcess> startOnTerminal(const std::string& binary,
+                                                     ChildOptions options, TerminalSize size = {}) {
+  options.terminal = size;
+  options.environment.emplace("TERM", "xterm-256color");
+  options.noCoreFile = true;
+  return std::make_unique<ChildProcess>(binary, options);
+}
 
 // What a run said, given all its input, by the time it ended.
 struct Finished {

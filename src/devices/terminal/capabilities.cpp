@@ -180,8 +180,9 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
       answers.attributes = reply.attributes;
       break;
     case TerminalReply::Kind::CellSize:
-      // A terminal that does not know its pixels answers with zeros.
-      if (reply.cellWidth > 0 && reply.cellHeight > 0) {
+      // A terminal that does not know its pixels answers with zeros; a size
+      // no terminal has is no answer either.
+      if (isCellSize(reply.cellWidth, reply.cellHeight)) {
         answers.cellWidth = reply.cellWidth;
         answers.cellHeight = reply.cellHeight;
       }

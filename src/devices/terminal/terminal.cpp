@@ -256,9 +256,11 @@ class TerminalDevice final : public console::Device {
       rows_ = size.ws_row;
       // The pixels, where the terminal tells them, unless it answers the
       // cell size query itself (xterm, for one, does not by default).
-      if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && !cellSizeAnswered_) {
-        answers_.cellWidth = size.ws_xpixel / size.ws_col;
-        answers_.cellHeight = size.ws_ypixel / size.ws_row;
+      const int width = size.ws_xpixel / size.ws_col;
+      const int height = size.ws_ypixel / size.ws_row;
+      if (isCellSize(width, height) && !cellSizeAnswered_) {
+        answers_.cellWidth = width;
+        answers_.cellHeight = height;
       }
     } else {
       // A terminal that does not say its size is taken to be large enough.
@@ -323,8 +325,8 @@ class TerminalDevice final : public console::Device {
     int width = answers_.cellWidth;
     int height = answers_.cellHeight;
     noteReply(reply, answers_);
-    if (reply.kind == TerminalReply::Kind::CellSize && reply.cellWidth > 0 &&
-        reply.cellHeight > 0) {
+    if (reply.kind == TerminalReply::Kind::CellSize &&
+        isCellSize(reply.cellWidth, reply.cellHeight)) {
       cellSizeAnswered_ = true;
     }
     // A new font size: the sixel images are drawn again at the new size.
