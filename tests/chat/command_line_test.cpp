@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/terminal/terminal_graphics.h"
+#include "devices/terminal/capabilities.h"
 
 namespace {
 
