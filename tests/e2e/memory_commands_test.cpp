@@ -582,7 +582,7 @@ TEST(MemoryCommands, ARepairThatFailsTakesItsCopyAway) {
   writeFileBytes(disk.path() / "SAM", damaged);
   const Outcome repair = brintle({"--data-dir", disk.path().string(), "--repair", "sam"});
   EXPECT_EQ(repair.status, 1);
-  EXPECT_EQ(repair.err, "brintle: SAM: Disk full\n");
+  EXPECT_EQ(repair.err, "brintle: SAM: Disk full: No space left on device (writing)\n");
   EXPECT_EQ(filesIn(disk.path()), (std::map<std::string, std::string>{{"SAM", damaged}}));
 }
 
