@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -220,6 +221,35 @@ TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
   int status = program.wait();
   EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 130 : WTERMSIG(status) == SIGINT)
       << "Ctrl+C ends it";
+}
+
+// A new log whose name is a statement file's name (--log SAM) is the log,
+// never the statement file: the name it would be the file of is asked
+// again, and the conversation goes on under another name.
+TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
+  testing_support::TempDir dir;
+  PtyProgram program({"--terminal", "--fast", "--seed", "7", "--log", "SAM"}, kNoDisplay);
+  ASSERT_TRUE(program.started());
+  // The screen's words stand apart (the spaces between them are skipped),
+  // so each wait is for one word.
+  ASSERT_TRUE(program.waitFor(kFirstQuestion)) << program.output();
+  program.type("n\r2\r");
+  ASSERT_TRUE(program.waitFor("DIGITS?", 60)) << program.output();
+  program.type("sam\r");
+  ASSERT_TRUE(program.waitFor("USED!", 60)) << program.output();
+  program.type("bob\r");
+  ASSERT_TRUE(program.waitFor("BEGIN", 60)) << program.output();
+  program.type("MY DOG IS BROWN.\rBYE.\r");
+  ASSERT_TRUE(program.waitFor("Quit", 60)) << program.output();
+  program.type("q");
+  const int status = program.wait(60);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream log("SAM");
+  const std::string logged((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(logged.find("PLEASE ENTER YOUR NAME. <8 DIGITS? sam\nTHAT NAME CANNOT BE USED!\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("HELLO BOB"), std::string::npos) << "the log is text: " << logged;
 }
 
 TEST(FrontEndChoice, WindowWithoutADisplaySaysSoInOneLine) {
