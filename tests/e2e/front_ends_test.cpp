@@ -83,22 +83,20 @@ TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
 // again, and the conversation goes on under another name.
 TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
   testing_support::TempDir dir;
-  PtyProgram program({"--terminal", "--fast", "--seed", "7", "--log", "SAM"}, kNoDisplay);
-  ASSERT_TRUE(program.started());
+  auto program = onTerminal({"--terminal", "--fast", "--seed", "7", "--log", "SAM"}, kNoDisplay);
   // The screen's words stand apart (the spaces between them are skipped),
   // so each wait is for one word.
-  ASSERT_TRUE(program.waitFor(kFirstQuestion)) << program.output();
-  program.type("n\r2\r");
-  ASSERT_TRUE(program.waitFor("DIGITS?", 60)) << program.output();
-  program.type("sam\r");
-  ASSERT_TRUE(program.waitFor("USED!", 60)) << program.output();
-  program.type("bob\r");
-  ASSERT_TRUE(program.waitFor("BEGIN", 60)) << program.output();
-  program.type("MY DOG IS BROWN.\rBYE.\r");
-  ASSERT_TRUE(program.waitFor("Quit", 60)) << program.output();
-  program.type("q");
-  const int status = program.wait(60);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(program->waitForText(kFirstQuestion, 60)) << program->output();
+  program->send("n\r2\r");
+  ASSERT_TRUE(program->waitForText("DIGITS?", 60)) << program->output();
+  program->send("sam\r");
+  ASSERT_TRUE(program->waitForText("USED!", 60)) << program->output();
+  program->send("bob\r");
+  ASSERT_TRUE(program->waitForText("BEGIN", 60)) << program->output();
+  program->send("MY DOG IS BROWN.\rBYE.\r");
+  ASSERT_TRUE(program->waitForText("Quit", 60)) << program->output();
+  program->send("q");
+  EXPECT_EQ(program->wait(60), 0);
   std::ifstream log("SAM");
   const std::string logged((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(logged.find("PLEASE ENTER YOUR NAME. <8 DIGITS? sam\nTHAT NAME CANNOT BE USED!\n"),
