@@ -138,6 +138,7 @@ TEST(MemoryCommands, ExportThenImportUnderANewNameGivesTheSameRecords) {
   const Outcome imported = brintle({"--import", "bob", "sam.txt"});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(readStatementFile("BOB").records, texts) << "each record's 2 + L bytes";
+  EXPECT_EQ(fs::file_size("BOB"), 4u * 130u + 2u + 4u) << "the last record as long as its text";
   EXPECT_TRUE(readStatementFile("BOB").whole);
   EXPECT_EQ(fs::status("BOB").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
