@@ -17,6 +17,7 @@
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "console/codepage.h"
 #include "console/keys.h"
@@ -230,7 +231,19 @@ ParsedInput parseInput(std::string_view bytes, bool noMoreComing) {
 // Colours
 // ============================================================================
 
-ColourMode colourModeFor(const char* colorTerm) {
+namespace {
+
+// TERM linux, or one of its variants linux-*.
+bool isLinuxConsole(const char* term) {
+  if (term == nullptr) return false;
+  std::string_view name = term;
+  return name == "linux" || name.starts_with("linux-");
+}
+
+}  // namespace
+
+ColourMode colourModeFor(const char* colorTerm, const char* term) {
+  if (isLinuxConsole(term)) return ColourMode::Console16;
   if (colorTerm != nullptr &&
       (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
     return ColourMode::TrueColour;
@@ -240,8 +253,18 @@ ColourMode colourModeFor(const char* colorTerm) {
 
 bool hasTitle(const char* term) {
   if (term == nullptr || *term == '\0') return false;
-  std::string_view name = term;
-  return name != "dumb" && name.substr(0, 5) != "linux";
+  return std::string_view(term) != "dumb" && !isLinuxConsole(term);
+}
+
+std::string consolePaletteSequence(int entry, console::Rgb rgb) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string sequence = "\x1b]P";
+  sequence += kHex[entry & 15];
+  for (std::uint8_t channel : {rgb.r, rgb.g, rgb.b}) {
+    sequence += kHex[channel >> 4];
+    sequence += kHex[channel & 15];
+  }
+  return sequence;
 }
 
 std::string titleSequence(bool muted) {
@@ -290,21 +313,59 @@ int nearest256(console::Rgb rgb) {
 namespace {
 
 using ColourTable = std::array<std::uint32_t, 16>;
+using Palette = std::array<std::uint8_t, 16>;
 
-ColourTable coloursOf(const std::array<std::uint8_t, 16>& palette, ColourMode mode) {
+std::uint32_t packed(console::Rgb rgb) {
+  return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+}
+
+// The attribute whose colour in `loaded` is `code`'s, `preferred` where that
+// one has it; else the one whose colour is nearest.
+std::size_t nearestLoaded(std::uint8_t code, const Palette& loaded, std::size_t preferred) {
+  if (loaded[preferred] == code) return preferred;
+  console::Rgb want = console::rgbOfColourCode(code);
+  std::size_t best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (std::size_t j = 0; j < loaded.size(); ++j) {
+    console::Rgb have = console::rgbOfColourCode(loaded[j]);
+    int dr = have.r - want.r;
+    int dg = have.g - want.g;
+    int db = have.b - want.b;
+    int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = j;
+    }
+  }
+  return best;
+}
+
+// The colours of `palette` in the mode's terms. In Console16 the console's
+// entries hold the colours of `loaded` (the screen's palette), and each
+// attribute takes the entry that shows its colour, or the nearest one.
+ColourTable coloursOf(const Palette& palette, const Palette& loaded, ColourMode mode) {
   ColourTable table{};
   for (std::size_t i = 0; i < table.size(); ++i) {
     console::Rgb rgb = console::rgbOfColourCode(palette[i]);
-    table[i] = mode == ColourMode::TrueColour
-                   ? (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b
-                   : static_cast<std::uint32_t>(nearest256(rgb));
+    switch (mode) {
+      case ColourMode::TrueColour:
+        table[i] = packed(rgb);
+        break;
+      case ColourMode::Palette256:
+        table[i] = static_cast<std::uint32_t>(nearest256(rgb));
+        break;
+      case ColourMode::Console16:
+        table[i] = static_cast<std::uint32_t>(
+            consoleEntryOf(static_cast<int>(nearestLoaded(palette[i], loaded, i))));
+        break;
+    }
   }
   return table;
 }
 
 // `glyphs` colours a printed character; `colours` everything else.
 ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, const ColourTable& glyphs,
-                 LineStyle style) {
+                 LineStyle style, ColourMode mode) {
   ShownCell look;
   std::uint32_t background = colours[0];
   auto lineColour = [&](std::uint8_t attribute) {
@@ -327,6 +388,18 @@ ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, const Co
     look.bg = lineColour(cell.lineAttribute);
   }
   if (look.glyph == U' ') look.fg = look.bg;
+  // The Linux console has 8 background colours: a bright one is drawn as
+  // the foreground of a block.
+  if (mode == ColourMode::Console16 && look.bg >= 8) {
+    if (look.glyph == U'\u258C' && look.fg < 8) {
+      look.glyph = U'\u2590';  // right half block
+      std::swap(look.fg, look.bg);
+    } else {
+      look.fg = look.glyph == U' ' ? look.bg : lineColour(cell.lineAttribute);
+      look.glyph = U'\u2588';  // full block
+      look.bg = background;
+    }
+  }
   return look;
 }
 
@@ -341,6 +414,12 @@ void appendCursorTo(std::string& out, int row, int column) {
 }
 
 void appendColour(std::string& out, bool foreground, std::uint32_t colour, ColourMode mode) {
+  if (mode == ColourMode::Console16) {
+    // The 16 SGR colours: bold makes the console's foreground bright.
+    out += foreground ? (colour >= 8 ? "1;3" : "22;3") : "4";
+    appendNumber(out, colour & 7);
+    return;
+  }
   out += foreground ? "38;" : "48;";
   if (mode == ColourMode::TrueColour) {
     out += "2;";
@@ -359,10 +438,10 @@ void appendColour(std::string& out, bool foreground, std::uint32_t colour, Colou
 
 ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
                    LineStyle style) {
-  return lookOf(
-      screen.cell(row, column), coloursOf(screen.palette, mode),
-      coloursOf(row >= console::kTextPaletteRow ? screen.textPalette : screen.palette, mode),
-      style);
+  return lookOf(screen.cell(row, column), coloursOf(screen.palette, screen.palette, mode),
+                coloursOf(row >= console::kTextPaletteRow ? screen.textPalette : screen.palette,
+                          screen.palette, mode),
+                style, mode);
 }
 
 bool needsFrame(const console::Screen& screen, const Shown& shown) {
@@ -375,13 +454,26 @@ bool needsFrame(const console::Screen& screen, const Shown& shown) {
 
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
                  LineStyle style) {
-  const ColourTable colours = coloursOf(screen.palette, mode);
-  const ColourTable textColours = coloursOf(screen.textPalette, mode);
+  const ColourTable colours = coloursOf(screen.palette, screen.palette, mode);
+  const ColourTable textColours = coloursOf(screen.textPalette, screen.palette, mode);
   const bool margin = shown.originRow > 0 || shown.originColumn > 0;
   // The margin around the grid is the background colour, and follows it.
   const bool wasValid = shown.valid && !(margin && shown.clearedTo != colours[0]);
   const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
 
+  if (mode == ColourMode::Console16) {
+    // The console's entries take the screen's colours first, so that the
+    // cells written after them show the right ones; a palette change is
+    // then these few bytes and no cell at all.
+    for (std::size_t i = 0; i < screen.palette.size(); ++i) {
+      console::Rgb rgb = console::rgbOfColourCode(screen.palette[i]);
+      int entry = consoleEntryOf(static_cast<int>(i));
+      std::uint32_t& loaded = shown.consolePalette[static_cast<std::size_t>(entry)];
+      if (wasValid && loaded == packed(rgb)) continue;
+      out += consolePaletteSequence(entry, rgb);
+      loaded = packed(rgb);
+    }
+  }
   std::string cells;
   // The terminal is cleared to the grid's background, and every cell is
   // written after it all the same.
@@ -402,7 +494,7 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
     shown.rowVersion[ri] = screen.rowVersion[ri];
     for (int c = 1; c <= console::kTextColumns; ++c) {
       ShownCell want = lookOf(screen.cell(r, c), colours,
-                              r >= console::kTextPaletteRow ? textColours : colours, style);
+                              r >= console::kTextPaletteRow ? textColours : colours, style, mode);
       ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
       if (wasValid && have == want) continue;
       have = want;
@@ -484,13 +576,20 @@ constinit std::atomic<int> wakeFd{-1};
 // A signal may come in the middle of a sequence the device is writing: on
 // the way out by a signal, a CAN cancels that sequence first.
 #define BRINTLE_CANCEL "\x18"
+// After that, on the Linux console: its own palette back (kConsolePaletteReset),
+// and, since it has no alternate screen, the screen cleared.
+#define BRINTLE_CONSOLE_OFF "\x1b]R\x1b[H\x1b[2J"
 constexpr char kLeaveSequence[] = BRINTLE_LEAVE;
 constexpr char kPicturesOffSequence[] = BRINTLE_PICTURES_OFF;
+constexpr char kConsoleOffSequence[] = BRINTLE_CONSOLE_OFF;
 constexpr char kLeaveOnSignal[] = BRINTLE_CANCEL BRINTLE_LEAVE;
 constexpr char kLeaveWithPicturesOnSignal[] = BRINTLE_CANCEL BRINTLE_PICTURES_OFF BRINTLE_LEAVE;
+constexpr char kConsoleLeaveOnSignal[] = BRINTLE_CANCEL BRINTLE_LEAVE BRINTLE_CONSOLE_OFF;
+static_assert(std::string_view(kConsoleOffSequence).starts_with(kConsolePaletteReset));
 #undef BRINTLE_LEAVE
 #undef BRINTLE_PICTURES_OFF
 #undef BRINTLE_CANCEL
+#undef BRINTLE_CONSOLE_OFF
 // The title saved on the terminal's title stack, alternate screen, no
 // autowrap, cursor hidden, cleared; pasted text bracketed, so that it is told
 // apart from keys.
@@ -582,7 +681,7 @@ class TerminalDevice final : public console::Device {
   // Takes over the terminal: signals, raw mode, the alternate screen.
   // False (with everything undone) when the modes cannot be set.
   bool start() {
-    setTerminalRestore(inFd_, outFd_, saved_, kLeaveOnSignal);
+    setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
     wakeFd.store(wakeWrite_);
     for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
       struct sigaction action {};
@@ -679,7 +778,18 @@ class TerminalDevice final : public console::Device {
     pictureShown_.reset();
     pictureAskedAt_ = -1.0;
     writeAll(kLeaveSequence);
+    if (linuxConsole()) writeAll(kConsoleOffSequence);
     tcsetattr(inFd_, when, &saved_);
+  }
+
+  // The Linux console: its palette is loaded with the screen's colours (and
+  // put back on every way out), it shows no images and is asked nothing.
+  bool linuxConsole() const { return mode_ == ColourMode::Console16; }
+
+  // What a signal that ends the run writes before it does.
+  const char* leaveOnSignal() const {
+    if (linuxConsole()) return kConsoleLeaveOnSignal;
+    return picturesPossible() ? kLeaveWithPicturesOnSignal : kLeaveOnSignal;
   }
 
   void suspend() {
@@ -727,6 +837,12 @@ class TerminalDevice final : public console::Device {
   // Asks the terminal what it can show and waits for the answers, unless the
   // mode is given; keys typed meanwhile are kept for the program.
   void askTerminal() {
+    if (linuxConsole()) {
+      // It would show the image queries as text, and answers only the
+      // device attributes (ESC [ ? 6 c), which tell nothing of images.
+      graphics_ = forcedGraphics_ == Graphics::Cells ? Graphics::Cells : Graphics::Halves;
+      return;
+    }
     if (forcedGraphics_ == Graphics::Cells || forcedGraphics_ == Graphics::Halves) {
       graphics_ = *forcedGraphics_;
       return;
@@ -761,8 +877,7 @@ class TerminalDevice final : public console::Device {
       answers_.cellWidth = 8;
       answers_.cellHeight = 16;
     }
-    setTerminalRestore(inFd_, outFd_, saved_,
-                       picturesPossible() ? kLeaveWithPicturesOnSignal : kLeaveOnSignal);
+    setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
     // Lines drawn before a late choice get their images with the next frame.
     picturePending_ = picturesPossible();
   }
@@ -1113,8 +1228,9 @@ bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
 std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
                                               std::optional<terminal::Graphics> graphics) {
-  return terminal::openTerminalOn(0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM")),
-                                  graphics, terminal::hasTitle(std::getenv("TERM")));
+  return terminal::openTerminalOn(
+      0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM")), graphics,
+      terminal::hasTitle(std::getenv("TERM")));
 }
 
 }  // namespace devices
