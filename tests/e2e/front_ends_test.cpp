@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/rig.h"
+#include "support/sgr.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ class PtyProgram {
       // No core files from the crash signals.
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      setenv("TERM", "xterm-256color", 1);  // unless the environment names another
       applyEnvironment(environment);
-      setenv("TERM", "xterm-256color", 1);
       execProgram(args);
     }
     started_ = Clock::now();
@@ -95,11 +96,12 @@ class PtyProgram {
   bool started() const { return pid_ > 0 && master_ >= 0; }
   pid_t pid() const { return pid_; }
 
-  // Reads until `part` has been written (true) or `seconds` pass (false).
-  bool waitFor(const std::string& part, double seconds = 20.0) {
+  // Reads until `part` has been written at or after offset `from` of the
+  // output (true) or `seconds` pass (false).
+  bool waitFor(const std::string& part, double seconds = 20.0, std::size_t from = 0) {
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(seconds));
-    while (output_.find(part) == std::string::npos) {
+    while (output_.find(part, from) == std::string::npos) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
       pollfd p{master_, POLLIN, 0};
@@ -331,6 +333,64 @@ TEST(EndingBySignal, FileSizeSignalIsIgnored) {
   kill(program.pid(), SIGTERM);
   int status = program.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describe(status);
+}
+
+// ============================================================================
+// The Linux console
+// ============================================================================
+
+// Every way out puts the console's own palette back and clears the screen,
+// since it has no alternate screen; while it runs, the console's palette
+// holds the screen's colours, the cells use its 16 SGR colours alone, and
+// nothing is sent that it does not know.
+TEST(LinuxConsole, PaletteLoadedSixteenColoursUsedAndAllPutBackOnEveryWayOut) {
+  testing_support::TempDir dir;
+  Environment console = kTerminalRun;
+  console["TERM"] = "linux";
+  console["COLORTERM"] = "truecolor";  // carried over from a desktop session
+  struct Case {
+    const char* label;
+    const char* keys;  // typed to end it, or nothing: a signal
+    int signal;
+  };
+  const Case cases[] = {
+      {"Ctrl+C", "\x03", 0}, {"SIGTERM", nullptr, SIGTERM}, {"SIGHUP", nullptr, SIGHUP}};
+  for (const Case& c : cases) {
+    PtyProgram program({"--terminal"}, console);
+    ASSERT_TRUE(program.started()) << c.label;
+    ASSERT_TRUE(program.waitFor(kFirstQuestion)) << c.label << "\n" << program.output();
+    // Ctrl+Z: the palette goes back on the way to the shell, and is loaded
+    // again on the way back.
+    program.type("\x1a");
+    ASSERT_TRUE(program.waitFor("\x1b]R\x1b[H\x1b[2J")) << c.label << ": put back when stopped";
+    kill(program.pid(), SIGCONT);
+    std::size_t back = program.output().rfind("\x1b]R");
+    ASSERT_TRUE(program.waitFor(kFirstQuestion, 20.0, back)) << c.label << ": drawn again";
+    if (c.keys != nullptr) {
+      program.type(c.keys);
+    } else {
+      kill(program.pid(), c.signal);
+    }
+    program.wait();
+    const std::string out = program.output();
+
+    std::string start = out.substr(0, out.find(kFirstQuestion));
+    for (char entry : std::string("0123456789abcdef")) {
+      EXPECT_NE(start.find(std::string("\x1b]P") + entry), std::string::npos)
+          << c.label << ": entry " << entry << " loaded";
+    }
+    EXPECT_NE(start.find("\x1b]P3aa5500"), std::string::npos) << c.label << ": brown is entry 3";
+    EXPECT_NE(out.find("\x1b]P", back), std::string::npos) << c.label << ": loaded again";
+    for (const char* unknown : {"38;5;", "48;5;", "38;2;", "48;2;", "\x1b_", "\x1b[16t"}) {
+      EXPECT_EQ(out.find(unknown), std::string::npos) << c.label << ": " << unknown + 1;
+    }
+    EXPECT_TRUE(testing_support::onlyConsoleColours(testing_support::sgrParameters(out)))
+        << c.label;
+    std::size_t reset = out.rfind("\x1b]R");
+    ASSERT_NE(reset, std::string::npos) << c.label;
+    EXPECT_GT(reset, out.rfind("\x1b]P")) << c.label << ": the palette is put back last";
+    EXPECT_NE(out.find("\x1b[2J", reset), std::string::npos) << c.label << ": cleared";
+  }
 }
 
 }  // namespace

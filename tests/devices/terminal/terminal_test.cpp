@@ -27,6 +27,7 @@
 #include "devices/shared/signals.h"
 #include "devices/shared/sound_out.h"
 #include "devices/terminal/terminal_parts.h"
+#include "support/sgr.h"
 
 namespace {
 
@@ -359,31 +360,6 @@ TEST_F(TerminalFrames, PaletteChangeRecoloursEveryCellOfTheAttribute) {
 
 // ---- The Linux console ------------------------------------------------------
 
-// The SGR parameters of every CSI ... m sequence in `text`.
-std::vector<int> sgrParameters(const std::string& text) {
-  std::vector<int> parameters;
-  static const std::regex sgr("\x1B\\[([0-9;]*)m");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), sgr); it != std::sregex_iterator();
-       ++it) {
-    std::string list = (*it)[1].str();
-    if (list.empty()) list = "0";
-    for (std::size_t at = 0; at <= list.size();) {
-      std::size_t end = std::min(list.find(';', at), list.size());
-      parameters.push_back(end > at ? std::stoi(list.substr(at, end - at)) : 0);
-      at = end + 1;
-    }
-  }
-  return parameters;
-}
-
-// Whether each parameter is one the Linux console's 16 colours are made of:
-// reset, bold (bright foreground) and not bold, 8 foregrounds, 8 backgrounds.
-bool onlyConsoleColours(const std::vector<int>& parameters) {
-  return std::all_of(parameters.begin(), parameters.end(), [](int p) {
-    return p == 0 || p == 1 || p == 22 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47);
-  });
-}
-
 TEST_F(TerminalFrames, LinuxConsoleLoadsThePaletteAndUsesItsSixteenColours) {
   using Mode = term::ColourMode;
   print(screen, 19, 1, "A", 6);   // brown: entry 3, not bright
@@ -403,7 +379,7 @@ TEST_F(TerminalFrames, LinuxConsoleLoadsThePaletteAndUsesItsSixteenColours) {
   EXPECT_NE(first.find("22;33mA"), std::string::npos) << first;
   EXPECT_NE(first.find("1;33mB"), std::string::npos) << first;
   EXPECT_NE(first.find("1;34mC"), std::string::npos) << first;
-  EXPECT_TRUE(onlyConsoleColours(sgrParameters(first))) << first;
+  EXPECT_TRUE(testing_support::onlyConsoleColours(testing_support::sgrParameters(first))) << first;
 
   // The show's palette changes are the changed entries alone: the cells
   // keep their entries, and the console recolours them.
