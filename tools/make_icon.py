@@ -12,11 +12,15 @@ It is written to data/icons/hicolor/ as the hicolor theme wants it:
   scalable/apps/brintle.svg  the same drawing as one rectangle per run of
                            a colour in a row
 
+and to src/devices/window/window_icon.h, the drawing as the window sets its
+icon from it (one character a pixel), so that the program needs no file of
+its own to find, wherever it runs from.
+
 The output depends only on the inputs (no dates, fixed compression), so
 that --check can compare it byte for byte.
 
 Usage:
-  tools/make_icon.py           write data/icons/hicolor/
+  tools/make_icon.py           write data/icons/hicolor/ and the header
   tools/make_icon.py --check   fail if a file there differs or is missing
 
 Python 3 standard library only; the build does not run this script.
@@ -36,6 +40,7 @@ SOURCE = os.path.join(REPO, "data", "icons", "brintle-icon.txt")
 OUTPUT = os.path.join(REPO, "data", "icons", "hicolor")
 FONT = os.path.join(REPO, "src", "console", "font.cpp")
 SCREEN = os.path.join(REPO, "src", "console", "screen.h")
+HEADER = os.path.join(REPO, "src", "devices", "window", "window_icon.h")
 CELL_WIDTH, CELL_HEIGHT = 8, 14
 
 
@@ -183,6 +188,27 @@ def render_svg(grid, palette):
     return "\n".join(out).encode("ascii")
 
 
+def render_header(grid):
+    """The drawing as a C++ header: attributes as hex digits, '.' transparent."""
+    rows = ["".join("." if a is None else "0123456789ABCDEF"[a] for a in row) for row in grid]
+    out = [
+        "// The window's icon: data/icons/brintle-icon.txt as tools/make_icon.py draws",
+        "// it, made by that tool (do not edit; run it again). One character a pixel:",
+        "// an attribute of the default palette as a hex digit, '.' where transparent.",
+        "#pragma once",
+        "",
+        "namespace devices::window {",
+        "",
+        f"inline constexpr int kIconWidth = {len(grid[0])};",
+        f"inline constexpr int kIconHeight = {len(grid)};",
+        "// clang-format off",
+        "inline constexpr const char* kIconRows[kIconHeight] = {",
+    ]
+    out += [f'    "{row}",' for row in rows]
+    out += ["};", "// clang-format on", "", "}  // namespace devices::window", ""]
+    return "\n".join(out).encode("ascii")
+
+
 def outputs(source, font, screen):
     """Each file to write, as (path relative to the theme folder, bytes)."""
     grid = draw(source, load_font(font))
@@ -198,17 +224,19 @@ def main():
     parser.add_argument("--font", default=FONT, help="the font's .cpp file")
     parser.add_argument("--screen", default=SCREEN, help="the header with kDefaultPalette")
     parser.add_argument("--output", default=OUTPUT, help="the hicolor folder to write")
+    parser.add_argument("--header", default=HEADER, help="the window's icon header to write")
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
 
     try:
-        files = outputs(args.source, args.font, args.screen)
+        files = [(os.path.join(args.output, relative), data)
+                 for relative, data in outputs(args.source, args.font, args.screen)]
+        files.append((args.header, render_header(draw(args.source, load_font(args.font)))))
     except (IconError, OSError) as e:
         print(f"make_icon.py: {e}", file=sys.stderr)
         return 1
     stale = []
-    for relative, data in files:
-        path = os.path.join(args.output, relative)
+    for path, data in files:
         if args.check:
             try:
                 with open(path, "rb") as f:

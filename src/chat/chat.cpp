@@ -72,6 +72,9 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     console.printLine("(2) Off");
     if (std::optional<effects::SoundMode> mode = soundModeOfChoice(console.askNumber(""))) {
       context.soundMode = *mode;
+      // The sound device opens while the screen is set up, not in the
+      // middle of the first animation's tones.
+      if (*mode == effects::SoundMode::On) console.prepareSound();
       break;
     }
   }
@@ -107,6 +110,8 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   context.memoryFileName = choice.fileName;
   context.fileNotice = choice.notice;
   services.store.fileName = context.memoryFileName;
+  // What a memory command cut off before its rename left beside the file.
+  memory::clearLeftovers(services.store);
   console.setColor(6);
 }
 

@@ -303,6 +303,22 @@ std::string readStatement(StatementStore& store, int record) {
   return std::string(StatementReader(store).read(record));
 }
 
+std::string temporaryName(const std::string& fileName) { return fileName + ".new"; }
+
+void removeLeftoverTemporary(const StatementStore& store) {
+  // Nothing to remove is the usual case; any other refusal leaves a file
+  // that the next rewrite replaces anyway.
+  ::unlink(file::pathOf(store.directory, temporaryName(store.fileName)).c_str());
+}
+
+void clearLeftovers(StatementStore& store) {
+  if (!isPlainFileName(store.fileName)) return;
+  GuardedFile guarded(store);
+  const Descriptor held = file::openLocked(file::pathOf(store.directory, store.fileName),
+                                           Access::readOrReadOnly, Missing::absent, LOCK_SH);
+  if (held.valid()) removeLeftoverTemporary(store);
+}
+
 void closeStatementFile(StatementStore&) {
   // Every descriptor belongs to the scope of the operation that opened it.
 }

@@ -12,15 +12,41 @@
 
 namespace devices {
 
+// A window's whole output (letterbox included) as 0xRRGGBB per pixel, row by
+// row.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const {
+    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)];
+  }
+};
+
+// The window is a Device with two more things for tests and screenshots: what
+// it shows, and a size set as a user would set it.
+class WindowDevice : public console::Device {
+ public:
+  // What the window shows now, as the last frame left it; empty when it has
+  // not been shown yet or the read fails.
+  virtual Frame frame() = 0;
+  virtual void resize(int width, int height) = 0;
+};
+
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
 // SDL video cannot start (the caller then falls back to the terminal).
 //
-// The window is made hidden and appears once, with its first frame, at the
-// first wait. Its render path is chosen before any GL library can load (see
-// window_parts.h): the window's own surface where there is no GPU or a
-// software rasteriser is asked for, an SDL GPU renderer otherwise. On both,
-// our own code scales the picture to 4:3 (nearest neighbour, letterboxed),
-// so both show the same pixels at every size.
+// The window is made hidden, at the largest 4:3 size that fits the display
+// with its title bar (window::windowSize), and appears once, with its first
+// frame, at the first wait. Its render path is chosen before any GL library
+// can load (see window_parts.h): the window's own surface where there is no
+// GPU or a software rasteriser is asked for, an SDL GPU renderer otherwise.
+// Both scale the picture to 4:3 by the same rule (window::Scaler: whole
+// factors nearest neighbour, others sharp bilinear, letterboxed), at every
+// size and in full screen: our own code on the software path, the GPU's
+// linear filtering of a prescaled target on the other, the same pixels to
+// within rounding.
 //
 // Showing: the screen's pixels stay palette indices until they are shown, so
 // a palette change recolours everything at once. Only what changed since the
@@ -47,29 +73,15 @@ namespace devices {
 // kSoundWakeCode (at most one waits in the queue); a wait may then return
 // early without an event, so that the console looks at the sound clock
 // again. `sound` must outlive the window.
-std::unique_ptr<console::Device> openWindow(SoundOut& sound);
+std::unique_ptr<WindowDevice> openWindow(SoundOut& sound);
 
 // The code of the SDL user event that wakes a waiting window.
 inline constexpr std::int32_t kSoundWakeCode = 0x53574B45;
 
-// What a window shows now: its whole output (letterbox included) as
-// 0xRRGGBB per pixel, row by row, as the last frame left it. Empty when
-// `device` is not a window, has not been shown yet, or the read fails.
-// For tests and screenshots.
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> rgb;
-  std::uint32_t at(int x, int y) const {
-    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(x)];
-  }
-};
-Frame windowFrame(console::Device& device);
+Frame windowFrame(WindowDevice& window);
 
-// Sets a window's size in pixels, as a user dragging its border would; the
-// next wait shows the picture at that size. Nothing when `device` is not a
-// window. For tests and screenshots.
-void resizeWindow(console::Device& device, int width, int height);
+// Sets the window's size in pixels, as a user dragging its border would; the
+// next wait shows the picture at that size. For tests and screenshots.
+void resizeWindow(WindowDevice& window, int width, int height);
 
 }  // namespace devices

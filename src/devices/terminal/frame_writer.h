@@ -1,47 +1,17 @@
-// The pure parts of the terminal front end, apart from the device so that
-// they can be tested without a terminal: the key parser, the colour mapping
-// and the frame renderer. Only terminal.cpp and its tests include this.
+// The terminal's frames: the colours a terminal shows the console's palette
+// in, and the escapes that bring the terminal from what it shows to the
+// screen, cell by changed cell. Pure, so that it is tested without a
+// terminal.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/device.h"
 #include "console/screen.h"
-#include "devices/shared/sound_out.h"
-#include "devices/terminal/terminal_graphics.h"
 
 namespace devices::terminal {
-
-// ---- Keys ------------------------------------------------------------------
-
-// What the front of the input bytes means.
-struct ParsedInput {
-  // Bytes taken from the front; 0 means the bytes begin a sequence that is
-  // not complete yet (wait for more, or parse again with noMoreComing).
-  std::size_t consumed = 0;
-  std::optional<console::InputEvent> event;  // nothing for an ignored sequence
-  bool toggleMute = false;                   // F8
-  bool suspend = false;                      // Ctrl+Z
-  bool pasteStarts = false;                  // ESC [200~: a bracketed paste follows
-};
-
-// The end of a bracketed paste.
-inline constexpr std::string_view kPasteEnd = "\x1b[201~";
-
-// Parses one key from the front of `bytes` (not empty), as a terminal in raw
-// mode sends it: UTF-8 text mapped to the code page (Refused where it cannot
-// be), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as
-// Quit with console::keys::kInterruptStatus, Ctrl+Z as suspend, the escape sequences of cursor,
-// editing and function keys as Key events (F8 as toggleMute instead), unknown sequences ignored. An
-// ESC that no sequence follows is the Escape key once `noMoreComing` says that no more bytes
-// arrived in time.
-ParsedInput parseInput(std::string_view bytes, bool noMoreComing);
 
 // ---- Colours ---------------------------------------------------------------
 
@@ -72,16 +42,6 @@ std::string consolePaletteSequence(int entry, console::Rgb rgb);
 
 // Puts the Linux console's own palette back.
 inline constexpr std::string_view kConsolePaletteReset = "\x1b]R";
-
-// ---- The title ---------------------------------------------------------------
-
-// Whether the terminal named by TERM (null when unset) has a title that an
-// OSC 2 sequence sets: every one but the Linux console, which has none and
-// would show the rest of such a sequence as text, and a dumb terminal.
-bool hasTitle(const char* term);
-
-// The sequence that shows titleFor(muted) as the terminal's title.
-std::string titleSequence(bool muted);
 
 // The index 16..255 of the xterm 256-colour palette nearest to `rgb` (the
 // 6 x 6 x 6 cube and the grey ramp; entries 0..15 differ between terminals).
@@ -145,28 +105,14 @@ bool needsFrame(const console::Screen& screen, const Shown& shown);
 // Console16 first the palette entries whose colour changed (all 16 when
 // `shown` is not valid); then only the rows whose version moved (all of
 // them after a palette change or when `shown` is not valid), and in them
-// only the cells that look different; then the cursor. Every position is offset by `shown`'s
-// origin; a redraw of everything first clears the whole terminal to the background colour. Updates
-// `shown`. Appends nothing when nothing changed.
+// only the cells that look different; then the cursor. Every position is
+// offset by `shown`'s origin; a redraw of everything first clears the whole
+// terminal to the background colour. Updates `shown`. Appends nothing when
+// nothing changed.
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
                  LineStyle style = LineStyle::Cells);
 
 // The request shown instead of the grid in a terminal below 80 x 25.
 std::string sizeRequest(int columns, int rows);
-
-// ---- The device on given descriptors ---------------------------------------
-
-// openTerminal on `inFd` (read, and its modes set) and `outFd` (written);
-// the descriptors stay open. nullptr when either is not a terminal, the modes
-// cannot be set, or another terminal device is open.
-// `graphics` forces how the thinking lines are shown; without it the terminal
-// is asked at start (see openTerminal).
-// `titles`: the terminal has a title (hasTitle), which then shows the
-// muted state; the user's own title is saved on the terminal's title stack
-// and put back on every way out either way.
-std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
-                                                ColourMode mode,
-                                                std::optional<Graphics> graphics = std::nullopt,
-                                                bool titles = true);
 
 }  // namespace devices::terminal
