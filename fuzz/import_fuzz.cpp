@@ -22,8 +22,9 @@ namespace {
 using fuzz_support::require;
 using fuzz_support::requireOr;
 
-// The input's non-empty lines, each without its LF and one CR before it,
-// and the byte-order mark at the start gone: what the reader should read.
+// The input's lines that hold more than blanks, each without its LF and one
+// CR before it, and the byte-order mark at the start gone: what the reader
+// should read.
 std::vector<std::string_view> nonEmptyLines(std::string_view input) {
   if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
   std::vector<std::string_view> lines;
@@ -32,7 +33,7 @@ std::vector<std::string_view> nonEmptyLines(std::string_view input) {
     std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) lines.push_back(line);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
   }
   return lines;
 }
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  requireOr(whole.texts.size() == lines.size(), "every non-empty line is one statement",
+  requireOr(whole.texts.size() == lines.size(), "every line of more than blanks is one statement",
             [&] { return describe(whole) + " of " + std::to_string(lines.size()) + " lines"; });
   for (std::size_t i = 0; i < whole.texts.size(); ++i) {
     const std::string& text = whole.texts[i];
