@@ -131,6 +131,16 @@ Kind kindOf(const std::string& path) {
   return S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
 }
 
+std::optional<Identity> identityOf(const std::string& path) {
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return Identity{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
+}
+
 Descriptor openRegular(const std::string& path, Access access, Missing missing,
                        struct stat* status) {
   const char* name = path.c_str();

@@ -23,6 +23,8 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +98,16 @@ std::string pathOf(const std::string& directory, const std::string& name);
 // (a symbolic link, a directory, a FIFO, a device, a socket).
 enum class Kind { none, regular, other };
 Kind kindOf(const std::string& path);
+
+// The identity of the regular file under `path`, looked at without
+// following a link or opening it for reading: its device and inode (on
+// Windows: its volume and file index). Nothing when no regular file is
+// there.
+struct Identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+std::optional<Identity> identityOf(const std::string& path);
 
 enum class Access {
   readOrReadOnly,  // read and write, or read only where writing is refused

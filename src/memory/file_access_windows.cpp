@@ -125,18 +125,18 @@ struct OwnedHandle {
 };
 
 // The identity of an open file: its volume and its index there.
-struct Identity {
+struct HandleIdentity {
   DWORD volume = 0;
   DWORD high = 0;
   DWORD low = 0;
-  bool operator==(const Identity&) const = default;
+  bool operator==(const HandleIdentity&) const = default;
 };
 
 // What an open handle is: a regular disk file (no directory, no reparse
 // point, no device, pipe or console) with its identity and size, or not.
 struct Opened {
   bool regular = false;
-  Identity identity;
+  HandleIdentity identity;
   long long size = 0;
 };
 
@@ -172,7 +172,7 @@ void report(const Opened& opened, bool writable, struct stat* status) {
 }
 
 // Whether the name `path` still names the file of `identity`.
-bool stillNamed(const std::string& path, const Identity& identity, long long* size) {
+bool stillNamed(const std::string& path, const HandleIdentity& identity, long long* size) {
   // Opened for no access at all: only its identity is read.
   OwnedHandle named(openName(wide(path), 0, OPEN_EXISTING));
   if (!named.valid()) return false;
@@ -254,6 +254,16 @@ Kind kindOf(const std::string& path) {
     return Kind::other;
   }
   return Kind::regular;
+}
+
+std::optional<Identity> identityOf(const std::string& path) {
+  // Opened for no access at all, the name itself: only its identity is read.
+  OwnedHandle named(openName(wide(path), 0, OPEN_EXISTING));
+  if (!named.valid()) return std::nullopt;
+  const Opened opened = lookAt(named.handle);
+  if (!opened.regular) return std::nullopt;
+  return Identity{opened.identity.volume,
+                  (static_cast<std::uint64_t>(opened.identity.high) << 32) | opened.identity.low};
 }
 
 Descriptor openRegular(const std::string& path, Access access, Missing missing,

@@ -192,6 +192,12 @@ bool isPlainFileName(std::string_view name) {
   return file::systemTakesName(name);
 }
 
+bool namesFile(const std::string& directory, const std::string& name,
+               const FileIdentity& identity) {
+  const std::optional<file::Identity> named = file::identityOf(file::pathOf(directory, name));
+  return named && named->device == identity.device && named->inode == identity.inode;
+}
+
 bool nameHoldsOtherThanAFile(const StatementStore& store) {
   return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::other;
 }

@@ -151,6 +151,23 @@ TEST(WindowsFiles, AReadOnlyFileIsReadButNeverWritten) {
   EXPECT_EQ(fileBytes("SAM"), stored);
 }
 
+TEST(WindowsFiles, AFileIsKnownByItsIdentityUnderEveryNameItHas) {
+  testing_support::TempDir dir;
+  testing_support::writeFileBytes("SAM", statementFileBytes({"ONE"}));
+  testing_support::writeFileBytes("BOB", statementFileBytes({"ONE"}));
+  fs::create_directory("DIR");
+  const auto sam = memory::file::identityOf("SAM");
+  ASSERT_TRUE(sam.has_value());
+  const memory::FileIdentity identity{sam->device, sam->inode};
+  EXPECT_TRUE(memory::namesFile("", "SAM", identity));
+  EXPECT_FALSE(memory::namesFile("", "BOB", identity)) << "another file of the same bytes";
+  EXPECT_FALSE(memory::file::identityOf("DIR").has_value()) << "a directory";
+  EXPECT_FALSE(memory::file::identityOf("NONE").has_value()) << "nothing";
+  if (::CreateHardLinkW(L"SECOND", L"SAM", nullptr)) {
+    EXPECT_TRUE(memory::namesFile("", "SECOND", identity)) << "a second name of the file";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Rewrites
 

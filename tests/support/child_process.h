@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/pseudo_terminal.h"
@@ -258,11 +259,12 @@ class ChildProcess {
         seconds);
   }
 
-  // Waits until `text` has been shown.
-  bool waitForText(std::string_view text, double seconds) {
+  // Waits until `text` has been shown (at or after offset `from` of the
+  // output).
+  bool waitForText(std::string_view text, double seconds, std::size_t from = 0) {
     return readUntil(
         [&](const std::vector<std::string>&) {
-          return transcript().find(text) != std::string::npos;
+          return transcript().find(text, from) != std::string::npos;
         },
         seconds);
   }
@@ -357,6 +359,17 @@ class ChildProcess {
   std::string partial_;
   std::string errors_;
 };
+
+// The program at `binary` with `options` on a pseudo-terminal of `size` as
+// its controlling terminal (TERM=xterm-256color unless `options` says
+// otherwise), leaving no core file.
+inline std::unique_ptr<ChildProcess> startOnTerminal(const std::string& binary,
+                                                     ChildOptions options, TerminalSize size = {}) {
+  options.terminal = size;
+  options.environment.emplace("TERM", "xterm-256color");
+  options.noCoreFile = true;
+  return std::make_unique<ChildProcess>(binary, options);
+}
 
 // What a run said, given all its input, by the time it ended.
 struct Finished {

@@ -81,6 +81,15 @@ for name in CON nul.txt COM1 'a:b' 'sam.'; do
   check "--list $name says why" grep -q '^brintle: THAT NAME CANNOT BE USED!' "$WORK/list.err"
 done
 
+# A statement file is never the log, under its own name or another one's.
+for log in SAM bob; do
+  (cd "$WORK/windows" && wine "$EXE" --window --log "$(echo $log | tr a-z A-Z)" </dev/null \
+    >../log.out 2>../log.err)
+  status=$?
+  check "--log $log refused with status 1" [ "$status" = 1 ]
+  check "--log $log says whose file it is" grep -q "is the statement file" "$WORK/log.err"
+done
+
 # No terminal front end in this build: one line, status 2.
 (cd "$WORK/windows" && wine "$EXE" --terminal </dev/null >../terminal.out 2>../terminal.err)
 status=$?

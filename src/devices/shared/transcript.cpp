@@ -5,6 +5,10 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "console/codepage.h"
 
@@ -43,13 +47,28 @@ TranscriptFile openTranscriptFile(const std::string& path) {
   // A look that opens nothing first: a FIFO's open would wait for a reader,
   // a device's may act on it.
   struct stat seen {};
+  bool missing = false;
   if (::stat(path.c_str(), &seen) == 0) {
     if (const char* kind = notALog(seen.st_mode)) return refuse(kind);
+  } else {
+    missing = errno == ENOENT;
   }
   for (;;) {
-    // Without blocking, in case something else was put there meanwhile.
-    file.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kFileFlags, 0600);
-    if (file.fd >= 0 || errno != EINTR) break;
+    // Without blocking, in case something else was put there meanwhile; a
+    // missing file is made only where none has appeared, so that `made`
+    // says whether this open made it.
+    file.fd = ::open(path.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | kFileFlags | (missing ? O_EXCL : 0), 0600);
+    if (file.fd >= 0) {
+      file.made = missing;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EEXIST && missing) {
+      missing = false;
+      continue;
+    }
+    break;
   }
   if (file.fd < 0) {
     file.failure = failure + strerror(errno);
@@ -68,8 +87,17 @@ TranscriptFile openTranscriptFile(const std::string& path) {
   // Writes to a regular file wait again: only O_APPEND stays.
   ::fcntl(file.fd, F_SETFL, O_APPEND);
 #endif
+#ifdef _WIN32
+  // The C runtime knows no file index: Windows itself gives it.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd)), &info)) {
+    file.device = info.dwVolumeSerialNumber;
+    file.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+#else
   file.device = opened.st_dev;
   file.inode = opened.st_ino;
+#endif
   return file;
 }
 

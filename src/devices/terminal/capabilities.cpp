@@ -180,8 +180,9 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
       answers.attributes = reply.attributes;
       break;
     case TerminalReply::Kind::CellSize:
-      // A terminal that does not know its pixels answers with zeros.
-      if (reply.cellWidth > 0 && reply.cellHeight > 0) {
+      // A terminal that does not know its pixels answers with zeros; a size
+      // no terminal has is no answer either.
+      if (isCellSize(reply.cellWidth, reply.cellHeight)) {
         answers.cellWidth = reply.cellWidth;
         answers.cellHeight = reply.cellHeight;
       }
@@ -195,10 +196,15 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
 // The title
 // ============================================================================
 
+bool isLinuxConsole(const char* term) {
+  if (term == nullptr) return false;
+  std::string_view name = term;
+  return name == "linux" || name.starts_with("linux-");
+}
+
 bool hasTitle(const char* term) {
   if (term == nullptr || *term == '\0') return false;
-  std::string_view name = term;
-  return name != "dumb" && name.substr(0, 5) != "linux";
+  return std::string_view(term) != "dumb" && !isLinuxConsole(term);
 }
 
 std::string titleSequence(bool muted) {

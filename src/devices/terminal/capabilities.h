@@ -23,12 +23,23 @@ enum class Graphics { Cells, Halves, Sixel, Kitty };
 // nothing for any other text.
 std::optional<Graphics> graphicsNamed(std::string_view name);
 
+// The cell sizes real terminals use, in pixels a side: a cell size that a
+// terminal reports beyond them (or a window size that would make one) is
+// taken as no answer.
+inline constexpr int kMostCellPixels = 256;
+
+// Whether `width` x `height` pixels is a cell size to take: 1 to
+// kMostCellPixels a side.
+constexpr bool isCellSize(int width, int height) {
+  return width >= 1 && width <= kMostCellPixels && height >= 1 && height <= kMostCellPixels;
+}
+
 // What the terminal told about itself at start.
 struct TerminalAnswers {
   bool kittyGraphics = false;  // the kitty graphics query was answered OK
   bool attributesAnswered = false;
   std::vector<int> attributes;  // the primary device attributes after '?'
-  int cellWidth = 0;            // pixels of one cell; 0: not known
+  int cellWidth = 0;            // pixels of one cell (isCellSize); 0: not known
   int cellHeight = 0;
 };
 
@@ -86,6 +97,10 @@ ParsedReply parseReply(std::string_view bytes, bool noMoreComing);
 void noteReply(const TerminalReply& reply, TerminalAnswers& answers);
 
 // ---- The title ---------------------------------------------------------------
+
+// Whether TERM (null when unset) names the Linux console: linux, or one of
+// its variants linux-*.
+bool isLinuxConsole(const char* term);
 
 // Whether the terminal named by TERM (null when unset) has a title that an
 // OSC 2 sequence sets: every one but the Linux console, which has none and
