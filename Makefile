@@ -19,6 +19,8 @@ SANITIZE_PRESET ?= sanitize
 # The browser build is a project of its own, without presets: its warnings
 # are errors where the preset's are.
 WEB_WERROR := $(if $(filter ci,$(PRESET)),ON,OFF)
+# So is the Windows build (cross-built with a toolchain file of its own).
+WINDOWS_WERROR := $(WEB_WERROR)
 
 # cmake --preset NAME -B DIR, with the settings given on the command line.
 configure_with = cmake --preset $(1) -B $(2) \
@@ -139,7 +141,7 @@ windows: deps-windows
 	@mkdir -p $(WINDOWS_BUILD)
 	@JOBS=$(JOBS) sh tools/build-sdl2-windows.sh $(WINDOWS_BUILD)
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/WindowsToolchain.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBRINTLE_WERROR=$(WERROR) -DBRINTLE_TESTS=ON \
+	  -DCMAKE_BUILD_TYPE=Release -DBRINTLE_WERROR=$(WINDOWS_WERROR) -DBRINTLE_TESTS=ON \
 	  -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@ls "$$PWD/$(WINDOWS_BUILD)"/brintle.exe "$$PWD/$(WINDOWS_BUILD)"/brintle-*-windows-x86_64.zip
