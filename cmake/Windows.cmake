@@ -38,9 +38,14 @@ add_compile_options(-Wno-restrict)
 # Unicode entry points and no min/max macros from <windows.h>.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
 
-# The program, with its manifest, stripped in a release.
+# The program, with its icon and manifest, stripped in a release.
 function(brintle_windows_program target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/data/windows/brintle.rc)
+  set(resources ${CMAKE_SOURCE_DIR}/data/windows/brintle.rc)
+  target_sources(${target} PRIVATE ${resources})
+  # The files the resources name, which the resource compiler's dependency
+  # scan does not see.
+  set_source_files_properties(${resources} PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_SOURCE_DIR}/data/windows/brintle.ico;${CMAKE_SOURCE_DIR}/data/windows/brintle.manifest")
   set_target_properties(${target} PROPERTIES LINK_FLAGS_RELEASE -s)
 
   # brintle-VERSION-windows-x86_64.zip: the program, the README for Windows

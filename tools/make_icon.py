@@ -12,9 +12,11 @@ It is written to data/icons/hicolor/ as the hicolor theme wants it:
   scalable/apps/brintle.svg  the same drawing as one rectangle per run of
                            a colour in a row
 
-and to src/devices/window/window_icon.h, the drawing as the window sets its
+to src/devices/window/window_icon.h, the drawing as the window sets its
 icon from it (one character a pixel), so that the program needs no file of
-its own to find, wherever it runs from.
+its own to find, wherever it runs from, and to data/windows/brintle.ico, the
+PNGs of ICO_SIZES in one Windows icon, which the Windows build puts in
+brintle.exe for Explorer to show.
 
 The output depends only on the inputs (no dates, fixed compression), so
 that --check can compare it byte for byte.
@@ -41,6 +43,8 @@ OUTPUT = os.path.join(REPO, "data", "icons", "hicolor")
 FONT = os.path.join(REPO, "src", "console", "font.cpp")
 SCREEN = os.path.join(REPO, "src", "console", "screen.h")
 HEADER = os.path.join(REPO, "src", "devices", "window", "window_icon.h")
+WINDOWS_ICON = os.path.join(REPO, "data", "windows", f"{NAME}.ico")
+ICO_SIZES = [16, 24, 32, 48, 256]
 CELL_WIDTH, CELL_HEIGHT = 8, 14
 
 
@@ -209,6 +213,20 @@ def render_header(grid):
     return "\n".join(out).encode("ascii")
 
 
+def render_ico(grid, palette):
+    """A Windows icon holding the PNG of each of ICO_SIZES (Windows Vista and
+    later read PNG entries): the directory, then the images in its order."""
+    images = [render_png(grid, palette, n) for n in ICO_SIZES]
+    head = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(head) + 16 * len(images)
+    entries = b""
+    for n, image in zip(ICO_SIZES, images):
+        # A size of 256 is written as 0; 32 bits a pixel, one plane.
+        entries += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return head + entries + b"".join(images)
+
+
 def outputs(source, font, screen):
     """Each file to write, as (path relative to the theme folder, bytes)."""
     grid = draw(source, load_font(font))
@@ -225,13 +243,16 @@ def main():
     parser.add_argument("--screen", default=SCREEN, help="the header with kDefaultPalette")
     parser.add_argument("--output", default=OUTPUT, help="the hicolor folder to write")
     parser.add_argument("--header", default=HEADER, help="the window's icon header to write")
+    parser.add_argument("--windows-icon", default=WINDOWS_ICON, help="the Windows icon to write")
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
 
     try:
         files = [(os.path.join(args.output, relative), data)
                  for relative, data in outputs(args.source, args.font, args.screen)]
-        files.append((args.header, render_header(draw(args.source, load_font(args.font)))))
+        grid = draw(args.source, load_font(args.font))
+        files.append((args.header, render_header(grid)))
+        files.append((args.windows_icon, render_ico(grid, load_palette(args.screen))))
     except (IconError, OSError) as e:
         print(f"make_icon.py: {e}", file=sys.stderr)
         return 1
