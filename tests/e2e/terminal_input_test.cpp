@@ -103,7 +103,6 @@ TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {
     std::optional<rlim_t> fileSizeLimit;
   };
   const Case cases[] = {
-      {"a full device", "/dev/full", std::nullopt},
       {"a file past the file size limit", "talk.log", 100},
   };
   for (const Case& c : cases) {
@@ -117,6 +116,11 @@ TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {
     EXPECT_NE(run->output().find("could not be written"), std::string::npos) << c.label << "\n"
                                                                              << run->output();
   }
+  // A device is never taken as a log: the run does not start, with status 1.
+  testing_support::TempDir dir;
+  auto run = startTerminalRun(dir.path(), {"--log", "/dev/full"});
+  EXPECT_EQ(run->wait(30), 1) << run->output();
+  EXPECT_NE(run->output().find("it is a device"), std::string::npos) << run->output();
 }
 
 }  // namespace
