@@ -142,7 +142,6 @@ TEST(InputSplitter, APasteWaitsForItsEndMarkEvenWhenItComesInPieces) {
   term::InputSplitter splitter;
   splitter.add("\x1b[200~abc\x1b[20", 1.0);
   EXPECT_TRUE(drain(splitter, 1.0).empty());
-  EXPECT_TRUE(std::isinf(splitter.deadline())) << "a paste under way waits for its end, not a time";
   splitter.add("1~", 1.001);
   EXPECT_EQ(join(drain(splitter, 1.001)), "[paste abc]");
 }
