@@ -127,6 +127,29 @@ TEST(TerminalRun, RepliesThatComeSlowlyAreNeverTyped) {
   }
 }
 
+// A paste whose end mark never comes ends after a second with no more bytes,
+// so that the keys after it are keys; Ctrl+C ends the run even in a paste
+// that runs on past the key buffer.
+TEST(TerminalRun, APasteThatNeverEndsHoldsNoKeys) {
+  {
+    testing_support::TempDir dir;
+    auto run = startTerminalRun(dir.path());
+    toTheName(*run);
+    run->send("\x1b[200~sam");
+    pause(1.5);
+    run->send("\r");
+    EXPECT_EQ(toTheEnd(*run), 0) << run->output();
+    EXPECT_EQ(filesIn(dir.path()), kOnlySam);
+  }
+  {
+    testing_support::TempDir dir;
+    auto run = startTerminalRun(dir.path());
+    toTheName(*run);
+    run->send("\x1b[200~" + std::string(40000, 'a') + "\x03");
+    EXPECT_EQ(run->wait(30), 130) << run->output();
+  }
+}
+
 // A log that cannot be written to the end (here: past the file size limit,
 // as on a full disk) makes the run's status 1, after the line that says so.
 TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {

@@ -13,6 +13,7 @@ namespace devices::terminal {
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr char kCtrlC = '\x03';
 
 InputPiece pieceOf(InputPiece::Kind kind) {
   InputPiece piece;
@@ -63,7 +64,8 @@ double InputSplitter::waitEnds() const {
       if (at_ >= bytes_.size()) return std::numeric_limits<double>::infinity();
       return lastByte_ + waitOf(rest(), lastByte_);
     case Mode::Paste:
-      return std::numeric_limits<double>::infinity();
+    case Mode::PasteOverflow:
+      return lastByte_ + kPasteWait;
     case Mode::DroppingString:
     case Mode::DroppingCsi:
       return lastByte_ + kReplyWait;
@@ -108,6 +110,7 @@ std::optional<InputPiece> InputSplitter::take(double now) {
       case Mode::Paste:
         piece = takePaste(now);
         break;
+      case Mode::PasteOverflow:
       case Mode::DroppingString:
       case Mode::DroppingCsi:
         piece = takeDropped(now);
@@ -201,9 +204,18 @@ std::optional<InputPiece> InputSplitter::takePaste(double now) {
     mode_ = Mode::Keys;
     return paste();
   }
-  (void)now;
-  // What does not fit is cut, up to the end mark.
-  at_ += text - taken;
+  if (text > room) {
+    // More than the key buffer holds: the paste ends here.
+    mode_ = Mode::PasteOverflow;
+    return paste();
+  }
+  if (now >= lastByte_ + kPasteWait) {
+    // No end mark, and no more bytes: the paste ends as if it had come
+    // (what began like one is no text).
+    at_ = bytes_.size();
+    mode_ = Mode::Keys;
+    return paste();
+  }
   return std::nullopt;
 }
 
@@ -212,6 +224,21 @@ std::optional<InputPiece> InputSplitter::takeDropped(double now) {
   std::size_t dropped = 0;  // bytes of the sequence that go
   bool ended = false;       // its end came
   switch (mode_) {
+    case Mode::PasteOverflow: {
+      const std::size_t end = bytes.find(kPasteEnd);
+      const std::size_t text =
+          end != std::string_view::npos ? end : bytes.size() - endMarkBegun(bytes);
+      const std::size_t ctrlC = bytes.substr(0, text).find(kCtrlC);
+      if (ctrlC != std::string_view::npos) {
+        // Ctrl+C always ends the run.
+        at_ += ctrlC + 1;
+        mode_ = Mode::Keys;
+        return keyPiece(console::InputEvent::quit(console::keys::kInterruptStatus));
+      }
+      ended = end != std::string_view::npos;
+      dropped = ended ? end + kPasteEnd.size() : text;
+      break;
+    }
     case Mode::DroppingString:
       // Up to BEL or ESC \; an ESC that begins anything else breaks it off.
       for (; dropped < bytes.size(); ++dropped) {
@@ -243,7 +270,8 @@ std::optional<InputPiece> InputSplitter::takeDropped(double now) {
       break;
   }
   at_ += dropped;
-  if (!ended && now >= lastByte_ + kReplyWait) {
+  const double wait = mode_ == Mode::PasteOverflow ? kPasteWait : kReplyWait;
+  if (!ended && now >= lastByte_ + wait) {
     at_ = bytes_.size();  // no more came
     ended = true;
   }

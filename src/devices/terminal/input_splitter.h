@@ -38,8 +38,14 @@ inline constexpr double kReplyWait = 1.0;
 // How long a query counts as outstanding after it was sent, unless the
 // device attributes reply (which comes last) arrives before.
 inline constexpr double kRepliesExpectedFor = 30.0;
+// A paste whose end mark has not come after this long with no more bytes
+// ends as if it had.
+inline constexpr double kPasteWait = 1.0;
+
 // The most bytes of one paste kept: enough to fill the key buffer with keys
-// of four bytes each (console::pastedKeys cuts the rest).
+// of four bytes each (console::pastedKeys cuts the rest). A paste that runs
+// on past them ends there; the rest of it is dropped up to its end mark, or
+// a kPasteWait with no more bytes, apart from Ctrl+C, which ends the run.
 inline constexpr std::size_t kMostPastedBytes = (console::kKeyBufferLimit + 1) * 4;
 
 // One thing the terminal sent.
@@ -85,6 +91,7 @@ class InputSplitter {
   enum class Mode {
     Keys,            // keys and replies
     Paste,           // inside a bracketed paste
+    PasteOverflow,   // past a paste's kMostPastedBytes: dropped up to its end
     DroppingString,  // a control string longer than any reply: dropped to its end
     DroppingCsi,     // a CSI sequence longer than any key: dropped to its end
   };
