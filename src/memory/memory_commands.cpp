@@ -325,7 +325,11 @@ void ImportReader::endLine() {
     }
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (!line.empty()) {
+  const bool blanksAlone = !line.empty() && line.find_first_not_of(" \t") == std::string_view::npos;
+  if (blanksAlone) {
+    // No statement: a stored blank line would be a statement of nothing.
+    ++lines_.blankLines;
+  } else if (!line.empty()) {
     std::string text;
     std::string problem;
     for (std::string_view rest = line; auto c = console::decodeUtf8(rest);) {
@@ -416,8 +420,15 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
       result.status = 1;
       return result;
     }
+    // The lines of blanks alone that were skipped, when there were any.
+    const std::string skipped =
+        lines.blankLines == 0
+            ? std::string()
+            : " (" +
+                  count(static_cast<std::size_t>(lines.blankLines), "blank line", "blank lines") +
+                  " skipped)";
     if (lines.texts.empty()) {
-      result.out = store.fileName + ": no statements to import.\n";
+      result.out = store.fileName + ": no statements to import" + skipped + ".\n";
       return result;
     }
     const std::string path = pathFor(store);
@@ -456,8 +467,8 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
     replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
     madeHere.imported = true;
     result.out = store.fileName + ": imported " +
-                 count(lines.texts.size(), "statement", "statements") + "; it now holds " +
-                 count(texts.size(), "statement", "statements") + ".\n";
+                 count(lines.texts.size(), "statement", "statements") + skipped +
+                 "; it now holds " + count(texts.size(), "statement", "statements") + ".\n";
     return result;
   });
 }

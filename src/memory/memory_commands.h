@@ -62,13 +62,15 @@ FileSurvey surveyStatementFile(std::string_view bytes);
 std::string statementFileBytes(const std::vector<std::string>& texts);
 
 // The lines of an import, checked all before anything is stored: every
-// non-empty line (a CRLF line end and a byte-order mark at the start taken
-// as they come) in the code page, upper-cased as typed lines are. Each line
-// the code page cannot hold, or longer than 128 characters, is one problem
-// naming its line number.
+// line that holds more than blanks (a CRLF line end and a byte-order mark at
+// the start taken as they come) in the code page, upper-cased as typed
+// lines are; a line of blanks (spaces and tabs) alone is skipped as an
+// empty one is, and counted. Each line the code page cannot hold, or longer
+// than 128 characters, is one problem naming its line number.
 struct ImportLines {
   std::vector<std::string> texts;     // in the code page, when no problems
   std::vector<std::string> problems;  // "line N: ..."
+  int blankLines = 0;                 // lines of blanks alone, skipped
 };
 
 // Reads an import's input (UTF-8) as it comes, a block at a time, in memory

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,6 +195,15 @@ bool isPlainFileName(std::string_view name) {
     if (byte == '/' || byte < 32 || byte == 127) return false;
   }
   return true;
+}
+
+bool namesFile(const std::string& directory, const std::string& name,
+               const FileIdentity& identity) {
+  struct stat status {};
+  return ::fstatat(AT_FDCWD, file::pathOf(directory, name).c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+             0 &&
+         S_ISREG(status.st_mode) && status.st_dev == identity.device &&
+         status.st_ino == identity.inode;
 }
 
 bool nameHoldsOtherThanAFile(const StatementStore& store) {

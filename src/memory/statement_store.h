@@ -84,11 +84,24 @@ class FileGuard {
   virtual void release(const std::string& fileName) = 0;
 };
 
+// A file as the system knows it, whatever its names: its device and inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 struct StatementStore {
   std::string fileName;        // the file's name, a plain name (UTF-8 on this system)
   std::string directory;       // where the file lives; empty: the current directory
   FileGuard* guard = nullptr;  // around every operation, when set
+  // The run's log, when it has one: a file never to be taken as a
+  // statement file.
+  std::optional<FileIdentity> log = std::nullopt;
 };
+
+// Whether `name` in `directory` names the regular file `identity` (looked
+// at without following a link).
+bool namesFile(const std::string& directory, const std::string& name, const FileIdentity& identity);
 
 // Holds the store's file through its guard, when it has one, for as long as
 // an operation runs: every operation of the store, and every memory command.

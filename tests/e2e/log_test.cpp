@@ -62,4 +62,50 @@ TEST(Log, AnythingButARegularFileIsRefusedBeforeTheRunWithoutBlocking) {
   ::close(listener);
 }
 
+// A log that is a statement file in the data directory (under its own name,
+// as a second name of it, through a link) is refused before the run, and
+// the statement file keeps every byte; a log there that is no statement
+// file is taken.
+TEST(Log, AStatementFileIsNeverTheLog) {
+  testing_support::TempDir dir;
+  const std::string sam = statementFileBytes({"MY DOG IS BROWN", "MY CAT IS GREY"});
+  writeFileBytes("SAM", sam);
+  fs::create_directory("store");
+  writeFileBytes("store/BOB", sam);
+  fs::create_hard_link("SAM", "talk.log");
+  fs::create_symlink("SAM", "link.log");
+  writeFileBytes("notes.txt", "a log of my own\n");
+  writeFileBytes("sam", "lower case: no name gives this file\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* statementFile;  // nothing: the log is taken
+  };
+  const Case cases[] = {
+      {{"--log", "SAM"}, "SAM"},
+      {{"--log", "talk.log"}, "SAM"},
+      {{"--log", "link.log"}, "SAM"},
+      {{"--data-dir", "store", "--log", "store/BOB"}, "BOB"},
+      {{"--data-dir", "store", "--log", "SAM"}, nullptr},
+      {{"--log", "notes.txt"}, nullptr},
+      {{"--log", "sam"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--terminal"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto run = brintle(arguments);
+    const std::string log = arguments.back();
+    EXPECT_EQ(run.status, 1) << log;
+    if (c.statementFile != nullptr) {
+      EXPECT_EQ(run.err, "brintle: the log file '" + log + "' is the statement file " +
+                             c.statementFile + "; a statement file cannot be the log\n")
+          << log;
+    } else {
+      // Taken: the run goes on to the terminal, which a pipe is not.
+      EXPECT_EQ(run.err, "brintle: cannot use this terminal; try --plain\n") << log;
+    }
+  }
+  EXPECT_EQ(fileBytes("SAM"), sam);
+  EXPECT_EQ(fileBytes("store/BOB"), sam);
+}
+
 }  // namespace

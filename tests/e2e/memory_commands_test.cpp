@@ -138,6 +138,7 @@ TEST(MemoryCommands, ExportThenImportUnderANewNameGivesTheSameRecords) {
   const Outcome imported = brintle({"--import", "bob", "sam.txt"});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(readStatementFile("BOB").records, texts) << "each record's 2 + L bytes";
+  EXPECT_EQ(fs::file_size("BOB"), 4u * 130u + 2u + 4u) << "the last record as long as its text";
   EXPECT_TRUE(readStatementFile("BOB").whole);
   EXPECT_EQ(fs::status("BOB").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
@@ -296,6 +297,48 @@ TEST(MemoryCommands, AFileLargerThanItsRecordsIsReadOnlyAsFarAsTheRecordsGo) {
   // statements, the last of them empty.
   EXPECT_EQ(fs::file_size("SAM"), 32698u * 130u + 2u);
   EXPECT_EQ(readStatementFile("SAM").records.front(), kFour[1]);
+}
+
+TEST(MemoryCommands, AnImportSkipsLinesOfBlanksAloneAndCountsThem) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* label;
+    std::string input;
+    std::string out;
+    std::vector<std::string> stored;  // empty: no file
+  } const cases[] = {
+      {"blanks between statements",
+       "ONE\n   \nTWO\n",
+       "SAM: imported 2 statements (1 blank line skipped); it now holds 2 statements.\n",
+       {"ONE", "TWO"}},
+      {"tabs, a CRLF end and a last line without its end",
+       "ONE\n\t \r\nTWO\n \t",
+       "SAM: imported 2 statements (2 blank lines skipped); it now holds 2 statements.\n",
+       {"ONE", "TWO"}},
+      {"blanks after a byte-order mark",
+       "\xEF\xBB\xBF  \nONE\n",
+       "SAM: imported 1 statement (1 blank line skipped); it now holds 1 statement.\n",
+       {"ONE"}},
+      {"empty lines are not counted",
+       "ONE\n\nTWO\n\n",
+       "SAM: imported 2 statements; it now holds 2 statements.\n",
+       {"ONE", "TWO"}},
+      {"nothing but blanks",
+       "  \n\n\t\n",
+       "SAM: no statements to import (2 blank lines skipped).\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = brintle({"--import", "sam"}, c.input);
+    EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.label;
+    if (c.stored.empty()) {
+      EXPECT_FALSE(fs::exists("SAM")) << c.label;
+    } else {
+      EXPECT_EQ(readStatementFile("SAM").records, c.stored) << c.label;
+    }
+    fs::remove("SAM");
+  }
 }
 
 TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {

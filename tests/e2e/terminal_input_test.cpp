@@ -161,6 +161,11 @@ TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {
   run->send("sam\r");
   EXPECT_EQ(toTheEnd(*run), 1) << run->output();
   EXPECT_NE(run->output().find("could not be written"), std::string::npos) << run->output();
+  // A device is never taken as a log: the run does not start, with status 1.
+  testing_support::TempDir deviceDir;
+  auto refused = startTerminalRun(deviceDir.path(), {"--log", "/dev/full"});
+  EXPECT_EQ(refused->wait(30), 1) << refused->output();
+  EXPECT_NE(refused->output().find("it is a device"), std::string::npos) << refused->output();
 }
 
 }  // namespace

@@ -259,11 +259,12 @@ class ChildProcess {
         seconds);
   }
 
-  // Waits until `text` has been shown.
-  bool waitForText(std::string_view text, double seconds) {
+  // Waits until `text` has been shown (at or after offset `from` of the
+  // output).
+  bool waitForText(std::string_view text, double seconds, std::size_t from = 0) {
     return readUntil(
         [&](const std::vector<std::string>&) {
-          return transcript().find(text) != std::string::npos;
+          return transcript().find(text, from) != std::string::npos;
         },
         seconds);
   }

@@ -34,14 +34,30 @@ TranscriptFile openTranscriptFile(const std::string& path) {
   // A look that opens nothing first: a FIFO's open would wait for a reader,
   // a device's may act on it.
   struct stat seen {};
+  bool missing = false;
   if (::stat(path.c_str(), &seen) == 0) {
     if (const char* kind = notALog(seen.st_mode)) return refuse(kind);
+  } else {
+    missing = errno == ENOENT;
   }
   for (;;) {
-    // Without blocking, in case something else was put there meanwhile.
-    file.fd = ::open(path.c_str(),
-                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (file.fd >= 0 || errno != EINTR) break;
+    // Without blocking, in case something else was put there meanwhile; a
+    // missing file is made only where none has appeared, so that `made`
+    // says whether this open made it.
+    file.fd = ::open(
+        path.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (missing ? O_EXCL : 0),
+        0600);
+    if (file.fd >= 0) {
+      file.made = missing;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EEXIST && missing) {
+      missing = false;
+      continue;
+    }
+    break;
   }
   if (file.fd < 0) {
     file.failure = failure + strerror(errno);

@@ -20,6 +20,7 @@ struct TranscriptFile {
   // The file as the system knows it, whatever its names, once opened.
   dev_t device = 0;
   ino_t inode = 0;
+  bool made = false;  // the open made it: there was no file under the path
 };
 
 // Opens `path` for appending; a new file is made with mode 0600, since a

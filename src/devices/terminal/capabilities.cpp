@@ -203,10 +203,15 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
 // The title
 // ============================================================================
 
+bool isLinuxConsole(const char* term) {
+  if (term == nullptr) return false;
+  std::string_view name = term;
+  return name == "linux" || name.starts_with("linux-");
+}
+
 bool hasTitle(const char* term) {
   if (term == nullptr || *term == '\0') return false;
-  std::string_view name = term;
-  return name != "dumb" && name.substr(0, 5) != "linux";
+  return std::string_view(term) != "dumb" && !isLinuxConsole(term);
 }
 
 std::string titleSequence(bool muted) {

@@ -107,6 +107,10 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers);
 
 // ---- The title ---------------------------------------------------------------
 
+// Whether TERM (null when unset) names the Linux console: linux, or one of
+// its variants linux-*.
+bool isLinuxConsole(const char* term);
+
 // Whether the terminal named by TERM (null when unset) has a title that an
 // OSC 2 sequence sets: every one but the Linux console, which has none and
 // would show the rest of such a sequence as text, and a dumb terminal.
