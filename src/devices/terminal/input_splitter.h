@@ -87,6 +87,10 @@ class InputSplitter {
   // a sequence being dropped.
   bool holding() const { return at_ < bytes_.size() || mode_ != Mode::Keys || !ready_.empty(); }
 
+  // The bytes held for what comes next, and those of a paste under way; for
+  // the tests that hold them to their bound.
+  std::size_t heldBytes() const { return bytes_.size() - at_ + pasted_.size(); }
+
  private:
   enum class Mode {
     Keys,            // keys and replies
