@@ -35,7 +35,7 @@ void presentFrame(benchmark::State& state, Change change, const char* renderDriv
   }
   setenv("SDL_RENDER_DRIVER", renderDriver, 1);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  std::unique_ptr<console::Device> window = devices::openWindow(*sound);
+  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*sound);
   if (!window) {
     state.SkipWithError("no window on this path");
     return;

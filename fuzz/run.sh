@@ -38,6 +38,9 @@ for target in "$@"; do
     engine) max_len=520 ;;
     values) max_len=300 ;;
     store) max_len=4200 ;;
+    # Room for more than 20 refused lines, and for a line past the longest
+    # one the import reader looks at.
+    import) max_len=8192 ;;
     *) max_len=1024 ;;
   esac
   mkdir -p "$build/corpus/$target"

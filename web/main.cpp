@@ -14,6 +14,7 @@
 #include "chat/run_options.h"
 #include "chat/session.h"
 #include "devices/web/web.h"
+#include "files.h"
 #include "memory/statement_store.h"
 
 namespace {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     if (::chdir(kFilesDirectory) != 0) throw std::runtime_error("no directory for the files");
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
-    std::unique_ptr<memory::FileGuard> files = devices::openWebFiles();
+    std::unique_ptr<memory::FileGuard> files = web::openWebFiles();
     outcome = chat::runSession(*page, *sound, options, files.get());
   } catch (const std::exception& error) {
     outcome.status = 1;

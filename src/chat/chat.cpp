@@ -101,6 +101,13 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   for (;;) {
     check =
         checkName(console.askLine("PLEASE ENTER YOUR NAME. <8 DIGITS"), services.store.directory);
+    // The run's log is never a statement file: a name whose file it would
+    // be is asked again.
+    if (check.accepted && services.store.log &&
+        memory::namesFile(services.store.directory, check.fileName, *services.store.log)) {
+      check.accepted = false;
+      check.refusal = std::string(kNameCannotBeUsed);
+    }
     if (check.accepted) break;
     console.printLine(check.refusal);
   }
@@ -110,6 +117,8 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   context.memoryFileName = choice.fileName;
   context.fileNotice = choice.notice;
   services.store.fileName = context.memoryFileName;
+  // What a memory command cut off before its rename left beside the file.
+  memory::clearLeftovers(services.store);
   console.setColor(6);
 }
 

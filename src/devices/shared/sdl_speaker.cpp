@@ -268,6 +268,9 @@ class SdlSpeaker final : public SoundOut {
       double left = std::max(closeAfter_ - quiet, 0.05);
       restless_.wait_for(lock, std::chrono::duration<double>(left));
     }
+    // SDL keeps per-thread data (its error text) for a thread it did not
+    // make until that thread lets it go.
+    SDL_TLSCleanup();
   }
 
   // Opens the device (starting SDL audio the first time) with `lock`

@@ -7,7 +7,8 @@
 
 #include "console/device.h"
 #include "devices/shared/sound_out.h"
-#include "devices/terminal/terminal_graphics.h"
+#include "devices/terminal/capabilities.h"
+#include "devices/terminal/frame_writer.h"
 
 namespace devices {
 
@@ -17,7 +18,11 @@ bool stdioIsTerminal();
 // A device on the terminal of standard input and output: the alternate
 // screen in raw mode, the text grid in its middle in 24-bit colour where
 // COLORTERM says the terminal has it (else the nearest of 256 colours), the
-// cursor where the user types. The thinking lines are shown as `graphics`
+// cursor where the user types. On the Linux console (TERM linux or linux-*)
+// the console's 16 palette entries take the screen's colours, cells use the
+// 16 SGR colours alone, nothing is asked and no image is shown, and on every
+// way out its own palette comes back and the screen is cleared (it has no
+// alternate screen). The thinking lines are shown as `graphics`
 // says; without it the terminal is asked at start (the kitty graphics query,
 // the cell size, the device attributes; half a second at most for a terminal
 // that answers nothing) and shows kitty or sixel images over the animation
@@ -36,5 +41,22 @@ bool stdioIsTerminal();
 // modes cannot be set, or when another terminal device is already open.
 std::unique_ptr<console::Device> openTerminal(
     devices::SoundOut& sound, std::optional<terminal::Graphics> graphics = std::nullopt);
+
+namespace terminal {
+
+// openTerminal on `inFd` (read, and its modes set) and `outFd` (written);
+// the descriptors stay open. nullptr when either is not a terminal, the modes
+// cannot be set, or another terminal device is open.
+// `graphics` forces how the thinking lines are shown; without it the terminal
+// is asked at start (see openTerminal).
+// `titles`: the terminal has a title (hasTitle), which then shows the
+// muted state; the user's own title is saved on the terminal's title stack
+// and put back on every way out either way.
+std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
+                                                ColourMode mode,
+                                                std::optional<Graphics> graphics = std::nullopt,
+                                                bool titles = true);
+
+}  // namespace terminal
 
 }  // namespace devices

@@ -25,6 +25,12 @@
 #include <X11/Xutil.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// On a real X server SDL's start-up reaches the session bus, whose library
+// keeps a buffer for the life of the process: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 #if BRINTLE_HAVE_X11

@@ -77,7 +77,7 @@ class WindowTest : public ::testing::Test {
 
   Screen screen;
   std::unique_ptr<devices::SoundOut> sound;
-  std::unique_ptr<console::Device> window;
+  std::unique_ptr<devices::WindowDevice> window;
 };
 
 constexpr std::uint32_t kBlack = 0x000000;
@@ -314,10 +314,11 @@ std::vector<Screen> programScreens() {
 
 // A window on one render path, forced by SDL_RENDER_DRIVER, on the
 // offscreen driver; nullptr when that path cannot open here.
-std::unique_ptr<console::Device> windowOn(const char* renderDriver, devices::SoundOut& sound) {
+std::unique_ptr<devices::WindowDevice> windowOn(const char* renderDriver,
+                                                devices::SoundOut& sound) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", renderDriver, 1);
-  std::unique_ptr<console::Device> window = devices::openWindow(sound);
+  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(sound);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   return window;
 }
@@ -333,9 +334,9 @@ TEST(WindowPaths, BothRenderPathsShowThePictureOfTheScalingRuleAtEverySize) {
   GTEST_SKIP() << "the GPU path loads a GL driver that the leak checker cannot follow";
 #endif
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  std::unique_ptr<console::Device> software = windowOn("software", *sound);
+  std::unique_ptr<devices::WindowDevice> software = windowOn("software", *sound);
   ASSERT_NE(software, nullptr) << SDL_GetError();
-  std::unique_ptr<console::Device> accelerated = windowOn("opengl", *sound);
+  std::unique_ptr<devices::WindowDevice> accelerated = windowOn("opengl", *sound);
   if (accelerated == nullptr) GTEST_SKIP() << "no GL renderer here: " << SDL_GetError();
 
   const int sizes[][2] = {{960, 720}, {640, 480}, {640, 400}, {500, 480}, {333, 250}};
@@ -348,7 +349,7 @@ TEST(WindowPaths, BothRenderPathsShowThePictureOfTheScalingRuleAtEverySize) {
           testing_support::rulePictureOf(screens[s], size[0], size[1]);
       struct Path {
         const char* name;
-        console::Device* window;
+        devices::WindowDevice* window;
         int tolerance;
       } paths[] = {{"software", software.get(), 0}, {"GPU", accelerated.get(), 2}};
       for (const Path& path : paths) {
