@@ -272,6 +272,8 @@ class WebEdition(Served):
         b.type("BYE.")
         b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
         self.assertIn("IT WAS A PLEASURE HELPING YOU, ADA.", b.log_lines())
+        self.assertIn("        in this browser's storage for this page.", b.log_lines(),
+                      "the closing notice says where the statements are")
         b.driver.find_element("id", "keys").send_keys("q")
         b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
         self.assertTrue(b.driver.find_element("id", "ended").is_displayed())
