@@ -26,7 +26,7 @@ PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
 EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
 
 .PHONY: all deps deps-run deps-package configure build run test bench install package package-check \
-  sanitize clean web serve-web
+  reproducible sanitize clean web serve-web
 
 all: build
 
@@ -67,15 +67,31 @@ install: deps-run
 # `make package-check` installs it in a fresh Debian root and tries it.
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
+# Both the package and the browser edition are built reproducibly: the same
+# source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
+# default the time of data/debian/changelog's latest entry (a caller's own
+# SOURCE_DATE_EPOCH wins); and cpack runs under umask 022, as CPack gives
+# the package's ar members the modes of its files on disk.
+# `make reproducible` builds both twice and compares.
+BUILD_DATE := $(or $(SOURCE_DATE_EPOCH),$(shell dpkg-parsechangelog -l data/debian/changelog \
+  -STimestamp 2>/dev/null))
+package web: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
+
 package: deps-package
 	@$(call configure_with,package,$(PACKAGE_BUILD),\
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)")
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	@cd $(PACKAGE_BUILD) && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
+	@cd $(PACKAGE_BUILD) && umask 022 && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
 
 package-check: package
 	@sh tools/check-package.sh $(PACKAGE_BUILD)/brintle_*.deb
+
+# Two clones of the committed source in two folders, each built at its own
+# time with `make package web`, compared byte for byte (about a minute and a
+# quarter with JOBS=4; tools/check-reproducible.sh tells what it varies).
+reproducible: deps
+	@JOBS=$(JOBS) sh tools/check-reproducible.sh
 
 # The whole test suite under the address and undefined-behaviour sanitizers
 # (the `sanitize` preset).

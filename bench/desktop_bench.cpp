@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "devices/sound_out.h"
-#include "devices/window.h"
+#include "devices/shared/sound_out.h"
+#include "devices/window/window.h"
 
 #if BRINTLE_HAVE_X11
 #include <X11/Xlib.h>

@@ -28,8 +28,8 @@
 #include "chat/chat.h"
 #include "console/console.h"
 #include "console/random.h"
-#include "devices/sound_out.h"
-#include "devices/terminal_parts.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal_parts.h"
 #include "effects/thinking.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "console/screen.h"
-#include "devices/sound_out.h"
-#include "devices/window.h"
+#include "devices/shared/sound_out.h"
+#include "devices/window/window.h"
 
 namespace {
 

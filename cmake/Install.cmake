@@ -3,7 +3,9 @@
 #   games/brintle                              the program, where section-6
 #                                              programs go
 #   share/man/man6/brintle.6.gz                the manual page
-#   share/applications/brintle.desktop         the desktop entry
+#   share/applications/ID.desktop              the desktop entry
+#   share/metainfo/ID.metainfo.xml             what software centres list
+#                                              (ID is BRINTLE_APP_ID)
 #   share/icons/hicolor/*/apps/brintle.*       its icon (tools/make_icon.py)
 #   share/doc/brintle/copyright                the licences
 # and in the package alone (the `debian` component, which `make install`
@@ -30,7 +32,8 @@ brintle_gzip_doc(${CMAKE_SOURCE_DIR}/data/debian/changelog ${changelog})
 add_custom_target(brintle_docs ALL DEPENDS ${manpage} ${changelog})
 
 install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES data/brintle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${BRINTLE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${BRINTLE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)

@@ -35,4 +35,26 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
+# Reproducible packages: CPack dates every ar member and tar entry at
+# SOURCE_DATE_EPOCH when that is set, so cpack run from any build folder
+# sets it (unless the caller did) to the time of the changelog's latest
+# entry, read when configuring. The same source then gives the same bytes.
+set(changelog_source ${CMAKE_SOURCE_DIR}/data/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_source})
+find_program(BRINTLE_DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(BRINTLE_DPKG_PARSECHANGELOG)
+  execute_process(COMMAND ${BRINTLE_DPKG_PARSECHANGELOG} -l ${changelog_source} -STimestamp
+                  OUTPUT_VARIABLE BRINTLE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(failed OR NOT BRINTLE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "dpkg-parsechangelog gave no time stamp for ${changelog_source}")
+  endif()
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSourceDate.cmake)
+  file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @BRINTLE_SOURCE_DATE_EPOCH@)
+endif()
+]] @ONLY)
+endif()
+
 include(CPack)

@@ -11,10 +11,12 @@
 #      and `man 6 brintle`;
 #   3. `desktop-file-validate` on the desktop entry, and a look for the icon
 #      it names in the hicolor theme, in every size and as SVG;
-#   4. lintian on the package (on this machine);
-#   5. `apt remove brintle`, then that none of its files is left, and that
+#   4. appstreamcli, as a software centre, finding the application in the
+#      metainfo the package installed, and validating it;
+#   5. lintian on the package (on this machine);
+#   6. `apt remove brintle`, then that none of its files is left, and that
 #      installing and removing it once more leaves the root as it was.
-# The man and desktop-file-validate commands are the user's own tools and
+# The man, desktop-file-validate and appstreamcli commands are the user's own tools and
 # are installed before the package. MIRROR and SUITE override the mirror
 # and the release; KEEP_ROOT=1 keeps the root for a look afterwards.
 set -eu
@@ -56,7 +58,7 @@ mount -t proc proc "$root/proc"
 cp "$deb" "$root/tmp/"
 name=$(basename "$deb")
 in_root apt-get update -qq
-in_root apt-get install -y -qq --no-install-recommends man-db desktop-file-utils \
+in_root apt-get install -y -qq --no-install-recommends man-db desktop-file-utils appstream \
   > "$work/tools.log" 2>&1 || { cat "$work/tools.log"; exit 1; }
 in_root useradd --create-home --shell /bin/sh user
 
@@ -93,7 +95,7 @@ case "$page" in
 esac
 
 echo "== desktop entry and icon"
-entry=/usr/share/applications/brintle.desktop
+entry=/usr/share/applications/io.github.brintle.brintle.desktop
 if in_root desktop-file-validate "$entry"; then pass "desktop-file-validate $entry"; else
   fail "desktop-file-validate $entry"; fi
 icon=$(sed -n 's/^Icon=//p' "$root$entry")
@@ -107,6 +109,19 @@ if [ -n "$icon" ] && [ -z "$missing" ]; then
 else
   fail "Icon=$icon missing in:$missing"
 fi
+
+echo "== software centres"
+id=$(basename "$entry" .desktop)
+in_root appstreamcli refresh-cache --force > "$work/appstream.log" 2>&1 || true
+if in_root appstreamcli get "$id" 2>&1 | grep -q "Identifier: $id"; then
+  pass "appstreamcli get $id finds it"
+else
+  fail "appstreamcli get $id"; cat "$work/appstream.log"
+fi
+findings=$(in_root appstreamcli validate --pedantic --no-net "/usr/share/metainfo/$id.metainfo.xml" 2>&1 |
+  grep -v -e '^ *$' -e 'Validation was successful' || true)
+if [ -z "$findings" ]; then pass "appstreamcli validate --pedantic: nothing found"; else
+  fail "appstreamcli validate --pedantic:"; echo "$findings"; fi
 
 echo "== lintian"
 if command -v lintian >/dev/null; then

@@ -10,7 +10,8 @@
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 # dpkg-dev: dpkg-buildflags and dpkg-shlibdeps for `make package`; the
-# package's test also wants python3, desktop-file-validate and lintian.
+# package's test also wants python3, desktop-file-validate, appstreamcli and
+# lintian.
 PACKAGE_PACKAGES="dpkg-dev"
 # fortunes-min: the English sentences of the long run (tests/soak). The
 # terminal screenshots (tests/screens) run xterm and tmux on a virtual X
@@ -19,7 +20,7 @@ PACKAGE_PACKAGES="dpkg-dev"
 # emscripten builds the browser edition (make web), which its tests load in
 # headless chromium through chromium-driver and python3-selenium.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
-  $PACKAGE_PACKAGES python3 desktop-file-utils lintian
+  $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
   xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core
   emscripten chromium chromium-driver python3-selenium"
 

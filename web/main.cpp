@@ -8,11 +8,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "chat/command_line.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
-#include "devices/web.h"
+#include "devices/web/web.h"
 #include "memory/statement_store.h"
 
 namespace {
@@ -21,27 +22,20 @@ namespace {
 // one store operation.
 constexpr const char* kFilesDirectory = "/memory";
 
-// The address's options as the page passes them: `--fast` for ?fast,
-// `--seed N` for ?seed=N, `--calm` for ?calm. A seed that is no seed ends
-// the session before it starts, as the desktop program's usage error does.
+// The address's options come as the page passes them: `--fast` for ?fast,
+// `--seed N` for ?seed=N, `--calm` for ?calm, read as the desktop program
+// reads its command line. The page passes nothing else, so a misuse is a seed
+// that is no seed: it ends the session before it starts, as the desktop
+// program's usage error does, in the address's words.
 chat::RunOptions readOptions(int argc, char** argv) {
-  chat::RunOptions options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view option = argv[i];
-    if (option == "--fast") {
-      options.console.fast = true;
-    } else if (option == "--calm") {
-      options.console.calm = true;
-    } else if (option == "--seed" && i + 1 < argc) {
-      options.seed = chat::parseSeed(argv[++i]);
-      if (!options.seed) {
-        throw std::invalid_argument(std::string("?seed=") + argv[i] +
-                                    " is no seed: give a whole number from 0 to "
-                                    "18446744073709551615");
-      }
-    }
+  const chat::CommandLine line =
+      chat::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.action == chat::CommandLine::Action::Misuse) {
+    throw std::invalid_argument("?seed=" + line.refusedArgument +
+                                " is no seed: give a whole number from 0 to " +
+                                std::string(chat::kLargestSeed));
   }
-  return options;
+  return line.options.run;
 }
 
 }  // namespace

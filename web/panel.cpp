@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/chat.h"
+#include "chat/names.h"
 #include "console/codepage.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
@@ -120,14 +120,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::size_t brintle_web_whole(unsigned char* byt
 // it: the statement file's name (UTF-8, as the store names it), or "!" and
 // the refusal.
 extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_name(const char* utf8) {
-  std::string_view in = utf8;
-  std::string codePage;
-  while (std::optional<char32_t> point = console::decodeUtf8(in)) {
-    std::optional<std::uint8_t> byte = console::fromUnicode(*point);
-    if (!byte) return handOver("!THAT NAME CANNOT BE USED!");
-    codePage += static_cast<char>(*byte);
-  }
-  chat::NameCheck check = chat::checkName(codePage);
+  const chat::NameCheck check = chat::checkUtf8Name(utf8);
   if (!check.accepted) return handOver("!" + console::toUtf8(check.refusal));
   return handOver(check.fileName);
 }

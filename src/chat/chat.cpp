@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "chat/names.h"
 #include "console/codepage.h"
 #include "effects/thinking.h"
 #include "engine/association.h"
@@ -17,18 +18,9 @@ namespace chat {
 
 namespace {
 
-constexpr std::size_t kLongestName = 8;
 constexpr int kReturningAt = 5;  // stored statements for the returning greeting
 constexpr int kStartAnimations = 10;
 constexpr int kRecallOneIn = 7;
-
-// Whether `bytes` read as UTF-8 without a malformed sequence.
-bool isValidUtf8(std::string_view bytes) {
-  std::string again;
-  for (std::string_view rest = bytes; auto c = console::decodeUtf8(rest);)
-    console::appendUtf8(again, *c);
-  return again == bytes;
-}
 
 void animate(engine::Services& services, const engine::ChatContext& context) {
   effects::animateThinking(services.console, services.random, services.display, context.soundMode);
@@ -48,55 +40,6 @@ void emptyLines(console::Console& console, int count) {
 
 }  // namespace
 
-NameCheck checkName(std::string_view answer, const std::string& directory) {
-  NameCheck check;
-  if (answer.size() > kLongestName) {
-    check.refusal = "NAME TOO LONG!";
-    return check;
-  }
-  std::string name = console::toUpper(answer);
-  // The name is also the statement file's name in the directory, so it must
-  // be a plain file name there and nothing else: never a link, a directory,
-  // a FIFO, a device or a socket that happens to carry it.
-  if (name.empty()) {
-    check.refusal = "PLEASE ENTER A NAME!";
-    return check;
-  }
-  memory::StatementStore store{console::toUtf8(name), directory};
-  if (!memory::isPlainFileName(store.fileName) || memory::nameHoldsOtherThanAFile(store)) {
-    check.refusal = "THAT NAME CANNOT BE USED!";
-    return check;
-  }
-  check.accepted = true;
-  check.name = name;
-  check.fileName = store.fileName;
-  return check;
-}
-
-FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory) {
-  // Earlier versions named the file with the name's code-page bytes. Where
-  // those bytes are valid UTF-8 they already are a name of their own.
-  if (isValidUtf8(check.name) || !memory::isPlainFileName(check.name)) {
-    return {check.fileName, {}};
-  }
-  const memory::StatementStore store{check.fileName, directory};
-  const memory::OldFileOutcome outcome = memory::takeOverOldFile(store, check.name);
-  switch (outcome) {
-    case memory::OldFileOutcome::none:
-    case memory::OldFileOutcome::renamed:
-      return {check.fileName, {}};
-    case memory::OldFileOutcome::bothExist:
-      return {check.fileName, "both " + check.fileName +
-                                  " and a statement file of an earlier version under the same "
-                                  "name exist; using " +
-                                  check.fileName + " and leaving the other one alone"};
-    case memory::OldFileOutcome::renameRefused:
-      break;
-  }
-  return {check.name, "the statement file of an earlier version could not be renamed to " +
-                          check.fileName + "; using it under its old name"};
-}
-
 void setUpConversationScreen(console::Console& console) {
   console.clearScreen();
   console.setGraphicsScreen();
@@ -109,18 +52,18 @@ void setUpConversationScreen(console::Console& console) {
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {
   console::Console& console = services.console;
 
-  // 1. The screen, and the run's only seeding.
+  // The screen, and the run's only seeding.
   console.clearScreen();
   services.random.reseed(seed);
   console.setGraphicsScreen();
   console.setColor(6);
 
-  // 2. The offer of instructions: any answer beginning with Y.
+  // The offer of instructions: any answer beginning with Y.
   console.printText("Would you like instructions (Y/N)");
   std::string answer = console::toUpper(console.askLine(""));
   if (!answer.empty() && answer[0] == 'Y') showInstructions(console);
 
-  // 3, 4. The thinking-sounds menu, repeated below itself until 1 or 2.
+  // The thinking-sounds menu, repeated below itself until 1 or 2.
   console.clearScreen();
   console.setColor(6);
   for (;;) {
@@ -133,11 +76,11 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     }
   }
 
-  // 5. The conversation screen: text in rows 19..25, the animation above.
+  // The conversation screen: text in rows 19..25, the animation above.
   setUpConversationScreen(console);
   context.recentCount = 0;
 
-  // 6. The start-up messages and their thirty animations.
+  // The start-up messages and their thirty animations.
   const char* const messages[] = {
       "Initializing Brintle AI - Mode: TALK/THINK:",
       "Initializing cognitive feedback nodes.",
@@ -150,7 +93,7 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   console.printLine("Failsafe test passed! Ready to recieve input.");
   console.printLine("");
 
-  // 7. The name.
+  // The name question, asked until a name can be used.
   NameCheck check;
   for (;;) {
     check =

@@ -46,10 +46,13 @@ std::string filesPlaceLine(const memory::StatementStore& store, const std::strin
 [[noreturn]] void runProgram(engine::Services& services, engine::ChatContext& context,
                              std::uint64_t seed);
 
-// Start-up steps 1..7: the questions, the screen, the messages, the name.
+// The start-up, in order: the screen and the run's only seeding, the offer
+// of instructions, the thinking-sounds menu, the conversation screen, the
+// start-up messages with their animations, and the name question.
 void startUp(engine::Services& services, engine::ChatContext& context, std::uint64_t seed);
 
-// The conversation screen of start-up step 5: cleared, text in rows 19..25
+// The conversation screen that the start-up sets up after the thinking-sounds
+// menu: cleared, text in rows 19..25
 // in colour 6 with the animation above, the cursor on row 24.
 void setUpConversationScreen(console::Console& console);
 
@@ -69,29 +72,5 @@ void showInstructions(console::Console& console);
 
 // The closing screen: waits for Q, then ends the program with status 0.
 [[noreturn]] void closingScreen(console::Console& console, memory::StatementStore& store);
-
-// What a name question answer may be turned into: the upper-case name and
-// its statement file's name, or the line that asks again.
-struct NameCheck {
-  bool accepted = false;
-  std::string name;      // upper case, in the code page, when accepted
-  std::string fileName;  // the name in UTF-8, as every other program shows it
-  std::string refusal;   // the line shown before asking again
-};
-
-// The rules of the name question for an answer in the code page: at most 8
-// characters, upper-cased, not empty, a plain file name in UTF-8, and not
-// the name of anything but a regular file in `directory` (empty: the
-// current directory).
-NameCheck checkName(std::string_view answer, const std::string& directory = {});
-
-// Takes the name's statement file over from an earlier version, which named
-// it with the code-page bytes of the name: returns the file name the store
-// uses from now on, and a line for standard error when there is one to say.
-struct FileNameChoice {
-  std::string fileName;
-  std::string notice;
-};
-FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory = {});
 
 }  // namespace chat

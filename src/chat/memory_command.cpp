@@ -1,5 +1,6 @@
 #include "chat/memory_command.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +14,35 @@
 #include <iterator>
 #include <sstream>
 
-#include "console/codepage.h"
+#include "chat/names.h"
+#include "chat/output.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 
 namespace chat {
 namespace {
 
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// The line that says the output could not be written, for `error`.
+std::string outputFailure(int error) {
+  return std::string("brintle: cannot write the output: ") + std::strerror(error) + "\n";
+}
+
+// Writes all of `text` to standard output, unbuffered, and closes it, so
+// that a full disk, a closed descriptor or an error the file system keeps
+// until the close is seen. Returns 0 or the error number.
+int writeAndCloseOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // Nothing else goes to standard output; a close interrupted by a signal
+  // has closed the descriptor all the same.
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return errno;
+  return 0;
 }
 
 // The whole of standard input, or of the file `path`; nothing when it cannot
@@ -67,22 +87,15 @@ int makeDirectories(const std::string& path) {
 
 }  // namespace
 
-NameCheck checkCommandLineName(std::string_view utf8, const std::string& directory) {
-  std::string codePage;
-  for (std::string_view rest = utf8; auto c = console::decodeUtf8(rest);) {
-    const std::optional<std::uint8_t> byte = console::fromUnicode(*c);
-    if (!byte) {
-      NameCheck refused;
-      refused.refusal = "THAT NAME CANNOT BE USED!";
-      return refused;
-    }
-    codePage += static_cast<char>(*byte);
-  }
-  return checkName(codePage, directory);
-}
-
 int runMemoryCommand(const MemoryCommand& command, const std::string& directory) {
-  const NameCheck check = checkCommandLineName(command.name, directory);
+  // Without a standard output, what a command says would be lost after it
+  // has changed the file (and a file it opened would take the output's
+  // descriptor): nothing is done at all.
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    writeOut(stderr, outputFailure(errno));
+    return 1;
+  }
+  const NameCheck check = checkUtf8Name(command.name, directory);
   if (!check.accepted) {
     writeOut(stderr, "brintle: " + check.refusal + "\n");
     return 2;
@@ -128,8 +141,12 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
       result = memory::repairStatements(store);
       break;
   }
-  writeOut(stdout, result.out);
+  const int outputError = writeAndCloseOutput(result.out);
   writeOut(stderr, result.err);
+  if (outputError != 0) {
+    writeOut(stderr, outputFailure(outputError));
+    return 1;
+  }
   return result.status;
 }
 

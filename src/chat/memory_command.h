@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "chat/chat.h"
-
 namespace chat {
 
 enum class MemoryCommandKind { list, exportAll, import, forget, check, repair };
@@ -24,10 +22,6 @@ struct MemoryCommand {
 // 1 refused or damaged, 2 a name the name question refuses (with the same
 // message, on standard error).
 int runMemoryCommand(const MemoryCommand& command, const std::string& directory);
-
-// A name typed on the command line (UTF-8) through the rules of the name
-// question; a character the code page cannot hold makes it unusable.
-NameCheck checkCommandLineName(std::string_view utf8, const std::string& directory);
 
 // Where --data-dir DIR keeps the statement files: empty when DIR is a
 // directory that exists, otherwise the message saying why it is not.

@@ -166,4 +166,15 @@ std::optional<char32_t> decodeUtf8(std::string_view& in) {
   return valid ? c : kReplacement;
 }
 
+std::optional<std::string> fromUtf8(std::string_view utf8) {
+  std::string codePage;
+  while (std::optional<char32_t> c = decodeUtf8(utf8)) {
+    // A malformed sequence decodes as U+FFFD, which the code page lacks.
+    const std::optional<std::uint8_t> byte = fromUnicode(*c);
+    if (!byte) return std::nullopt;
+    codePage += static_cast<char>(*byte);
+  }
+  return codePage;
+}
+
 }  // namespace console

@@ -29,6 +29,11 @@ void appendUtf8(std::string& out, char32_t c);
 // Code page bytes to UTF-8.
 std::string toUtf8(std::string_view codePageText);
 
+// UTF-8 text in the code page, whole: nothing when a sequence is malformed
+// or a character has no place in the code page (control characters
+// included).
+std::optional<std::string> fromUtf8(std::string_view utf8);
+
 // Decodes one UTF-8 sequence from the front of `in` and removes it; gives
 // U+FFFD for a malformed sequence (one byte consumed). Empty input gives
 // nothing.

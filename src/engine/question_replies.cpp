@@ -14,17 +14,16 @@ namespace engine {
 
 namespace {
 
-// Question kinds: positions in questionWords.
-constexpr int kLastYesNo = 10;   // IS .. AM
-constexpr int kLastPast = 15;    // DID .. HAVE
-constexpr int kLastFuture = 17;  // SHALL, WILL
-constexpr int kWhy = 18;
-constexpr int kWho = 19;
-constexpr int kWhose = 20;
-constexpr int kWhich = 21;
-constexpr int kWhere = 22;
-constexpr int kWhen = 23;
-constexpr int kWhat = 24;
+using vocabulary::kLastFuture;
+using vocabulary::kLastPast;
+using vocabulary::kLastYesNo;
+using vocabulary::kWhat;
+using vocabulary::kWhen;
+using vocabulary::kWhere;
+using vocabulary::kWhich;
+using vocabulary::kWho;
+using vocabulary::kWhose;
+using vocabulary::kWhy;
 
 constexpr int kFirstAnswerTemplate = 44;  // replyTemplates 44..86
 constexpr int kAnswerTemplates = 43;

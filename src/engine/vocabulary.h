@@ -10,6 +10,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/lookup.h"
+
 namespace engine::vocabulary {
 
 struct QuickReply {
@@ -83,6 +85,23 @@ inline constexpr std::array<std::string_view, 25> questionWords = {
     /* 16-17 future  */ "SHALL", "WILL",
     /* 18-25 wh-word */ "WHY", "WHO", "WHOSE", "WHICH", "WHERE", "WHEN", "WHAT", "HOW",
 };
+
+// The question kinds that the replies tell apart, read from the list above:
+// the last kind of each group, and the wh-words' own kinds.
+inline constexpr int kLastYesNo = positionOf(questionWords, "AM");
+inline constexpr int kLastPast = positionOf(questionWords, "HAVE");
+inline constexpr int kLastFuture = positionOf(questionWords, "WILL");
+inline constexpr int kWhy = positionOf(questionWords, "WHY");
+inline constexpr int kWho = positionOf(questionWords, "WHO");
+inline constexpr int kWhose = positionOf(questionWords, "WHOSE");
+inline constexpr int kWhich = positionOf(questionWords, "WHICH");
+inline constexpr int kWhere = positionOf(questionWords, "WHERE");
+inline constexpr int kWhen = positionOf(questionWords, "WHEN");
+inline constexpr int kWhat = positionOf(questionWords, "WHAT");
+static_assert(kLastYesNo < kLastPast && kLastPast < kLastFuture && kLastFuture + 1 == kWhy &&
+                  kWhy < kWho && kWho < kWhose && kWhose < kWhich && kWhich < kWhere &&
+                  kWhere < kWhen && kWhen < kWhat,
+              "the question groups stand in this order, each word in the list");
 
 // Reply templates. "#" marks where the user's name goes and "*" where the
 // user's statement goes; neither mark is printed itself.

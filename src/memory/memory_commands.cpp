@@ -299,7 +299,25 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
       return result;
     }
     const std::string path = pathFor(store);
-    const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::create, LOCK_EX);
+    // A file made here for the import is taken away again, under the lock,
+    // when the import fails: the directory is left as it was found.
+    Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    const bool made = !fd.valid();
+    if (made) fd = file::openLocked(path, Access::readWrite, Missing::create, LOCK_EX);
+    struct RemoveUnlessImported {
+      const std::string& path;
+      const bool made;
+      const int fd;
+      bool imported = false;
+      ~RemoveUnlessImported() {
+        // Only while it is still empty: what another run stored in it
+        // meanwhile stays.
+        struct stat status {};
+        if (made && !imported && ::fstat(fd, &status) == 0 && status.st_size == 0) {
+          ::unlink(path.c_str());
+        }
+      }
+    } madeHere{path, made, fd.get()};
     const FileSurvey survey = surveyStatementFile(readWhole(fd.get()));
     if (!survey.whole()) return refuseDamaged(store);
     const std::size_t stored = survey.records.size();
@@ -314,6 +332,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
     std::vector<std::string> texts = textsOf(survey);
     texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
     replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    madeHere.imported = true;
     result.out = store.fileName + ": imported " +
                  count(lines.texts.size(), "statement", "statements") + "; it now holds " +
                  count(texts.size(), "statement", "statements") + ".\n";

@@ -155,6 +155,25 @@ TEST(CodePageTest, DecodeUtf8IsStrictAndDropsOneByteAtAFault) {
   EXPECT_EQ(decodeUtf8(empty), std::nullopt);
 }
 
+TEST(CodePageTest, FromUtf8TakesAWholeTextOrNothing) {
+  struct Case {
+    const char* label;
+    std::string_view utf8;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"empty", "", std::string()},
+      {"ASCII", "Sam 2", std::string("Sam 2")},
+      {"accented and box characters", "\xC3\xA9\xE2\x95\x94", std::string("\x82\xC9")},
+      {"a character the code page lacks at the end", "ab\xE4\xB8\xAD", std::nullopt},
+      {"a tab inside", "B\tOB", std::nullopt},
+      {"a malformed sequence", "A\xC3", std::nullopt},
+      {"a NUL byte", std::string_view("a\0b", 3), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fromUtf8(c.utf8), c.expected) << c.label;
+  }
+}
+
 bool hasPixels(std::uint8_t b) {
   for (std::uint8_t row : kFont8x14[b]) {
     if (row != 0) return true;

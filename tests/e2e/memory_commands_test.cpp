@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/small_disk.h"
 #include "support/statement_file.h"
 
 namespace {
@@ -48,6 +51,12 @@ Outcome brintle(const std::vector<std::string>& arguments, const std::string& in
   return testing_support::runToEnd(binary(), options, input, 120);
 }
 
+// The same with `options` (arguments and all) as given.
+Outcome brintle(ChildOptions options, const std::string& input = {}) {
+  options.separateStandardError = true;
+  return testing_support::runToEnd(binary(), options, input, 120);
+}
+
 // A whole conversation under `name`, fast and with a fixed seed.
 Outcome converse(const std::string& name, const std::vector<std::string>& lines,
                  const std::vector<std::string>& extra = {}) {
@@ -70,6 +79,13 @@ std::string utf8(std::string text) {
 
 std::vector<std::string> without(std::vector<std::string> texts, std::size_t index) {
   texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
+  return texts;
+}
+
+std::vector<std::string> numbered(int count) {
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (int n = 1; n <= count; ++n) texts.push_back("OLD STATEMENT " + std::to_string(n));
   return texts;
 }
 
@@ -171,6 +187,114 @@ TEST(MemoryCommands, AnImportThatWouldPassTheRecordLimitStoresNothing) {
   const Outcome exactly = brintle({"--import", "sam"}, "ONE\n");
   EXPECT_EQ(exactly.status, 0) << exactly.err;
   EXPECT_EQ(readStatementFile("SAM").records.size(), 32700u);
+}
+
+// Every file in `directory` and its bytes, to compare a directory before
+// and after a command.
+std::map<std::string, std::string> filesIn(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = fileBytes(entry.path());
+  }
+  return files;
+}
+
+// An import that fails, for a new name or one with a file, whether its
+// lines are refused or the file system refuses the new file, leaves the
+// directory as it found it: no empty file for a new name, no temporary file.
+TEST(MemoryCommands, AFailedImportLeavesTheDirectoryAsItFoundIt) {
+  testing_support::TempDir dir;
+  std::string tooMany;
+  for (int n = 1; n <= 32701; ++n) tooMany += "L " + std::to_string(n) + "\n";
+  // Room for the directory and one file: the new file beside it cannot be
+  // made.
+  const testing_support::SmallDisk twoInodes(dir.path() / "inodes", "nr_inodes=2,size=1m");
+  struct Case {
+    const char* label;
+    fs::path directory;
+    const char* name;
+    bool existing;  // the name has a file of four statements
+    std::string input;
+  };
+  std::vector<Case> cases = {
+      {"32701 lines for a new name", dir.path() / "limit", "many", false, tooMany},
+      {"a line refused for a new name", dir.path() / "refused", "new", false, "A\n\xFF\n"},
+  };
+  if (twoInodes.mounted()) {
+    cases.push_back(
+        {"no inode for the new file, a new name", twoInodes.path(), "many", false, "ONE\nTWO\n"});
+  } else {
+    std::cout << "[import] the inode cases are left out: " << twoInodes.problem() << std::endl;
+  }
+  for (const Case& c : cases) {
+    fs::create_directories(c.directory);
+    const auto before = filesIn(c.directory);
+    const Outcome run = brintle({"--data-dir", c.directory.string(), "--import", c.name}, c.input);
+    EXPECT_EQ(run.status, 1) << c.label << ": " << run.err;
+    EXPECT_EQ(filesIn(c.directory), before) << c.label;
+  }
+  if (twoInodes.mounted()) {
+    // The name's file takes the last inode; its new version cannot be made.
+    writeFileBytes(twoInodes.path() / "SAM", statementFileBytes(kFour));
+    const auto before = filesIn(twoInodes.path());
+    const Outcome run =
+        brintle({"--data-dir", twoInodes.path().string(), "--import", "sam"}, "ONE\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(filesIn(twoInodes.path()), before) << "no inode for the new file, a stored name";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written
+
+// The command's output goes to a full disk, a closed descriptor or a device
+// that refuses every write: one line on standard error and status 1, so that
+// `brintle --export sam > f && brintle --forget sam` cannot lose anything.
+TEST(MemoryCommands, OutputThatCannotBeWrittenIsOneLineOnStandardErrorAndStatusOne) {
+  testing_support::TempDir dir;
+  const testing_support::SmallDisk disk(dir.path() / "small", "size=8k");
+  writeFileBytes("MANY", statementFileBytes(numbered(32700)));
+  writeFileBytes("SAM", statementFileBytes(kFour));
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::optional<std::string> outputFile;  // none: closed
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"--list with standard output closed",
+       {"--list", "sam"},
+       std::nullopt,
+       "Bad file descriptor"},
+      {"--check to /dev/full", {"--check", "sam"}, "/dev/full", "No space left on device"},
+      {"--export to /dev/full", {"--export", "many"}, "/dev/full", "No space left on device"},
+  };
+  if (disk.mounted()) {
+    cases.push_back({"--export of 32700 lines to a tmpfs of 8 KB",
+                     {"--export", "many"},
+                     (disk.path() / "f").string(),
+                     "No space left on device"});
+  } else {
+    std::cout << "[output] the full-disk case is left out: " << disk.problem() << std::endl;
+  }
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.arguments = c.arguments;
+    options.outputFile = c.outputFile;
+    options.closeStandardOutput = !c.outputFile;
+    const Outcome run = brintle(options);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, std::string("brintle: cannot write the output: ") + c.reason + "\n")
+        << c.label;
+  }
+
+  // With nowhere to say what it did, a command that changes the file does
+  // nothing at all.
+  ChildOptions forget;
+  forget.arguments = {"--forget", "sam"};
+  forget.closeStandardOutput = true;
+  EXPECT_EQ(brintle(forget).status, 1);
+  EXPECT_EQ(readStatementFile("SAM").records, kFour);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,13 +499,6 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
 
 // ---------------------------------------------------------------------------
 // Sharing the file
-
-std::vector<std::string> numbered(int count) {
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) texts.push_back("OLD STATEMENT " + std::to_string(n));
-  return texts;
-}
 
 // A conversation whose statement waits for the lock while --forget NAME N
 // rewrites the file: it has opened the old file, and once the lock is its

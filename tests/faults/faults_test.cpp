@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/small_disk.h"
 #include "support/statement_file.h"
 
 namespace {
@@ -308,15 +308,9 @@ TEST_F(Faults, AWriteBeyondTheFileSizeLimitIsADiskFullAndLeavesNoPartRecord) {
 TEST_F(Faults, AFullFileSystemIsADiskFullAndKeepsEveryStoredRecord) {
   // A real full disk: a small memory file system, filled up. Mounting needs
   // privileges that a developer's machine or a container may not grant.
-  const fs::path mountPoint = dir_.path() / "small";
-  fs::create_directory(mountPoint);
-  if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
-  }
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mountPoint};
+  const testing_support::SmallDisk disk(dir_.path() / "small", "size=16k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  const fs::path& mountPoint = disk.path();
 
   writeFile(mountPoint / kFile, testing_support::statementFileBytes(storedTexts(1, 3)));
   {

@@ -1,26 +1,31 @@
 #!/usr/bin/env python3
 """Builds the Debian package from a build folder with CPack and inspects it.
 
-  package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION
+  package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION APP_ID
 
 The package is made in a temporary folder from BUILD_DIR's install rules
 (the program already built there), unpacked, and checked as a user's
 system would meet it: the control fields, the exact list of files with
 their owners and modes, the program itself, the compressed documents, the
-desktop entry and its icon, and lintian.
+desktop entry and its icon, the AppStream metainfo, and lintian.
 """
 
 import gzip
+import io
 import os
 import re
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-CPACK, BUILD_DIR, SOURCE_DIR, VERSION = sys.argv[1:5]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from metainfo_test import appstream_findings  # noqa: E402
+
+CPACK, BUILD_DIR, SOURCE_DIR, VERSION, APP_ID = sys.argv[1:6]
 DEB_VERSION = VERSION + "-1"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
@@ -28,7 +33,8 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 EXPECTED_FILES = sorted(
     ["usr/games/brintle",
      "usr/share/man/man6/brintle.6.gz",
-     "usr/share/applications/brintle.desktop",
+     f"usr/share/applications/{APP_ID}.desktop",
+     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
      "usr/share/doc/brintle/copyright",
      "usr/share/doc/brintle/changelog.Debian.gz",
      "usr/share/lintian/overrides/brintle",
@@ -45,9 +51,12 @@ class DebianPackage(unittest.TestCase):
     def setUpClass(cls):
         cls.temp = tempfile.TemporaryDirectory(prefix="brintle-package-")
         out = cls.temp.name
+        # Without SOURCE_DATE_EPOCH of the caller's: the package's dates are
+        # then the build's own choice, which the test of dates checks.
+        env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
         subprocess.run([CPACK, "-G", "DEB", "-B", out, "--config",
                         os.path.join(BUILD_DIR, "CPackConfig.cmake")],
-                       check=True, capture_output=True)
+                       check=True, capture_output=True, env=env)
         arch = run("dpkg", "--print-architecture").strip()
         cls.deb = os.path.join(out, f"brintle_{DEB_VERSION}_{arch}.deb")
         cls.arch = arch
@@ -110,6 +119,31 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(mtime, 0, f"{name}: no date stored")
             self.assertEqual(extra, 2, f"{name}: best compression")
 
+    def test_every_date_is_the_changelogs(self):
+        # What made two builds of the same source differ: the dates of the
+        # ar members, of the tar entries and of the control archive's gzip
+        # header. Each must be the time of the changelog's latest entry.
+        epoch = int(run("dpkg-parsechangelog", "-l",
+                        os.path.join(SOURCE_DIR, "data", "debian", "changelog"), "-STimestamp"))
+        with open(self.deb, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:8], b"!<arch>\n")
+        at, members = 8, {}
+        while at < len(data):
+            header = data[at:at + 60]
+            name, mtime = header[:16].decode().strip().rstrip("/"), int(header[16:28])
+            size = int(header[48:58])
+            self.assertEqual(mtime, epoch, f"ar member {name}")
+            members[name] = data[at + 60:at + 60 + size]
+            at += 60 + size + size % 2
+        self.assertEqual(list(members), ["debian-binary", "control.tar.gz", "data.tar.xz"])
+        gzip_mtime = struct.unpack("<I", members["control.tar.gz"][4:8])[0]
+        self.assertIn(gzip_mtime, (0, epoch), "control.tar.gz's gzip header")
+        for member in ["control.tar.gz", "data.tar.xz"]:
+            with tarfile.open(fileobj=io.BytesIO(members[member])) as archive:
+                for entry in archive:
+                    self.assertEqual(entry.mtime, epoch, f"{member}: {entry.name}")
+
     def test_versions_agree(self):
         with gzip.open(self.path("usr/share/man/man6/brintle.6.gz"), "rt") as f:
             title = next(line for line in f if line.startswith(".TH"))
@@ -133,10 +167,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(ours, f"{years.group(1)} The Brintle developers")
 
     def test_desktop_entry_names_an_installed_icon(self):
-        entry = self.path("usr/share/applications/brintle.desktop")
+        entry = self.path(f"usr/share/applications/{APP_ID}.desktop")
         with open(entry, encoding="utf-8") as f:
             text = f.read()
-        with open(os.path.join(SOURCE_DIR, "data", "brintle.desktop"), encoding="utf-8") as f:
+        with open(os.path.join(SOURCE_DIR, "data", f"{APP_ID}.desktop"), encoding="utf-8") as f:
             self.assertEqual(text, f.read(), "installed as it is in data/")
         run("desktop-file-validate", entry)
         icon = re.search(r"^Icon=(.*)$", text, re.M).group(1)
@@ -148,6 +182,9 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(struct.unpack(">II", head[16:24]), (n, n), png)
         svg = ET.parse(self.path(f"usr/share/icons/hicolor/scalable/apps/{icon}.svg"))
         self.assertEqual(svg.getroot().tag, "{http://www.w3.org/2000/svg}svg")
+
+    def test_software_centres_read_the_metainfo(self):
+        self.assertEqual(appstream_findings("validate-tree", self.root), [])
 
     def test_lintian_finds_no_error_or_warning(self):
         result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],

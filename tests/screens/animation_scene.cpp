@@ -20,9 +20,9 @@
 #include "chat/chat.h"
 #include "console/console.h"
 #include "console/random.h"
-#include "devices/sound_out.h"
-#include "devices/terminal.h"
-#include "devices/window.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal.h"
+#include "devices/window/window.h"
 #include "effects/thinking.h"
 
 namespace {

@@ -40,6 +40,10 @@ struct ChildOptions {
   // Run without the capabilities that let root ignore permission bits, so
   // that a file's mode stops the program even when the tests run as root.
   bool obeyPermissions = false;
+  // Standard output written to this file (made or emptied) in place of the
+  // pipe, as a shell's `> FILE` does; or closed, as `>&-` leaves it.
+  std::optional<std::string> outputFile;
+  bool closeStandardOutput = false;
 };
 
 // Drops, for this process and whatever it executes, the capabilities that
@@ -85,6 +89,12 @@ class ChildProcess {
         if (fd >= 0) close(fd);
       }
       if (chdir(options.directory.c_str()) != 0) _exit(126);
+      if (options.outputFile) {
+        const int file = open(options.outputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0 || dup2(file, 1) < 0) _exit(126);
+        close(file);
+      }
+      if (options.closeStandardOutput) close(1);
       // The program gets SIGPIPE as a shell gives it, not the parent's
       // ignoring of it below, which exec would hand on.
       signal(SIGPIPE, SIG_DFL);

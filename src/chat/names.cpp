@@ -1,0 +1,84 @@
+#include "chat/names.h"
+
+#include <optional>
+#include <string>
+
+#include "console/codepage.h"
+#include "memory/file_access.h"
+#include "memory/statement_store.h"
+
+namespace chat {
+namespace {
+
+constexpr std::size_t kLongestName = 8;
+
+// Whether `bytes` read as UTF-8 without a malformed sequence.
+bool isValidUtf8(std::string_view bytes) {
+  std::string again;
+  for (std::string_view rest = bytes; auto c = console::decodeUtf8(rest);)
+    console::appendUtf8(again, *c);
+  return again == bytes;
+}
+
+}  // namespace
+
+NameCheck checkName(std::string_view answer, const std::string& directory) {
+  NameCheck check;
+  if (answer.size() > kLongestName) {
+    check.refusal = "NAME TOO LONG!";
+    return check;
+  }
+  std::string name = console::toUpper(answer);
+  // The name is also the statement file's name in the directory, so it must
+  // be a plain file name there and nothing else: never a link, a directory,
+  // a FIFO, a device or a socket that happens to carry it.
+  if (name.empty()) {
+    check.refusal = "PLEASE ENTER A NAME!";
+    return check;
+  }
+  memory::StatementStore store{console::toUtf8(name), directory};
+  if (!memory::isPlainFileName(store.fileName) || memory::nameHoldsOtherThanAFile(store)) {
+    check.refusal = std::string(kNameCannotBeUsed);
+    return check;
+  }
+  check.accepted = true;
+  check.name = name;
+  check.fileName = store.fileName;
+  return check;
+}
+
+NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory) {
+  const std::optional<std::string> codePage = console::fromUtf8(utf8);
+  if (!codePage) {
+    NameCheck refused;
+    refused.refusal = std::string(kNameCannotBeUsed);
+    return refused;
+  }
+  return checkName(*codePage, directory);
+}
+
+FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory) {
+  // Earlier versions named the file with the name's code-page bytes. Where
+  // those bytes are valid UTF-8 they already are a name of their own.
+  if (isValidUtf8(check.name) || !memory::isPlainFileName(check.name)) {
+    return {check.fileName, {}};
+  }
+  const memory::StatementStore store{check.fileName, directory};
+  const memory::OldFileOutcome outcome = memory::takeOverOldFile(store, check.name);
+  switch (outcome) {
+    case memory::OldFileOutcome::none:
+    case memory::OldFileOutcome::renamed:
+      return {check.fileName, {}};
+    case memory::OldFileOutcome::bothExist:
+      return {check.fileName, "both " + check.fileName +
+                                  " and a statement file of an earlier version under the same "
+                                  "name exist; using " +
+                                  check.fileName + " and leaving the other one alone"};
+    case memory::OldFileOutcome::renameRefused:
+      break;
+  }
+  return {check.name, "the statement file of an earlier version could not be renamed to " +
+                          check.fileName + "; using it under its old name"};
+}
+
+}  // namespace chat

@@ -1,0 +1,43 @@
+// The rules that turn a typed name into the name of its statement file, for
+// every place that takes a name: the name question, the memory commands and
+// the web page's panel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace chat {
+
+// The refusal of a name that cannot be a statement file's name.
+inline constexpr std::string_view kNameCannotBeUsed = "THAT NAME CANNOT BE USED!";
+
+// What a name question answer may be turned into: the upper-case name and
+// its statement file's name, or the line that asks again.
+struct NameCheck {
+  bool accepted = false;
+  std::string name;      // upper case, in the code page, when accepted
+  std::string fileName;  // the name in UTF-8, as every other program shows it
+  std::string refusal;   // the line shown before asking again
+};
+
+// The rules of the name question for an answer in the code page: at most 8
+// characters, upper-cased, not empty, a plain file name in UTF-8, and not
+// the name of anything but a regular file in `directory` (empty: the
+// current directory).
+NameCheck checkName(std::string_view answer, const std::string& directory = {});
+
+// A name given in UTF-8 (on the command line, in the web page's panel)
+// through the same rules; a character the code page cannot hold makes it
+// unusable.
+NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory = {});
+
+// Takes the name's statement file over from an earlier version, which named
+// it with the code-page bytes of the name: returns the file name the store
+// uses from now on, and a line for standard error when there is one to say.
+struct FileNameChoice {
+  std::string fileName;
+  std::string notice;
+};
+FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory = {});
+
+}  // namespace chat

@@ -1,0 +1,397 @@
+// The speakers: a band-limited square wave rendered in the SDL2 audio
+// callback, whose sample counter is the sound clock; or, without a sound
+// device, a silent timer on the steady clock.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <utility>
+
+#include "devices/shared/quiet_stderr.h"
+#include "devices/shared/sound_out.h"
+#include "devices/shared/steady_clock.h"
+
+namespace devices {
+namespace {
+
+// ============================================================================
+// The silent timer
+// ============================================================================
+
+class SilentSpeaker final : public SoundOut {
+ public:
+  double clock() override { return steadySeconds() - start_; }
+  void play(int, double, double) override {}
+  void silence() override {}
+  void toggleMute() override { muted_ = !muted_; }
+  bool muted() const override { return muted_; }
+
+ private:
+  double start_ = steadySeconds();
+  bool muted_ = false;
+};
+
+// ============================================================================
+// The SDL2 speaker
+// ============================================================================
+
+constexpr int kSampleRate = 48000;
+constexpr int kBufferSamples = 512;  // about 10.7 ms at 48 kHz
+constexpr float kVolume = 0.15f;
+constexpr std::size_t kQueueSize = 64;  // a power of two
+
+// One tone as sample indices on the sound clock: it sounds for the samples
+// start..end-1. `generation` is the count of silence() calls before it was
+// handed over; a later silence() drops it.
+struct QueuedTone {
+  int hz = 0;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::uint32_t generation = 0;
+};
+
+// The square wave, band-limited so that nothing folds back below the Nyquist
+// frequency: a sum of its odd harmonics below Nyquist while they are few (above
+// a third of Nyquist that is the fundamental alone, with amplitude 4/pi), and
+// a PolyBLEP square for the low tones with many harmonics.
+struct Oscillator {
+  static constexpr int kMostSummed = 8;
+
+  double phase = 0.0;      // 0..1 within one period
+  double step = 0.0;       // hz / rate
+  int harmonics = 0;       // odd harmonics summed; 0 means PolyBLEP
+  bool inaudible = false;  // at or above Nyquist nothing can be rendered
+
+  void tune(int hz, int rate) {
+    step = static_cast<double>(hz) / rate;
+    int below = 0;
+    for (int k = 1; static_cast<double>(k) * hz < rate / 2.0 && below <= kMostSummed; k += 2) {
+      ++below;
+    }
+    inaudible = below == 0;
+    harmonics = below <= kMostSummed ? below : 0;
+  }
+
+  // The PolyBLEP correction for a rising step of height 2 at phase 0.
+  static double blep(double t, double dt) {
+    if (t < dt) {
+      t /= dt;
+      return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+      t = (t - 1.0) / dt;
+      return t * t + t + t + 1.0;
+    }
+    return 0.0;
+  }
+
+  // One sample in about -1..1 (a summed wave rings a little beyond), then
+  // advances by one sample.
+  double next() {
+    double value = 0.0;
+    if (inaudible) {
+      // stays 0
+    } else if (harmonics > 0) {
+      // sin(kx) for odd k by sin((k+2)x) = 2 cos(2x) sin(kx) - sin((k-2)x).
+      double x = 2.0 * std::numbers::pi * phase;
+      double current = std::sin(x);
+      double previous = -current;  // sin(-x)
+      double twiceCos = 2.0 * std::cos(2.0 * x);
+      double sum = 0.0;
+      for (int i = 0; i < harmonics; ++i) {
+        sum += current / (2.0 * i + 1.0);
+        double following = twiceCos * current - previous;
+        previous = current;
+        current = following;
+      }
+      value = 4.0 / std::numbers::pi * sum;
+    } else {
+      value = phase < 0.5 ? 1.0 : -1.0;
+      value += blep(phase, step);
+      double half = phase + 0.5;
+      if (half >= 1.0) half -= 1.0;
+      value -= blep(half, step);
+    }
+    phase += step;
+    if (phase >= 1.0) phase -= 1.0;
+    return value;
+  }
+};
+
+// The SDL2 speaker keeps its sound device open only while tones come: after
+// `closeAfter` seconds without one it closes it, so that an idle program's
+// audio thread stops waking a hundred times a second, and the next tone opens
+// it again. While it is closed the sound clock goes on from the steady clock,
+// so that no wait and no animation changes pace; reopening delays only the
+// first tone after the rest.
+class SdlSpeaker final : public SoundOut {
+ public:
+  explicit SdlSpeaker(double closeAfter) : closeAfter_(closeAfter) {}
+
+  // Opens the default output device; false when there is none.
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    initialised_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!openDevice()) return false;
+    closer_ = std::thread([this] { closeWhenIdle(); });
+    return true;
+  }
+
+  ~SdlSpeaker() override {
+    if (closer_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+      }
+      restless_.notify_one();
+      closer_.join();
+    }
+    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to end
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  double clock() override {
+    if (open_.load(std::memory_order_acquire)) {
+      return static_cast<double>(rendered_.load(std::memory_order_acquire)) / kSampleRate;
+    }
+    return closedClock_.load(std::memory_order_relaxed) + steadySeconds() -
+           closedAt_.load(std::memory_order_relaxed);
+  }
+
+  // Two buffers: one for the callback that runs now, one for callbacks that
+  // come in a burst or a main thread busy presenting a frame.
+  double lead() const override { return 2.0 * bufferSamples_ / kSampleRate; }
+
+  void play(int hz, double start, double end) override {
+    // Rounding the same time always gives the same index, so a tone that
+    // starts where the one before it ended joins it exactly.
+    QueuedTone tone;
+    tone.hz = hz;
+    tone.start = std::llround(start * kSampleRate);
+    tone.end = std::llround(end * kSampleRate);
+    tone.generation = generation_.load(std::memory_order_relaxed);
+    if (hz <= 0 || tone.end <= tone.start) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastToneEnd_ = std::max(lastToneEnd_, end);
+    restless_.notify_one();
+    // A muted speaker sounds nothing, so its device may go on resting.
+    if (device_ == 0 && (muted_.load() || !openDevice())) return;
+    std::size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail - head_.load(std::memory_order_acquire) >= kQueueSize) return;  // never: see lead()
+    queue_[tail % kQueueSize] = tone;
+    tail_.store(tail + 1, std::memory_order_release);
+  }
+
+  void silence() override { generation_.fetch_add(1, std::memory_order_release); }
+
+  void toggleMute() override { muted_.store(!muted_.load()); }
+  bool muted() const override { return muted_.load(); }
+
+  void setWake(std::function<void()> wake) override {
+    // The callback runs with the device locked, so once the lock is ours no
+    // call is under way; a closed device calls nothing, and one opened later
+    // finds the function already in place (mutex_ is held over both).
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    wake_ = std::move(wake);
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  // Opens the device so that its first sample is the sound clock's time at
+  // the moment it starts: the clock goes on from there without a step. With
+  // mutex_ held.
+  bool openDevice() {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = &SdlSpeaker::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to what the device takes, so the
+    // callback always renders 48 kHz mono floats. The device opens paused:
+    // the callback does not run until it is started below.
+    SDL_AudioDeviceID device = 0;
+    {
+      // A reopening happens in the middle of the run, over the terminal too.
+      QuietStandardError quiet;
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (device == 0) return false;
+    bufferSamples_ = have.samples > 0 ? have.samples : kBufferSamples;
+    // The first opening starts the clock at 0; a later one where the steady
+    // clock carried it meanwhile.
+    double from = closedAt_.load() == 0.0 ? 0.0 : clock();
+    rendered_.store(static_cast<std::uint64_t>(std::llround(from * kSampleRate)),
+                    std::memory_order_release);
+    voiceActive_ = false;
+    device_ = device;
+    open_.store(true, std::memory_order_release);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  // The closer thread: closes the device once `closeAfter_` seconds of the
+  // sound clock passed after the last tone's end, and sleeps while it is
+  // closed until a tone comes.
+  void closeWhenIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      if (device_ == 0) {
+        restless_.wait(lock);
+        continue;
+      }
+      double quiet = clock() - lastToneEnd_;
+      if (quiet >= closeAfter_ && closeIfIdle()) continue;
+      double left = std::max(closeAfter_ - quiet, 0.05);
+      restless_.wait_for(lock, std::chrono::duration<double>(left));
+    }
+  }
+
+  // Closes the device when nothing waits or sounds in it; with mutex_ held.
+  bool closeIfIdle() {
+    SDL_LockAudioDevice(device_);  // the callback is not running
+    std::uint64_t rendered = rendered_.load(std::memory_order_relaxed);
+    bool idle = head_.load() == tail_.load() &&
+                !(voiceActive_ && voice_.end > static_cast<std::int64_t>(rendered));
+    if (idle) {
+      closedClock_.store(static_cast<double>(rendered) / kSampleRate, std::memory_order_relaxed);
+      closedAt_.store(steadySeconds(), std::memory_order_relaxed);
+      open_.store(false, std::memory_order_release);
+    }
+    SDL_UnlockAudioDevice(device_);
+    if (!idle) return false;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    return true;
+  }
+
+ private:
+  static void SDLCALL callback(void* self, Uint8* stream, int bytes) {
+    static_cast<SdlSpeaker*>(self)->render(reinterpret_cast<float*>(stream),
+                                           bytes / static_cast<int>(sizeof(float)));
+  }
+
+  // The audio thread's part: never blocks, never allocates.
+  void render(float* out, int count) {
+    std::int64_t base = static_cast<std::int64_t>(rendered_.load(std::memory_order_relaxed));
+    std::uint32_t generation = generation_.load(std::memory_order_acquire);
+    if (voiceActive_ && voice_.generation < generation) voiceActive_ = false;
+    dropSilenced(generation);
+    bool busy = voiceActive_ ||
+                head_.load(std::memory_order_relaxed) != tail_.load(std::memory_order_acquire);
+    float volume = muted_.load(std::memory_order_relaxed) ? 0.0f : kVolume;
+    for (int i = 0; i < count; ++i) {
+      std::int64_t n = base + i;
+      if ((!voiceActive_ || n >= voice_.end) && !takeNext(n, generation)) {
+        out[i] = 0.0f;
+        continue;
+      }
+      if (n < voice_.start) {
+        out[i] = 0.0f;
+        continue;
+      }
+      out[i] = volume * static_cast<float>(oscillator_.next());
+    }
+    rendered_.store(static_cast<std::uint64_t>(base + count), std::memory_order_release);
+    if (busy && wake_) wake_();
+  }
+
+  // Drops the queued tones that a silence() after them cancelled.
+  void dropSilenced(std::uint32_t generation) {
+    std::size_t head = head_.load(std::memory_order_relaxed);
+    while (head != tail_.load(std::memory_order_acquire) &&
+           queue_[head % kQueueSize].generation < generation) {
+      head_.store(++head, std::memory_order_release);
+    }
+  }
+
+  // Makes the next queued tone of the current generation the voice, shifted
+  // to begin no earlier than sample n (keeping its length); false when none.
+  bool takeNext(std::int64_t n, std::uint32_t generation) {
+    bool joined = voiceActive_ && voice_.end == n;
+    voiceActive_ = false;
+    std::size_t head = head_.load(std::memory_order_relaxed);
+    while (head != tail_.load(std::memory_order_acquire)) {
+      QueuedTone tone = queue_[head % kQueueSize];
+      head_.store(++head, std::memory_order_release);
+      if (tone.generation < generation) continue;  // dropped by a silence()
+      if (tone.start < n) {
+        tone.end += n - tone.start;
+        tone.start = n;
+      }
+      // A tone that follows another without a gap goes on from its phase, so
+      // the change of pitch makes no extra click.
+      if (!(joined && tone.start == n)) oscillator_.phase = 0.0;
+      oscillator_.tune(tone.hz, kSampleRate);
+      voice_ = tone;
+      voiceActive_ = true;
+      return true;
+    }
+    return false;
+  }
+
+  bool initialised_ = false;
+  const double closeAfter_;
+  int bufferSamples_ = kBufferSamples;
+  // The sound clock: samples rendered while the device is open; the steady
+  // clock from where the device left it while it is closed.
+  std::atomic<bool> open_{false};
+  std::atomic<std::uint64_t> rendered_{0};
+  std::atomic<double> closedClock_{0.0};
+  std::atomic<double> closedAt_{0.0};  // steady seconds; 0: never closed
+
+  // The device and what decides when it closes: changed with mutex_ held.
+  std::mutex mutex_;
+  std::condition_variable restless_;  // a tone came, or the speaker ends
+  std::thread closer_;
+  SDL_AudioDeviceID device_ = 0;
+  double lastToneEnd_ = 0.0;  // sound clock
+  bool stopping_ = false;
+  std::atomic<std::uint32_t> generation_{0};
+  std::atomic<bool> muted_{false};
+  // Called by the audio thread, set with the device locked (setWake).
+  std::function<void()> wake_;
+
+  // Single producer (play), single consumer (the callback).
+  std::array<QueuedTone, kQueueSize> queue_{};
+  std::atomic<std::size_t> head_{0};
+  std::atomic<std::size_t> tail_{0};
+
+  // Touched by the audio thread only.
+  QueuedTone voice_{};
+  bool voiceActive_ = false;
+  Oscillator oscillator_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SoundOut> openSpeaker(double closeAfterSilence) {
+  auto speaker = std::make_unique<SdlSpeaker>(closeAfterSilence);
+  bool opened = false;
+  {
+    QuietStandardError quiet;
+    opened = speaker->open();
+  }
+  if (!opened) return silentSpeaker();
+  return speaker;
+}
+
+std::unique_ptr<SoundOut> silentSpeaker() { return std::make_unique<SilentSpeaker>(); }
+
+}  // namespace devices

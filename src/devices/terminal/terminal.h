@@ -1,0 +1,40 @@
+// The terminal front end: the 80 x 25 text grid in a text terminal, with
+// ANSI escapes and termios.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "console/device.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal_graphics.h"
+
+namespace devices {
+
+// Whether standard input and standard output are both terminals.
+bool stdioIsTerminal();
+
+// A device on the terminal of standard input and output: the alternate
+// screen in raw mode, the text grid in its middle in 24-bit colour where
+// COLORTERM says the terminal has it (else the nearest of 256 colours), the
+// cursor where the user types. The thinking lines are shown as `graphics`
+// says; without it the terminal is asked at start (the kitty graphics query,
+// the cell size, the device attributes; half a second at most for a terminal
+// that answers nothing) and shows kitty or sixel images over the animation
+// area where it answers that it can, half cells else. The answers are never
+// taken as keys, late ones included; images are deleted on every way out.
+//
+// F8 mutes and unmutes `sound` (which must outlive the device); Ctrl+C ends
+// the run with Quit status 130; Ctrl+Z and SIGTSTP suspend and redraw on
+// return. Bracketed paste is on while the device lives: a pasted block is
+// taken as typed keys (console::pastedKeys), its control bytes as text, not
+// as keys. The terminal is restored when the device is destroyed, and, once
+// the program has called endRunOnSignals() (devices/shared/signals.h), by every
+// signal that ends the run.
+//
+// Returns nullptr when standard input or output is not a terminal, when its
+// modes cannot be set, or when another terminal device is already open.
+std::unique_ptr<console::Device> openTerminal(
+    devices::SoundOut& sound, std::optional<terminal::Graphics> graphics = std::nullopt);
+
+}  // namespace devices

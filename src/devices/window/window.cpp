@@ -1,0 +1,630 @@
+// The SDL2 window: composes the screen's palette-index pixels at the
+// window's size itself, shows them through the window's surface or a
+// renderer's texture, and turns SDL's keyboard events into input events.
+
+#include "devices/window/window.h"
+
+#include <SDL.h>
+#include <glob.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/codepage.h"
+#include "console/keys.h"
+#include "console/paste.h"
+#include "devices/shared/quiet_stderr.h"
+#include "devices/shared/steady_clock.h"
+#include "devices/window/window_parts.h"
+
+namespace devices {
+namespace {
+
+using console::InputEvent;
+using console::Screen;
+using namespace console::keys;
+using window::CursorLook;
+using window::Rect;
+using window::RenderPath;
+
+using window::kLogicalHeight;
+using window::kLogicalWidth;
+
+constexpr int kDefaultRefreshHz = 60;
+// No colour code is 255: the first frame always builds its colour table.
+constexpr std::array<std::uint8_t, 16> kNoPalette = {255, 255, 255, 255, 255, 255, 255, 255,
+                                                     255, 255, 255, 255, 255, 255, 255, 255};
+constexpr int kLongestSleepMs = 10000;
+
+// The video drivers that put a window where a person can see it. SDL falls
+// back to others (offscreen, dummy, and kmsdrm, which from a remote login
+// would take over the machine's own screen), so those are used only when
+// SDL_VIDEODRIVER names them.
+constexpr const char* kDisplayDrivers[] = {"x11", "wayland"};
+
+// Starts SDL video on a display: the driver SDL_VIDEODRIVER names, or else
+// the first of kDisplayDrivers that finds one. False when there is none.
+bool startVideo() {
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (named != nullptr && *named != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  for (const char* driver : kDisplayDrivers) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  return false;
+}
+
+// The PC scan codes of the keys that have no character. F8 and F11 belong to
+// the window (mute, full screen) and never reach the program. The keypad's
+// keys count only while Num Lock is off; with it on they type digits.
+struct ScanCode {
+  SDL_Keycode key;
+  std::uint8_t code;
+  bool keypad;
+};
+// clang-format off
+constexpr std::array<ScanCode, 33> kScanCodes = {{
+    // SDL key        scan code       a keypad key
+    {SDLK_ESCAPE,     kScanEscape,    false},
+    {SDLK_TAB,        kScanTab,       false},
+    {SDLK_F1,         kScanF1,        false},
+    {SDLK_F2,         scanOfF(2),     false},
+    {SDLK_F3,         scanOfF(3),     false},
+    {SDLK_F4,         scanOfF(4),     false},
+    {SDLK_F5,         scanOfF(5),     false},
+    {SDLK_F6,         scanOfF(6),     false},
+    {SDLK_F7,         scanOfF(7),     false},
+    {SDLK_F9,         scanOfF(9),     false},
+    {SDLK_F10,        scanOfF(10),    false},
+    {SDLK_F12,        kScanF12,       false},
+    {SDLK_HOME,       kScanHome,      false},
+    {SDLK_UP,         kScanUp,        false},
+    {SDLK_PAGEUP,     kScanPageUp,    false},
+    {SDLK_LEFT,       kScanLeft,      false},
+    {SDLK_RIGHT,      kScanRight,     false},
+    {SDLK_END,        kScanEnd,       false},
+    {SDLK_DOWN,       kScanDown,      false},
+    {SDLK_PAGEDOWN,   kScanPageDown,  false},
+    {SDLK_INSERT,     kScanInsert,    false},
+    {SDLK_DELETE,     kScanDelete,    false},
+    {SDLK_KP_7,       kScanHome,      true},
+    {SDLK_KP_8,       kScanUp,        true},
+    {SDLK_KP_9,       kScanPageUp,    true},
+    {SDLK_KP_4,       kScanLeft,      true},
+    {SDLK_KP_5,       kScanCentre,    true},
+    {SDLK_KP_6,       kScanRight,     true},
+    {SDLK_KP_1,       kScanEnd,       true},
+    {SDLK_KP_2,       kScanDown,      true},
+    {SDLK_KP_3,       kScanPageDown,  true},
+    {SDLK_KP_0,       kScanInsert,    true},
+    {SDLK_KP_PERIOD,  kScanDelete,    true},
+}};
+// clang-format on
+
+std::optional<std::uint8_t> scanCodeOf(SDL_Keycode key, Uint16 mod) {
+  for (const ScanCode& entry : kScanCodes) {
+    if (entry.key != key) continue;
+    if (entry.keypad && (mod & KMOD_NUM) != 0) return std::nullopt;  // a digit comes as text
+    return entry.code;
+  }
+  return std::nullopt;
+}
+
+// Wakes the window from the audio thread (its wake callback): at most one
+// wake-up waits in the queue.
+void pushSoundWake() {
+  if (SDL_HasEvent(SDL_USEREVENT)) return;
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  event.user.code = kSoundWakeCode;
+  SDL_PushEvent(&event);
+}
+
+// Whether the machine has a GPU render node: without one, a GL renderer
+// would be a software rasteriser that costs far more than our own path.
+bool hasGpuRenderNode() {
+  glob_t found{};
+  bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return any;
+}
+
+RenderPath renderPathHere() {
+  window::RenderEnvironment environment;
+  environment.gpuRenderNode = hasGpuRenderNode();
+  environment.renderDriver = std::getenv("SDL_RENDER_DRIVER");
+  environment.alwaysSoftware = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  environment.galliumDriver = std::getenv("GALLIUM_DRIVER");
+  return window::chooseRenderPath(environment);
+}
+
+SDL_Rect sdlRect(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+class Window final : public console::Device {
+ public:
+  explicit Window(SoundOut& sound) : sound_(sound) {}
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  ~Window() override {
+    // The audio thread must stop pushing events before the event queue goes.
+    if (wakeHandedOver_) sound_.setWake({});
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool open() {
+    // A conversation program has no reason to keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Chosen before anything can load a GL library: the software path never
+    // does, and SDL must not put a renderer behind the window's surface.
+    RenderPath path = renderPathHere();
+    if (path == RenderPath::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    {
+      // Without a display, the display libraries say so on standard error;
+      // the caller has its own word for it.
+      QuietStandardError quiet;
+      if (!startVideo()) return false;
+    }
+    initialised_ = true;
+
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = window::windowScale(usable.w, usable.h);
+    // Made hidden, with the flags its renderer needs, so that SDL never has
+    // to make it again: it is shown once, with its first frame.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
+    window_ = SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(),
+                               SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kLogicalWidth * scale, kLogicalHeight * scale, flags);
+    if (window_ == nullptr) return false;
+    SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+
+    // No vsync: a present that waits for the display would hold up the
+    // program between two tones; frames are paced by the clock instead.
+    if (path == RenderPath::Accelerated) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (renderer_ == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (renderer_ == nullptr) {
+      // Our pixels are 32-bit: a surface of another depth gets them through
+      // SDL's own software renderer, which converts; a display that gives no
+      // surface (Wayland) through whichever renderer it has.
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) return false;
+      } else if (surface->format->BytesPerPixel != 4) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) return false;
+      }
+    }
+
+    readRefreshRate();
+    SDL_StartTextInput();
+    sound_.setWake(pushSoundWake);
+    wakeHandedOver_ = true;
+    return true;
+  }
+
+  double now() override { return steadySeconds() - start_; }
+
+  std::optional<InputEvent> wait(const Screen& screen, double deadline,
+                                 console::WaitFor /*what*/) override {
+    for (;;) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event) != 0) take(event);
+
+      double t = now();
+      followCursor(screen, t);
+      if (changed(screen, t) && t - lastPresent_ >= frameInterval_) present(screen, t);
+
+      if (quit_) return quitEvent_;
+      if (!pending_.empty()) {
+        InputEvent next = pending_.front();
+        pending_.pop_front();
+        return next;
+      }
+      if (woken_) {
+        // The sound clock moved: let the console look at it again.
+        woken_ = false;
+        return std::nullopt;
+      }
+      if (t >= deadline) return std::nullopt;
+
+      // Asleep until the deadline, a frame that is owed, or the cursor's next
+      // turn on or off; nothing else wakes the window but an event.
+      double wake = deadline;
+      if (changed(screen, t)) wake = std::min(wake, lastPresent_ + frameInterval_);
+      if (screen.typing) wake = std::min(wake, blinkOrigin_ + window::nextBlink(t - blinkOrigin_));
+      double ms = std::ceil((wake - t) * 1000.0);
+      int timeout = ms >= kLongestSleepMs ? kLongestSleepMs : std::max(1, static_cast<int>(ms));
+      if (SDL_WaitEventTimeout(&event, timeout) != 0) take(event);
+    }
+  }
+
+  Frame frame() {
+    Frame result;
+    int width = scaler_.outputWidth();
+    int height = scaler_.outputHeight();
+    if (!shown_ || width <= 0 || height <= 0) return result;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    if (renderer_ != nullptr) {
+      // The back buffer holds nothing certain after a present: copy again.
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                               width * 4) != 0) {
+        return result;
+      }
+    } else {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr || surface->w != width || surface->h != height ||
+          SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                            SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0) {
+        return result;
+      }
+    }
+    for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
+    result.width = width;
+    result.height = height;
+    result.rgb = std::move(pixels);
+    return result;
+  }
+
+  void resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    exposed_ = true;
+  }
+
+ private:
+  void readRefreshRate() {
+    SDL_DisplayMode mode;
+    int hz = kDefaultRefreshHz;
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+      hz = std::clamp(mode.refresh_rate, 24, 240);
+    }
+    frameInterval_ = 1.0 / hz;
+  }
+
+  // ---- Input ---------------------------------------------------------------
+
+  void quit(int status) {
+    quit_ = true;
+    quitEvent_ = InputEvent::quit(status);
+  }
+
+  void take(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        quit(0);
+        break;
+      case SDL_WINDOWEVENT:
+        takeWindowEvent(event.window);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        composeAll_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // The texture went with the device; a new one gets everything.
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        composeAll_ = true;
+        break;
+      case SDL_KEYDOWN:
+        takeKey(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        takeText(event.text.text);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // The middle button types the primary selection, as in a terminal.
+        if (event.button.button == SDL_BUTTON_MIDDLE) paste(SDL_GetPrimarySelectionText());
+        break;
+      case SDL_USEREVENT:
+        if (event.user.code == kSoundWakeCode) woken_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void takeWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        quit(0);
+        break;
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        readRefreshRate();
+        exposed_ = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        exposed_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void takeKey(const SDL_KeyboardEvent& event) {
+    SDL_Keycode key = event.keysym.sym;
+    Uint16 mod = event.keysym.mod;
+    bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2;
+    if ((enter && (mod & KMOD_ALT) != 0) || key == SDLK_F11) {
+      if (event.repeat == 0) toggleFullScreen();
+      return;
+    }
+    if (key == SDLK_F8) {
+      if (event.repeat == 0) {
+        sound_.toggleMute();
+        SDL_SetWindowTitle(window_, std::string(titleFor(sound_.muted())).c_str());
+      }
+      return;
+    }
+    if (key == SDLK_c && (mod & KMOD_CTRL) != 0) {
+      quit(kInterruptStatus);
+      return;
+    }
+    if ((key == SDLK_v && (mod & KMOD_CTRL) != 0) ||
+        (key == SDLK_INSERT && (mod & KMOD_SHIFT) != 0)) {
+      paste(SDL_GetClipboardText());
+      return;
+    }
+    if (enter) {
+      pending_.push_back(InputEvent::enter());
+    } else if (key == SDLK_BACKSPACE) {
+      pending_.push_back(InputEvent::backspace());
+    } else if (std::optional<std::uint8_t> code = scanCodeOf(key, mod)) {
+      pending_.push_back(InputEvent::key(*code));
+    }
+    // Keys with a character arrive as SDL_TEXTINPUT; modifiers give nothing.
+  }
+
+  // Types the text of a clipboard (SDL's copy, freed here) as keys.
+  void paste(char* text) {
+    if (text == nullptr) return;
+    for (const InputEvent& event : console::pastedKeys(text)) pending_.push_back(event);
+    SDL_free(text);
+  }
+
+  void takeText(std::string_view utf8) {
+    while (std::optional<char32_t> point = console::decodeUtf8(utf8)) {
+      std::optional<std::uint8_t> byte = console::fromUnicode(*point);
+      pending_.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
+    }
+  }
+
+  void toggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    exposed_ = true;
+  }
+
+  // ---- Showing ---------------------------------------------------------------
+
+  // A cursor that moved, or a line that began, shows the cursor at once.
+  void followCursor(const Screen& screen, double t) {
+    bool moved = screen.cursorRow != cursorRow_ || screen.cursorColumn != cursorColumn_;
+    if (moved || (screen.typing && !typing_)) blinkOrigin_ = t;
+    cursorRow_ = screen.cursorRow;
+    cursorColumn_ = screen.cursorColumn;
+    typing_ = screen.typing;
+  }
+
+  CursorLook cursorLook(const Screen& screen, double t) const {
+    return window::cursorLook(screen, t - blinkOrigin_);
+  }
+
+  bool changed(const Screen& screen, double t) const {
+    return composeAll_ || exposed_ || !shown_ || screen.paletteVersion != shownPaletteVersion_ ||
+           screen.rowVersion != shownRows_ || cursorLook(screen, t) != shownCursor_;
+  }
+
+  // Where composed pixels go and what they are shown on: the window's
+  // surface, or a texture of the output's size that the renderer copies 1:1.
+  // False when there is no output to draw on.
+  bool prepareOutput() {
+    int width = 0;
+    int height = 0;
+    if (renderer_ != nullptr) {
+      if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+      if (texture_ == nullptr || width != scaler_.outputWidth() ||
+          height != scaler_.outputHeight()) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (texture_ == nullptr) return false;
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        format_ = SDL_PIXELFORMAT_ARGB8888;
+        composeAll_ = true;
+      }
+    } else {
+      // A new size gives a new surface (SDL makes it on this call).
+      surface_ = SDL_GetWindowSurface(window_);
+      if (surface_ == nullptr) return false;
+      width = surface_->w;
+      height = surface_->h;
+      if (width != scaler_.outputWidth() || height != scaler_.outputHeight() ||
+          surface_->format->format != format_) {
+        format_ = surface_->format->format;
+        composeAll_ = true;
+      }
+    }
+    if (width != scaler_.outputWidth() || height != scaler_.outputHeight()) {
+      scaler_ = window::Scaler(width, height);
+    }
+    return true;
+  }
+
+  void present(const Screen& screen, double t) {
+    if (!prepareOutput()) return;
+    if (screen.palette != shownPalette_ || screen.textPalette != shownTextPalette_ ||
+        colourFormat_ != format_) {
+      shownPalette_ = screen.palette;
+      shownTextPalette_ = screen.textPalette;
+      colourFormat_ = format_;
+      SDL_PixelFormat* format = SDL_AllocFormat(format_);
+      if (format == nullptr) return;
+      for (std::size_t i = 0; i < colours_.attribute.size(); ++i) {
+        console::Rgb rgb = console::rgbOfColourCode(shownPalette_[i]);
+        colours_.attribute[i] = SDL_MapRGB(format, rgb.r, rgb.g, rgb.b);
+        console::Rgb text = console::rgbOfColourCode(shownTextPalette_[i]);
+        colours_.text[i] = SDL_MapRGB(format, text.r, text.g, text.b);
+      }
+      colours_.letterbox = SDL_MapRGB(format, 0, 0, 0);
+      SDL_FreeFormat(format);
+      composeAll_ = true;
+    }
+    shownPaletteVersion_ = screen.paletteVersion;
+    CursorLook cursor = cursorLook(screen, t);
+
+    // What changed, in output pixels: everything, or the bands of the text
+    // rows that changed (neighbours together) and the cells the cursor left
+    // and entered.
+    std::vector<Rect> areas;
+    if (composeAll_) {
+      areas.push_back(Rect{0, 0, scaler_.outputWidth(), scaler_.outputHeight()});
+    } else {
+      int row = 0;
+      while (row < console::kTextRows) {
+        if (screen.rowVersion[row] == shownRows_[row]) {
+          ++row;
+          continue;
+        }
+        int end = row + 1;
+        while (end < console::kTextRows && screen.rowVersion[end] != shownRows_[end]) ++end;
+        areas.push_back(scaler_.outputOf(Rect{0, row * console::kCellHeight, console::kScreenWidth,
+                                              (end - row) * console::kCellHeight}));
+        row = end;
+      }
+      if (cursor != shownCursor_) {
+        for (const CursorLook& look : {shownCursor_, cursor}) {
+          if (look.visible)
+            areas.push_back(scaler_.outputOf(window::cellRect(look.row, look.column)));
+        }
+      }
+    }
+    std::erase_if(areas, [](const Rect& r) { return r.empty(); });
+    for (const Rect& area : areas) composeArea(screen, cursor, area);
+    shownRows_ = screen.rowVersion;
+    shownCursor_ = cursor;
+    composeAll_ = false;
+
+    if (!shown_) {
+      // The first frame is ready: only now does the window appear.
+      SDL_ShowWindow(window_);
+      shown_ = true;
+      exposed_ = true;
+    }
+    if (exposed_) areas.assign(1, Rect{0, 0, scaler_.outputWidth(), scaler_.outputHeight()});
+    exposed_ = false;
+    showAreas(areas);
+    lastPresent_ = t;
+  }
+
+  void composeArea(const Screen& screen, const CursorLook& cursor, const Rect& area) {
+    if (renderer_ != nullptr) {
+      SDL_Rect rect = sdlRect(area);
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+      window::compose(screen, scaler_, colours_, cursor, area, static_cast<std::uint32_t*>(pixels),
+                      pitch);
+      SDL_UnlockTexture(texture_);
+      return;
+    }
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
+                   static_cast<std::ptrdiff_t>(area.y) * surface_->pitch +
+                   static_cast<std::ptrdiff_t>(area.x) * 4;
+    window::compose(screen, scaler_, colours_, cursor, area,
+                    reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  }
+
+  // The surface sends only the changed rectangles to the display; a GPU
+  // renderer presents its whole back buffer.
+  void showAreas(const std::vector<Rect>& areas) {
+    if (areas.empty()) return;
+    if (renderer_ != nullptr) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_RenderPresent(renderer_);
+      return;
+    }
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const Rect& area : areas) rects.push_back(sdlRect(area));
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
+
+  SoundOut& sound_;
+  bool wakeHandedOver_ = false;  // `sound_` holds pushSoundWake
+  bool initialised_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none on the software path
+  SDL_Texture* texture_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window's, on the software path
+  double start_ = steadySeconds();
+  double frameInterval_ = 1.0 / kDefaultRefreshHz;
+  double lastPresent_ = -1.0e9;
+  bool shown_ = false;  // the window was shown (with its first frame)
+
+  // The output and what the last frame showed on it.
+  window::Scaler scaler_;
+  Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
+  Uint32 colourFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  window::Colours colours_;
+  std::array<std::uint64_t, console::kTextRows> shownRows_{};
+  std::uint64_t shownPaletteVersion_ = 0;
+  std::array<std::uint8_t, 16> shownPalette_ = kNoPalette;
+  std::array<std::uint8_t, 16> shownTextPalette_ = kNoPalette;
+  CursorLook shownCursor_{};
+  bool composeAll_ = true;  // the output's pixels are not the screen's
+  bool exposed_ = true;     // the display needs the whole frame again
+
+  // The cursor as last seen, for the blink's phase.
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  bool typing_ = false;
+  double blinkOrigin_ = 0.0;
+
+  std::deque<InputEvent> pending_;  // taken from SDL, not yet handed over
+  bool woken_ = false;
+  bool quit_ = false;
+  InputEvent quitEvent_{};
+};
+
+}  // namespace
+
+std::unique_ptr<console::Device> openWindow(SoundOut& sound) {
+  auto window = std::make_unique<Window>(sound);
+  if (!window->open()) return nullptr;
+  return window;
+}
+
+Frame windowFrame(console::Device& device) {
+  auto* window = dynamic_cast<Window*>(&device);
+  if (window == nullptr) return {};
+  return window->frame();
+}
+
+void resizeWindow(console::Device& device, int width, int height) {
+  if (auto* window = dynamic_cast<Window*>(&device)) window->resize(width, height);
+}
+
+}  // namespace devices

@@ -1,0 +1,75 @@
+// The window front end: the 640 x 350 screen in an SDL2 window, shown at 4:3
+// (each pixel 1.37 times as tall as wide), scaled and letterboxed, with the
+// keyboard read from the same window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/device.h"
+#include "devices/shared/sound_out.h"
+
+namespace devices {
+
+// An SDL2 window titled "Brintle", or nullptr when there is no display or
+// SDL video cannot start (the caller then falls back to the terminal).
+//
+// The window is made hidden and appears once, with its first frame, at the
+// first wait. Its render path is chosen before any GL library can load (see
+// window_parts.h): the window's own surface where there is no GPU or a
+// software rasteriser is asked for, an SDL GPU renderer otherwise. On both,
+// our own code scales the picture to 4:3 (nearest neighbour, letterboxed),
+// so both show the same pixels at every size.
+//
+// Showing: the screen's pixels stay palette indices until they are shown, so
+// a palette change recolours everything at once. Only what changed since the
+// last frame is composed (by the screen's version counters) and, on the
+// software path, sent to the display, at most once per display refresh; a
+// wait that lasts longer than a frame always ends up showing the latest
+// state. While the screen's `typing` flag is set, an underline cursor blinks
+// in the cursor's cell; a blink changes that one cell.
+//
+// Keys: typed text arrives as code page characters (a character the code
+// page cannot hold as Refused); Return and keypad Enter give Enter, Backspace
+// gives Backspace; keys without a character (arrows, function keys, Home,
+// Escape, Tab, ...) give Key with their PC scan code. Ctrl+C ends the run
+// with status 130, closing the window ends it with status 0. Alt+Enter and
+// F11 switch full screen on and off, F8 mutes or unmutes `sound`; these three
+// never reach the program. Ctrl+V and Shift+Insert type the clipboard's
+// text, the middle mouse button the primary selection, as console::pastedKeys
+// makes keys of them.
+//
+// Waiting sleeps in the SDL event queue until the deadline, the cursor's next
+// blink, a frame that is due, or a wake-up from the sound: the window hands
+// `sound` its wake callback when it opens (SoundOut::setWake) and takes it
+// back before it closes. The callback pushes an SDL_USEREVENT with
+// kSoundWakeCode (at most one waits in the queue); a wait may then return
+// early without an event, so that the console looks at the sound clock
+// again. `sound` must outlive the window.
+std::unique_ptr<console::Device> openWindow(SoundOut& sound);
+
+// The code of the SDL user event that wakes a waiting window.
+inline constexpr std::int32_t kSoundWakeCode = 0x53574B45;
+
+// What a window shows now: its whole output (letterbox included) as
+// 0xRRGGBB per pixel, row by row, as the last frame left it. Empty when
+// `device` is not a window, has not been shown yet, or the read fails.
+// For tests and screenshots.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const {
+    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)];
+  }
+};
+Frame windowFrame(console::Device& device);
+
+// Sets a window's size in pixels, as a user dragging its border would; the
+// next wait shows the picture at that size. Nothing when `device` is not a
+// window. For tests and screenshots.
+void resizeWindow(console::Device& device, int width, int height);
+
+}  // namespace devices

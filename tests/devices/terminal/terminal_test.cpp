@@ -1,0 +1,880 @@
+// The terminal front end: its key parser, colour mapping and frame renderer
+// on their own, and the device itself on a pseudo-terminal.
+#include "devices/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "devices/shared/signals.h"
+#include "devices/shared/sound_out.h"
+#include "devices/terminal/terminal_parts.h"
+
+namespace {
+
+using console::InputEvent;
+using console::WaitFor;
+using Kind = console::InputEvent::Kind;
+namespace term = devices::terminal;
+namespace keys = console::keys;
+
+// ============================================================================
+// Keys
+// ============================================================================
+
+std::string describe(const term::ParsedInput& p) {
+  std::string text = std::to_string(p.consumed) + ":";
+  if (p.toggleMute) text += "mute";
+  if (p.suspend) text += "suspend";
+  if (!p.event) return text;
+  switch (p.event->kind) {
+    case Kind::Character:
+      return text + "char " + std::to_string(p.event->ch);
+    case Kind::Enter:
+      return text + "enter";
+    case Kind::Backspace:
+      return text + "backspace";
+    case Kind::Key:
+      return text + "key " + std::to_string(p.event->code);
+    case Kind::Refused:
+      return text + "refused";
+    case Kind::Quit:
+      return text + "quit " + std::to_string(p.event->exitStatus);
+  }
+  return text;
+}
+
+std::string key(std::size_t consumed, int code) {
+  return std::to_string(consumed) + ":key " + std::to_string(code);
+}
+
+TEST(TerminalKeys, CompleteInputParses) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string parsed;
+  };
+  const Case cases[] = {
+      {"ASCII letter", "a", "1:char 97"},
+      {"only the first key", "ab", "1:char 97"},
+      {"e acute", "\xC3\xA9", "2:char 130"},
+      {"euro sign is refused", "\xE2\x82\xAC", "3:refused"},
+      {"stray continuation byte",
+       "\x80"
+       "a",
+       "1:refused"},
+      {"CR", "\r", "1:enter"},
+      {"LF", "\n", "1:enter"},
+      {"pasted CR LF is one Enter", "\r\n", "2:enter"},
+      {"DEL", "\x7F", "1:backspace"},
+      {"BS", "\x08", "1:backspace"},
+      {"Ctrl+C", "\x03", "1:quit 130"},
+      {"Ctrl+Z", "\x1A", "1:suspend"},
+      {"other control byte", "\x01", "1:refused"},
+      {"Tab", "\t", key(1, 0x0F)},
+      {"Up", "\x1B[A", key(3, keys::kScanUp)},
+      {"Down", "\x1B[B", key(3, keys::kScanDown)},
+      {"Right", "\x1B[C", key(3, keys::kScanRight)},
+      {"Left", "\x1B[D", key(3, keys::kScanLeft)},
+      {"Ctrl+Right", "\x1B[1;5C", key(6, keys::kScanRight)},
+      {"Left in application mode", "\x1BOD", key(3, keys::kScanLeft)},
+      {"Home", "\x1B[H", key(3, keys::kScanHome)},
+      {"End as 4~", "\x1B[4~", key(4, keys::kScanEnd)},
+      {"Insert", "\x1B[2~", key(4, keys::kScanInsert)},
+      {"Delete", "\x1B[3~", key(4, keys::kScanDelete)},
+      {"Page Down", "\x1B[6~", key(4, keys::kScanPageDown)},
+      {"F1 as SS3", "\x1BOP", key(3, keys::kScanF1)},
+      {"F4 as SS3", "\x1BOS", key(3, keys::kScanF1 + 3)},
+      {"F1 on the Linux console", "\x1B[[A", key(4, keys::kScanF1)},
+      {"F5", "\x1B[15~", key(5, keys::kScanF1 + 4)},
+      {"F6", "\x1B[17~", key(5, keys::kScanF1 + 5)},
+      {"F10", "\x1B[21~", key(5, keys::kScanF1 + 9)},
+      {"F11", "\x1B[23~", key(5, keys::kScanF11)},
+      {"F12 with Shift", "\x1B[24;2~", key(7, keys::kScanF12)},
+      {"F8 mutes and is no key", "\x1B[19~", "5:mute"},
+      {"unknown number", "\x1B[99~", "5:"},
+      {"unknown final", "\x1B[5n", "4:"},
+      {"unknown SS3", "\x1BOz", "3:"},
+      {"ESC ESC: the first is Escape", "\x1B\x1B[A", key(1, keys::kScanEscape)},
+      {"Alt+x: Escape, then x", "\x1Bx", key(1, keys::kScanEscape)},
+      {"CSI broken by a control byte", "\x1B[1\x03", "3:"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.parsed) << c.label;
+  }
+}
+
+TEST(TerminalKeys, IncompleteInputWaitsThenGivesWayToEscape) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string waiting;  // more may come
+    std::string final;    // nothing more came in time
+  };
+  const Case cases[] = {
+      {"lone ESC", "\x1B", "0:", key(1, keys::kScanEscape)},
+      {"ESC [", "\x1B[", "0:", key(1, keys::kScanEscape)},
+      {"ESC [ number", "\x1B[1;5", "0:", key(1, keys::kScanEscape)},
+      {"ESC O", "\x1BO", "0:", key(1, keys::kScanEscape)},
+      {"ESC [ [", "\x1B[[", "0:", key(1, keys::kScanEscape)},
+      {"half of e acute", "\xC3", "0:", "1:refused"},
+      {"two thirds of the euro sign", "\xE2\x82", "0:", "2:refused"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.waiting) << c.label;
+    EXPECT_EQ(describe(term::parseInput(c.bytes, true)), c.final) << c.label;
+  }
+  // A lead byte followed by something that cannot continue it is refused at
+  // once rather than waited on.
+  EXPECT_EQ(describe(term::parseInput("\xC3"
+                                      "a",
+                                      false)),
+            "1:refused");
+  // A runaway sequence is dropped once it is too long to be a key.
+  std::string runaway = "\x1B[" + std::string(40, '1');
+  EXPECT_EQ(term::parseInput(runaway, false).consumed, runaway.size());
+}
+
+// ============================================================================
+// Colours
+// ============================================================================
+
+TEST(TerminalColours, NearestOf256) {
+  struct Case {
+    const char* label;
+    console::Rgb rgb;
+    int index;
+  };
+  const Case cases[] = {
+      {"black", {0x00, 0x00, 0x00}, 16},
+      {"white", {0xFF, 0xFF, 0xFF}, 231},
+      {"blue AA", {0x00, 0x00, 0xAA}, 16 + 3},
+      {"red AA", {0xAA, 0x00, 0x00}, 16 + 36 * 3},
+      {"brown", {0xAA, 0x55, 0x00}, 16 + 36 * 3 + 6 * 1},
+      {"light grey is a grey of the ramp", {0xAA, 0xAA, 0xAA}, 248},
+      {"dark grey is a grey of the ramp", {0x55, 0x55, 0x55}, 240},
+      {"light red", {0xFF, 0x55, 0x55}, 16 + 36 * 5 + 6 * 1 + 1},
+      {"yellow", {0xFF, 0xFF, 0x55}, 16 + 36 * 5 + 6 * 5 + 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(term::nearest256(c.rgb), c.index) << c.label;
+  for (int code = 0; code < 64; ++code) {
+    int index = term::nearest256(console::rgbOfColourCode(code));
+    EXPECT_GE(index, 16) << "colour code " << code << ": entries 0..15 vary between terminals";
+    EXPECT_LE(index, 255) << "colour code " << code;
+  }
+}
+
+TEST(TerminalColours, ModeFromColorTerm) {
+  EXPECT_EQ(term::colourModeFor("truecolor"), term::ColourMode::TrueColour);
+  EXPECT_EQ(term::colourModeFor("24bit"), term::ColourMode::TrueColour);
+  EXPECT_EQ(term::colourModeFor(nullptr), term::ColourMode::Palette256);
+  EXPECT_EQ(term::colourModeFor(""), term::ColourMode::Palette256);
+  EXPECT_EQ(term::colourModeFor("yes"), term::ColourMode::Palette256);
+}
+
+// ============================================================================
+// Frames
+// ============================================================================
+
+console::Cell& cellAt(console::Screen& screen, int row, int column) {
+  return screen.cells[static_cast<std::size_t>((row - 1) * console::kTextColumns + column - 1)];
+}
+
+void print(console::Screen& screen, int row, int column, std::string_view text,
+           std::uint8_t attribute) {
+  for (char c : text) {
+    console::Cell& cell = cellAt(screen, row, column++);
+    cell.ch = static_cast<std::uint8_t>(c);
+    cell.attribute = attribute;
+    cell.printed = true;
+  }
+  ++screen.rowVersion[static_cast<std::size_t>(row - 1)];
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Cursor placements in the output: ESC [ row ; column H.
+std::size_t placements(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("\x1B["); at != std::string::npos;
+       at = text.find("\x1B[", at + 1)) {
+    std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && text[end] == 'H' && end > at + 2) ++n;
+  }
+  return n;
+}
+
+class TerminalFrames : public ::testing::Test {
+ protected:
+  std::string frame(term::ColourMode mode = term::ColourMode::TrueColour) {
+    std::string out;
+    term::renderFrame(screen, mode, shown, out);
+    return out;
+  }
+  console::Screen screen;
+  term::Shown shown;
+};
+
+TEST_F(TerminalFrames, FirstFrameDrawsAllAndAnUnchangedScreenNothing) {
+  std::string first = frame();
+  EXPECT_NE(first.find("\x1B[2J"), std::string::npos) << "the terminal is cleared first";
+  EXPECT_EQ(count(first, " "), 25u * 80u) << "every cell is written";
+  EXPECT_EQ(first.find("\x1B[?25h"), std::string::npos) << "no cursor while nobody types";
+  EXPECT_FALSE(term::needsFrame(screen, shown));
+  EXPECT_EQ(frame(), "");
+  // A row whose version moved but whose cells look the same writes nothing.
+  ++screen.rowVersion[3];
+  EXPECT_TRUE(term::needsFrame(screen, shown));
+  EXPECT_EQ(frame(), "");
+}
+
+TEST_F(TerminalFrames, OnlyChangedCellsAreWritten) {
+  frame();
+  print(screen, 20, 5, "HI", 6);
+  std::string out = frame();
+  EXPECT_EQ(placements(out), 1u) << "one run of cells: " << out;
+  EXPECT_NE(out.find("\x1B[20;5H"), std::string::npos) << out;
+  EXPECT_NE(out.find("38;2;170;85;0"), std::string::npos) << "brown text: " << out;
+  EXPECT_NE(out.find("HI"), std::string::npos) << out;
+
+  // Two changes apart on one row: two placements, the cells between kept.
+  print(screen, 20, 5, "H", 7);
+  print(screen, 20, 30, "X", 7);
+  out = frame();
+  EXPECT_EQ(placements(out), 2u) << out;
+  EXPECT_EQ(out.find("I"), std::string::npos) << "the unchanged I is not written again";
+}
+
+TEST_F(TerminalFrames, CodePageGlyphsComeOutAsUtf8) {
+  frame();
+  print(screen, 1, 1, "\x82\x01\xDB", 7);
+  std::string out = frame();
+  EXPECT_NE(out.find("é☺█"), std::string::npos) << out;
+}
+
+TEST_F(TerminalFrames, ThinkingLinesShowAsColouredBlanks) {
+  frame();
+  // Lines in attribute 4 (red) and, later in the next cell, 9 (light blue).
+  cellAt(screen, 3, 10).lineAttribute = 4;
+  cellAt(screen, 3, 11).lineAttribute = 9;
+  ++screen.rowVersion[2];
+  std::string out = frame();
+  EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << out;
+  EXPECT_NE(out.find("48;2;85;85;255m "), std::string::npos) << out;
+  // In 256 colours the same cells use the nearest palette entries.
+  shown = term::Shown{};
+  out = frame(term::ColourMode::Palette256);
+  EXPECT_NE(out.find("48;5;124m "), std::string::npos) << out;
+  EXPECT_EQ(out.find("38;2"), std::string::npos) << "no 24-bit colour in 256 mode";
+  EXPECT_EQ(out.find("48;2"), std::string::npos) << "no 24-bit colour in 256 mode";
+}
+
+TEST_F(TerminalFrames, PaletteChangeRecoloursEveryCellOfTheAttribute) {
+  print(screen, 19, 1, "ABC", 6);
+  print(screen, 25, 1, "DE", 8);
+  cellAt(screen, 1, 1).lineAttribute = 6;
+  ++screen.rowVersion[0];
+  frame();
+  screen.palette[6] = 4;  // brown becomes red
+  screen.textPalette[6] = 4;
+  ++screen.paletteVersion;
+  std::string out = frame();
+  EXPECT_NE(out.find("ABC"), std::string::npos) << out;
+  EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << "the line cell too: " << out;
+  EXPECT_EQ(out.find("DE"), std::string::npos) << "text in another colour stays: " << out;
+  EXPECT_EQ(placements(out), 2u) << out;
+
+  // A calm run's palettes apart: the text of rows 19..25 follows the text
+  // palette alone, the thinking lines the other one.
+  screen.palette[6] = 20;
+  ++screen.paletteVersion;
+  out = frame();
+  EXPECT_EQ(out.find("ABC"), std::string::npos) << "the text keeps its colour: " << out;
+  EXPECT_NE(out.find("48;2;170;85;0m "), std::string::npos) << "the line cell is brown: " << out;
+  screen.textPalette[6] = 20;
+  ++screen.paletteVersion;
+  out = frame();
+  EXPECT_NE(out.find("38;2;170;85;0mABC"), std::string::npos) << "now the text: " << out;
+  EXPECT_EQ(placements(out), 1u) << out;
+
+  // The background colour changes every cell.
+  screen.palette[0] = 1;
+  ++screen.paletteVersion;
+  out = frame();
+  EXPECT_EQ(placements(out), 25u) << "one run per row: " << out;
+  EXPECT_EQ(count(out, " "), 25u * 80u - 5u - 1u) << "all but the text and the line cell";
+}
+
+TEST_F(TerminalFrames, CursorShowsWhereTheUserTypes) {
+  frame();
+  screen.typing = true;
+  screen.cursorRow = 25;
+  screen.cursorColumn = 7;
+  std::string out = frame();
+  EXPECT_EQ(out, "\x1B[25;7H\x1B[?25h");
+  EXPECT_EQ(frame(), "");
+  // Typing a character: hidden while the cell is written, then shown again
+  // after it.
+  print(screen, 25, 7, "A", 8);
+  screen.cursorColumn = 8;
+  out = frame();
+  EXPECT_EQ(out.rfind("\x1B[?25l", 0), 0u) << out;
+  EXPECT_NE(out.find("\x1B[25;8H\x1B[?25h"), std::string::npos) << out;
+  screen.typing = false;
+  EXPECT_EQ(frame(), "\x1B[?25l");
+}
+
+TEST(TerminalTitle, OnlyWhereTheTerminalHasOne) {
+  struct Case {
+    const char* term;
+    bool title;
+  } cases[] = {
+      {"xterm-256color", true}, {"tmux-256color", true},  {"screen", true}, {"vt220", true},
+      {"linux", false},         {"linux-16color", false}, {"dumb", false},  {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(term::hasTitle(c.term), c.title) << (c.term ? c.term : "(unset)");
+  }
+  EXPECT_EQ(term::titleSequence(false), "\x1b]2;Brintle\x1b\\");
+  EXPECT_EQ(term::titleSequence(true), "\x1b]2;Brintle (muted)\x1b\\");
+}
+
+TEST(TerminalText, SizeRequest) {
+  EXPECT_EQ(term::sizeRequest(60, 20), "Please make the terminal at least 80 x 25 (now 60 x 20).");
+}
+
+// ============================================================================
+// The device on a pseudo-terminal
+// ============================================================================
+
+// A pseudo-terminal of a given size, with everything the device writes to it
+// collected by a thread (or, without one, read when asked).
+class Pty {
+ public:
+  explicit Pty(int columns = 80, int rows = 25, bool collecting = true) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) ADD_FAILURE() << "no slave side";
+    resize(columns, rows);
+    tcgetattr(slave_, &original_);
+    if (collecting) reader_ = std::thread([this] { collect(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int slave() const { return slave_; }
+  const termios& original() const { return original_; }
+
+  void resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // From now on every device attributes request is answered with `answer`
+  // as soon as it is read, as a terminal does.
+  void answerAttributes(const std::string& answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    attributesAnswer_ = answer;
+  }
+
+  // Without the collecting thread: what is waiting on the master side now.
+  std::string drain() {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return text;
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) return text;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // What the device has written so far; waits for `part` to show (giving up
+  // after long enough that only a device that never writes it gets there).
+  // With `from`, `part` must show at or after that offset.
+  std::string output(const std::string& part = "", std::size_t from = 0) {
+    for (int i = 0; i < 2000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (part.empty() || output_.find(part, from) != std::string::npos) return output_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+
+ private:
+  void collect() {
+    char chunk[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::size_t from = output_.size() < 2 ? 0 : output_.size() - 2;
+      output_.append(chunk, static_cast<std::size_t>(n));
+      if (attributesAnswer_.empty()) continue;
+      const std::string request(term::kAttributesQuery);
+      for (std::size_t at = output_.find(request, from); at != std::string::npos;
+           at = output_.find(request, at + request.size())) {
+        ssize_t written = write(master_, attributesAnswer_.data(), attributesAnswer_.size());
+        (void)written;
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::string attributesAnswer_;
+};
+
+constexpr double kForever = 1e300;
+
+std::optional<InputEvent> nextEvent(console::Device& device, const console::Screen& screen) {
+  return device.wait(screen, device.now() + 20.0, WaitFor::Line);
+}
+
+TEST(TerminalDevice, RunsOnAPseudoTerminalAndRestoresIt) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  {
+    auto device =
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour))
+        << "one terminal device at a time";
+    termios raw{};
+    tcgetattr(pty.slave(), &raw);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode, Ctrl+C as a byte";
+    EXPECT_NE(pty.output("\x1B[?1049h").find("\x1B[?1049h"), std::string::npos)
+        << "alternate screen";
+
+    pty.type("h\xC3\xA9\r\x7F\x1B[A\x1B[19~");
+    std::string events;
+    for (int i = 0; i < 5; ++i) {
+      std::optional<InputEvent> e = nextEvent(*device, screen);
+      ASSERT_TRUE(e) << "event " << i;
+      events += e->kind == Kind::Character ? std::to_string(e->ch) + " "
+                : e->kind == Kind::Enter   ? "enter "
+                : e->kind == Kind::Key     ? "key" + std::to_string(e->code) + " "
+                                           : "other ";
+    }
+    EXPECT_EQ(events, "104 130 enter other key72 ");
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Pause)) << "F8 is no key";
+    EXPECT_TRUE(sound->muted()) << "F8 mutes";
+    EXPECT_NE(pty.output("Brintle (muted)").find("\x1b]2;Brintle (muted)\x1b\\"), std::string::npos)
+        << "and says so in the title";
+
+    // A lone ESC becomes the Escape key once nothing follows it.
+    pty.type("\x1B");
+    std::optional<InputEvent> escape = nextEvent(*device, screen);
+    ASSERT_TRUE(escape);
+    EXPECT_EQ(escape->kind, Kind::Key);
+    EXPECT_EQ(escape->code, keys::kScanEscape);
+
+    // The screen is drawn, and the typing cursor shown, within a long wait.
+    print(screen, 25, 1, "? ", 6);
+    screen.typing = true;
+    screen.cursorRow = 25;
+    screen.cursorColumn = 3;
+    ++screen.cursorVersion;
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+    EXPECT_NE(pty.output("\x1B[25;3H\x1B[?25h").find("\x1B[25;3H\x1B[?25h"), std::string::npos);
+
+    pty.type("x\x03y");
+    std::optional<InputEvent> quit = device->wait(screen, kForever, WaitFor::Line);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->kind, Kind::Quit) << "Ctrl+C goes ahead of the x before it";
+    EXPECT_EQ(quit->exitStatus, 130);
+    quit = device->wait(screen, 0.0, WaitFor::Poll);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->kind, Kind::Quit) << "and stays the answer";
+  }
+  std::string out = pty.output("\x1B[?1049l");
+  EXPECT_NE(out.find("\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l\x1B[23;0t"), std::string::npos)
+      << "colours reset, cursor shown, alternate screen left, the user's title back";
+  EXPECT_LT(out.find("\x1B[22;0t"), out.find("\x1B]2;Brintle")) << "saved before it was set";
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, pty.original().c_lflag);
+  EXPECT_EQ(after.c_iflag, pty.original().c_iflag);
+  EXPECT_EQ(after.c_oflag, pty.original().c_oflag);
+}
+
+TEST(TerminalDevice, ABracketedPasteIsTakenAsTypedKeys) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  {
+    auto device =
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+    ASSERT_TRUE(device);
+    EXPECT_NE(pty.output("\x1B[?2004h").find("\x1B[?2004h"), std::string::npos)
+        << "bracketed paste is on while the program runs";
+    // In a paste, Ctrl+C and an arrow's sequence are text, not keys; a line
+    // end is Enter; the end mark may come in pieces.
+    pty.type("\x1B[200~I LIKE\x03 CATS.\r\n\x1B[A\x1B[2");
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Pause))
+        << "nothing is typed before the paste ends";
+    pty.type("01~x");
+    std::string events;
+    for (int i = 0; i < 18; ++i) {
+      std::optional<InputEvent> e = nextEvent(*device, screen);
+      ASSERT_TRUE(e) << "event " << i << " after " << events;
+      events += e->kind == Kind::Character ? std::string(1, static_cast<char>(e->ch))
+                : e->kind == Kind::Enter   ? "<enter>"
+                : e->kind == Kind::Refused ? "<refused>"
+                                           : "<other>";
+    }
+    EXPECT_EQ(events, "I LIKE<refused> CATS.<enter><refused>[Ax");
+  }
+  EXPECT_NE(pty.output("\x1B[?2004l").find("\x1B[?2004l"), std::string::npos)
+      << "and off again on the way out";
+}
+
+TEST(TerminalDevice, SmallTerminalIsAskedToGrow) {
+  Pty pty(60, 20);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  print(screen, 1, 1, "TOP", 6);
+  auto device =
+      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+  ASSERT_TRUE(device);
+  std::thread grower([&pty] {
+    pty.output("(now 60 x 20)");
+    // Keys typed at the request are kept for the program.
+    pty.type("ok");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty.resize(100, 30);
+    kill(getpid(), SIGWINCH);
+  });
+  // The program's wait lasts until the terminal is big enough; then the keys
+  // typed meanwhile come, in order.
+  std::string typed;
+  for (int i = 0; i < 2; ++i) {
+    std::optional<InputEvent> key = device->wait(screen, 0.0, WaitFor::Poll);
+    ASSERT_TRUE(key) << "key " << i;
+    EXPECT_EQ(key->kind, Kind::Character);
+    typed += static_cast<char>(key->ch);
+  }
+  EXPECT_EQ(typed, "ok");
+  grower.join();
+  EXPECT_NE(pty.output().find("Please make the terminal at least 80 x 25 (now 60 x 20)."),
+            std::string::npos);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  std::string out = pty.output("TOP");
+  EXPECT_NE(out.find("TOP", out.find("(now 60 x 20)")), std::string::npos)
+      << "the grid is drawn after the request";
+}
+
+TEST(TerminalDevice, CrashSignalRestoresTheTerminalAndStillKills) {
+  Pty pty(80, 25, false);  // no second thread across the fork
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    devices::endRunOnSignals();
+    std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+    auto device =
+        term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+    if (!device) _exit(3);
+    abort();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  std::string out = pty.drain();
+  EXPECT_NE(out.find("\x1B[?1049h"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1B[?1049l", out.find("\x1B[?1049h")), std::string::npos) << out;
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, pty.original().c_lflag);
+}
+
+// ============================================================================
+// What the terminal can show, asked at start
+// ============================================================================
+
+// A thinking line as the console draws it, straight into the screen.
+void drawThinkingLine(console::Screen& screen, int x, std::uint8_t attribute) {
+  for (int y = 0; y <= 250; ++y) {
+    screen.pixels[static_cast<std::size_t>(y * console::kScreenWidth + x)] = attribute;
+  }
+  for (int row = 1; row <= 18; ++row) {
+    console::Cell& cell = cellAt(screen, row, x / 8 + 1);
+    cell.lineAttribute = attribute;
+    cell.halfLineAttributes[static_cast<std::size_t>(x % 8 / 4)] = attribute;
+    ++screen.rowVersion[static_cast<std::size_t>(row - 1)];
+  }
+}
+
+// Opens the device on a terminal that, once the device's last query is
+// out, sends `reply`.
+std::unique_ptr<console::Device> openAnswered(Pty& pty, devices::SoundOut& sound,
+                                              const std::string& reply) {
+  std::thread terminal([&pty, &reply] {
+    pty.output(std::string(term::kAttributesQuery));
+    pty.type(reply);
+  });
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), sound, term::ColourMode::TrueColour);
+  terminal.join();
+  return device;
+}
+
+// The keys typed: the first `expected` however long a loaded machine takes
+// to pass them on, then any more that follow within a moment.
+std::string typedCharacters(console::Device& device, const console::Screen& screen,
+                            std::size_t expected) {
+  std::string typed;
+  for (std::size_t keys = 0;; ++keys) {
+    const double wait = keys < expected ? 20.0 : 0.3;
+    std::optional<InputEvent> e = device.wait(screen, device.now() + wait, WaitFor::Line);
+    if (!e) return typed;
+    typed += e->kind == Kind::Character ? std::string(1, static_cast<char>(e->ch)) : "<other>";
+  }
+}
+
+TEST(TerminalGraphics, AnswersAreTakenAndKeysKept) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  // A key typed before the answers, one between them, one after.
+  auto device = openAnswered(pty, *sound, "a\x1b[6;20;10tb\x1b[?63;1;2;4;6;9;15;16;22;28cc");
+  ASSERT_TRUE(device);
+  std::string out = pty.output();
+  std::size_t kitty = out.find(std::string(term::kKittyQuery));
+  std::size_t cell = out.find(std::string(term::kCellSizeQuery));
+  std::size_t attributes = out.find(std::string(term::kAttributesQuery));
+  ASSERT_NE(kitty, std::string::npos) << "the kitty query";
+  EXPECT_LT(kitty, cell) << "then the cell size";
+  EXPECT_LT(cell, attributes) << "and the attributes last";
+  EXPECT_EQ(typedCharacters(*device, screen, 3), "abc") << "no answer is typed";
+
+  // The answers said sixel: a line comes out as a sixel image.
+  drawThinkingLine(screen, 100, 12);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  out = pty.output("\x1bP9;1q");
+  EXPECT_NE(out.find("\x1bP9;1q\"1;1;10;360"), std::string::npos) << "one cell of 10 x 20 pixels";
+
+  // An answer that comes late is taken too.
+  pty.type("\x1b[?63;1;2;4c\x1b_Gi=31;OK\x1b\\d");
+  EXPECT_EQ(typedCharacters(*device, screen, 1), "d");
+}
+
+TEST(TerminalGraphics, TerminalThatAnswersLateGetsHalvesAfterTheTimeOutThenPictures) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto start = std::chrono::steady_clock::now();
+  auto device =
+      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(device);
+  EXPECT_GE(waited, 0.25) << "it waits a moment for the answers";
+  EXPECT_LT(waited, 2.0) << "and then starts";
+  drawThinkingLine(screen, 100, 12);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  std::string out = pty.output("\u258C");
+  EXPECT_NE(out.find("\u258C"), std::string::npos) << "a half block";
+  EXPECT_EQ(out.find("\x1bP9"), std::string::npos) << "no sixel";
+  EXPECT_EQ(out.find("\x1b_Ga=T"), std::string::npos) << "no kitty image";
+
+  // Answers that come late (a slow link) still bring the pictures.
+  pty.type("\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;16;22;28c");
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.2, WaitFor::Tone));
+  out = pty.output("\x1bP9;1q");
+  EXPECT_NE(out.find("\x1bP9;1q\"1;1;10;360"), std::string::npos) << "sixel after all";
+}
+
+TEST(TerminalGraphics, KittyImagesAreDeletedOnTheWayOut) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  {
+    auto device = openAnswered(pty, *sound, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
+    ASSERT_TRUE(device);
+    pty.answerAttributes("\x1b[?62;22c");
+    drawThinkingLine(screen, 7, 3);
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+    EXPECT_NE(pty.output("\x1b_Ga=T").find("\x1b_Ga=T"), std::string::npos);
+
+    // Too small a terminal shows the request alone, and the images come back
+    // once it has grown again.
+    std::thread shrinkAndGrow([&pty] {
+      pty.resize(60, 20);
+      kill(getpid(), SIGWINCH);
+      pty.output("(now 60 x 20)");
+      pty.resize(80, 25);
+      kill(getpid(), SIGWINCH);
+    });
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.3, WaitFor::Tone));
+    shrinkAndGrow.join();
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+    std::string out = pty.output("(now 60 x 20)");
+    std::size_t request = out.find("(now 60 x 20)");
+    ASSERT_NE(request, std::string::npos);
+    out = pty.output("\x1b_Ga=T", request);
+    std::size_t deleted = out.rfind(std::string(term::kKittyDeleteAll), request);
+    EXPECT_NE(deleted, std::string::npos) << "deleted before the request";
+    EXPECT_LT(out.rfind("\x1b_Ga=T", request), deleted) << "and none sent after it";
+    EXPECT_NE(out.find("\x1b_Ga=T", request), std::string::npos) << "sent again after it";
+  }
+  std::string out = pty.output("\x1b[?1049l");
+  std::size_t image = out.find("\x1b_Ga=T");
+  std::size_t deleted = out.find(std::string(term::kKittyDeleteAll), image);
+  ASSERT_NE(deleted, std::string::npos) << "the images are deleted";
+  EXPECT_LT(deleted, out.find("\x1b[?1049l", image)) << "before the screen is left";
+}
+
+// The device in sixel mode, with lines everywhere on the screen: more image
+// bytes than one frame takes.
+std::unique_ptr<console::Device> openSixelFullOfLines(Pty& pty, devices::SoundOut& sound,
+                                                      console::Screen& screen) {
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), sound, term::ColourMode::TrueColour,
+                                     term::Graphics::Sixel);
+  for (int x = 0; x < 640; ++x) drawThinkingLine(screen, x, static_cast<std::uint8_t>(1 + x % 15));
+  return device;
+}
+
+TEST(TerminalGraphics, ImagesLeftForLaterFramesGoOutWhileNothingElseHappens) {
+  Pty pty;
+  pty.answerAttributes("\x1b[?63;1;2;4c");
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto device = openSixelFullOfLines(pty, *sound, screen);
+  ASSERT_TRUE(device);
+  // Every image: placed at row 1, column C, W pixels (cells of 8) wide. The
+  // device sends them while it waits, however long a loaded machine takes.
+  const std::regex image("\x1b\\[1;([0-9]+)H\x1bP9;1q\"1;1;([0-9]+);");
+  std::vector<bool> covered(81, false);
+  int widest = 0;
+  for (int round = 0; round < 200; ++round) {
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Line));
+    const std::string out = pty.output();
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), image);
+         it != std::sregex_iterator(); ++it) {
+      int column = std::stoi((*it)[1]);
+      int cells = std::stoi((*it)[2]) / 8;
+      widest = std::max(widest, cells);
+      for (int c = column; c < column + cells && c <= 80; ++c)
+        covered[static_cast<std::size_t>(c)] = true;
+    }
+    if (std::count(covered.begin() + 1, covered.end(), true) == 80) break;
+  }
+  EXPECT_LE(widest, 10) << "ten cells an image at most";
+  EXPECT_EQ(std::count(covered.begin() + 1, covered.end(), true), 80) << "all 80 columns";
+}
+
+// A slow link: the images wait for the terminal to have read the ones
+// before, so that a key's echo never queues behind more than one batch.
+TEST(TerminalGraphics, ImagesWaitForTheTerminalToAnswerTheBatchBefore) {
+  Pty pty;
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto device = openSixelFullOfLines(pty, *sound, screen);
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.3, WaitFor::Line));
+  std::string out = pty.output("\x1bP9;1q");
+  std::size_t first = out.find("\x1bP9;1q");
+  ASSERT_NE(first, std::string::npos);
+  out = pty.output(std::string(term::kAttributesQuery), first);
+  std::size_t asked = out.find(std::string(term::kAttributesQuery), first);
+  ASSERT_NE(asked, std::string::npos) << "the batch ends with the request";
+  EXPECT_EQ(out.find("\x1bP9;1q", asked), std::string::npos) << "and nothing follows unanswered";
+  std::size_t sent = out.size();
+
+  pty.type("\x1b[?63;1;2;4cx");
+  EXPECT_EQ(typedCharacters(*device, screen, 1), "x") << "the answer is no key";
+  EXPECT_NE(pty.output("\x1bP9;1q", sent).find("\x1bP9;1q", sent), std::string::npos)
+      << "the next batch";
+}
+
+TEST(TerminalGraphics, GivenModeAsksNothingAndGridIsCentred) {
+  Pty pty(100, 31);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  auto start = std::chrono::steady_clock::now();
+  auto device = term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour,
+                                     term::Graphics::Cells);
+  ASSERT_TRUE(device);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.3)
+      << "no wait for answers";
+  print(screen, 1, 1, "TOP", 6);
+  drawThinkingLine(screen, 100, 12);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
+  std::string out = pty.output("TOP");
+  EXPECT_EQ(out.find(std::string(term::kAttributesQuery)), std::string::npos) << "no query";
+  // 100 x 31 leaves 10 columns and 3 rows on each side.
+  const std::string brown = "\x1b[38;2;170;85;0m";
+  EXPECT_NE(out.find("\x1b[4;11H" + brown + "TOP"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\u258C"), std::string::npos) << "cells: no half blocks";
+
+  // After a resize the grid moves to the new middle.
+  pty.resize(120, 41);
+  kill(getpid(), SIGWINCH);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.2, WaitFor::Tone));
+  const std::string moved = "\x1b[9;21H" + brown + "TOP";
+  EXPECT_NE(pty.output(moved).find(moved), std::string::npos);
+}
+
+TEST(TerminalDevice, NotATerminalGivesNothing) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  EXPECT_FALSE(term::openTerminalOn(fds[0], fds[1], *sound, term::ColourMode::TrueColour));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
