@@ -8,7 +8,10 @@ BRINTLE_WEB_PORT picks the port to serve on (any free one by default).
 """
 import base64
 import functools
+import gzip
 import http.server
+import importlib.util
+import json
 import os
 import re
 import shutil
@@ -35,12 +38,18 @@ BLACK = (0, 0, 0)
 BROWN = (0xAA, 0x55, 0x00)  # attribute 6, the program's own text
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+def serving_handler():
+    """The handler of `make serve-web` (tools/serve-web.py), which the
+    tests serve the site with."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                        "serve-web.py")
+    spec = importlib.util.spec_from_file_location("serve_web", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.Handler
 
-    def log_message(self, *args):
-        pass
+
+Handler = serving_handler()
 
 
 def statement_file(texts):
@@ -205,22 +214,32 @@ class Browser:
             };""", name, list(data))
 
 
+def serve(folder):
+    """Serves `folder` on 127.0.0.1 as `make serve-web` does; returns the
+    server and its address."""
+    handler = functools.partial(Handler, directory=folder)
+    port = int(os.environ.get("BRINTLE_WEB_PORT", "0"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def stop(server):
+    server.shutdown()
+    server.server_close()
+
+
 class Served(unittest.TestCase):
     """The site served on 127.0.0.1 for the tests of the class."""
 
     @classmethod
     def setUpClass(cls):
-        handler = functools.partial(QuietHandler, directory=SITE)
-        port = int(os.environ.get("BRINTLE_WEB_PORT", "0"))
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.server, cls.base = serve(SITE)
         cls.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
+        stop(cls.server)
         shutil.rmtree(cls.downloads, ignore_errors=True)
 
 
@@ -645,6 +664,142 @@ class Loading(Served):
                     self.assertNotIn("Loading Brintle", message)
                 finally:
                     b.quit()
+
+
+class App(unittest.TestCase):
+    """The page as an app: installable, kept for offline use by its service
+    worker, updated only when the user reloads. Each test serves a copy of
+    the site of its own, which it may change or stop serving."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp(prefix="brintle-site-")
+        shutil.copytree(SITE, self.site, dirs_exist_ok=True)
+        self.server, self.base = serve(self.site)
+        self.serving = True
+        self.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
+        self.browser = Browser(self.base, self.downloads)
+
+    def tearDown(self):
+        self.browser.quit()
+        if self.serving:
+            stop(self.server)
+        shutil.rmtree(self.site, ignore_errors=True)
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def kept_for_offline(self):
+        """Waits until the worker has cached this version and controls the
+        page."""
+        b = self.browser
+        b.wait_until("the worker in control", lambda: b.js(
+            "return navigator.serviceWorker.controller !== null"), timeout=20)
+
+    def test_chromium_finds_nothing_against_installing_the_page(self):
+        b = self.browser
+        b.open()
+        errors = b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors["installabilityErrors"], [])
+        manifest = b.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        data = json.loads(manifest["data"])
+        self.assertEqual((data["id"], data["display"], data["start_url"]),
+                         ("./", "standalone", "./"))
+        sizes = {(icon["sizes"], icon["purpose"]) for icon in data["icons"]}
+        self.assertEqual(sizes, {("192x192", "any"), ("512x512", "any"),
+                                 ("512x512", "maskable")})
+        for icon in data["icons"]:
+            with urllib.request.urlopen(self.base + icon["src"]) as response:
+                self.assertEqual(response.headers["Content-Type"], "image/png", icon["src"])
+
+    def test_after_one_visit_a_whole_conversation_runs_with_the_server_gone(self):
+        b = self.browser
+        b.open()
+        self.kept_for_offline()
+        stop(self.server)
+        self.serving = False
+        for query in ("?calm", "index.html?seed=3", ""):
+            with self.subTest(query):
+                b.driver.get(self.base + query)
+                b.wait_for_prompt("Would you like instructions", count=1)
+        b.driver.get(self.base + "?fast&seed=7")
+        b.wait_for_prompt("Would you like instructions", count=1)
+        b.start("off")
+        for i in range(1, 7):
+            b.type("MY KITE NUMBER %d FLIES HIGH." % i)
+        b.type("BYE.")
+        self.assertIn("IT WAS A PLEASURE HELPING YOU, OFF.", b.log_lines())
+        self.assertGreaterEqual(len(records_of(b.stored("OFF") or b"")), 3)
+
+    def test_a_new_version_is_offered_and_taken_only_on_reload(self):
+        b = self.browser
+        b.open()
+        self.kept_for_offline()
+        b.start("neo")
+        # A new version on the server: the worker's bytes change.
+        worker = os.path.join(self.site, "sw.js")
+        with open(worker) as f:
+            text = f.read()
+        with open(worker, "w") as f:
+            f.write(re.sub(r"const VERSION = \"[0-9a-f]+\"", 'const VERSION = "next"', text))
+        for compressed in (worker + ".gz", worker + ".br"):
+            os.remove(compressed)
+        b.js("window.beforeTheUpdate = true;"
+             "navigator.serviceWorker.getRegistration().then((r) => r.update())")
+        b.wait_until("the offer", lambda: b.driver.find_element("id", "update").is_displayed())
+        self.assertEqual(b.driver.find_element("id", "update").text,
+                         "A new version is ready: reload")
+        # The conversation goes on under the old version meanwhile.
+        b.type("I LIKE TO SAIL.")
+        self.assertTrue(b.js("return window.beforeTheUpdate === true"))
+        b.driver.find_element("id", "update-reload").click()
+        b.wait_until("the reload", lambda: b.js("return window.beforeTheUpdate") is None)
+        b.wait_for_prompt("Would you like instructions", count=1)
+        caches = b.driver.execute_async_script("caches.keys().then(arguments[0])")
+        self.assertEqual(caches, ["brintle-next"])
+
+
+class Serving(Served):
+    """The site as `make serve-web` sends it."""
+
+    TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
+             ".wasm": "application/wasm", ".png": "image/png",
+             ".webmanifest": "application/manifest+json"}
+
+    def fetch(self, name, encoding):
+        request = urllib.request.Request(self.base + name, headers={"Accept-Encoding": encoding})
+        with urllib.request.urlopen(request) as response:
+            return response.headers, response.read()
+
+    def test_each_file_comes_precompressed_with_its_own_type_and_caching(self):
+        names = [n for n in os.listdir(SITE) if not n.endswith((".gz", ".br"))]
+        self.assertIn("index.html", names)
+        for name in names:
+            with open(os.path.join(SITE, name), "rb") as f:
+                plain = f.read()
+            hashed = re.search(r"\.[0-9a-f]{12}\.", name) is not None
+            self.assertEqual(hashed, name not in ("index.html", "sw.js", "manifest.webmanifest"),
+                             name)
+            compressible = not name.endswith(".png")
+            for encoding, expected in (("br, gzip", "br" if compressible else None),
+                                       ("gzip", "gzip" if compressible else None),
+                                       ("identity", None)):
+                with self.subTest(name=name, encoding=encoding):
+                    headers, body = self.fetch(name, encoding)
+                    self.assertEqual(headers["Content-Encoding"], expected)
+                    self.assertEqual(headers["Vary"], "Accept-Encoding")
+                    self.assertEqual(headers["Content-Type"],
+                                     self.TYPES[os.path.splitext(name)[1]])
+                    self.assertEqual(headers["Cache-Control"],
+                                     "public, max-age=31536000, immutable" if hashed
+                                     else "no-cache")
+                    if expected == "gzip":
+                        body = gzip.decompress(body)
+                    elif expected == "br":
+                        body = subprocess.run(["brotli", "-d", "-c"], input=body,
+                                              capture_output=True, check=True).stdout
+                    self.assertEqual(body, plain)
+        headers, body = self.fetch("", "gzip")
+        self.assertEqual(headers["Content-Type"], "text/html")
+        self.assertIn(b"Loading Brintle", gzip.decompress(body))
 
 
 class Sound(Served):
