@@ -253,6 +253,25 @@
     log.dataset.prompts = String(prompts);
   }
 
+  // The whole conversation so far, as the desktop's --log writes it (the
+  // program keeps it in its file system), downloaded under the day's date.
+  function saveTranscript(event) {
+    backToTyping(event);
+    let bytes;
+    try {
+      bytes = Module.FS.readFile('/transcript.txt');
+    } catch (error) {
+      say('There is no conversation to save yet.');
+      return;
+    }
+    const now = new Date();
+    const day = [now.getFullYear(), now.getMonth() + 1, now.getDate()]
+      .map((n) => String(n).padStart(2, '0')).join('-');
+    const time = [now.getHours(), now.getMinutes()].map((n) => String(n).padStart(2, '0')).join('');
+    offerDownload(bytes, `brintle-${day}-${time}.txt`, 'text/plain;charset=utf-8');
+  }
+  $('save-transcript').addEventListener('click', saveTranscript);
+
   // ==========================================================================
   // The sound: Web Audio square waves at the times of the program's tone
   // queue. The sound clock is the audio context's clock while it runs, and
@@ -518,6 +537,7 @@
     try {
       const bytes = copyOf(name);
       await (bytes === null ? deleteFile(name) : writeFile(name, bytes));
+      if (bytes !== null && bytes.length > 0) askToKeep(); // a statement is stored
       announceChange();
       return DONE;
     } catch (error) {
@@ -695,7 +715,28 @@
     return entry;
   }
 
+  // Persistent storage, asked for once the first statement is stored (so
+  // never before the user has typed), and what the browser answered.
+  let askedToKeep = false;
+  function askToKeep() {
+    if (askedToKeep || !navigator.storage || !navigator.storage.persist) return;
+    askedToKeep = true;
+    navigator.storage.persist().then(() => refreshPanel(), () => {});
+  }
+
+  async function showKept() {
+    const line = $('memory-kept');
+    const kept = navigator.storage && navigator.storage.persisted
+      ? await navigator.storage.persisted().catch(() => false) : false;
+    line.dataset.kept = String(kept);
+    line.textContent = kept
+      ? 'This browser has agreed to keep this memory: it will not clear it to make room.'
+      : 'This browser has not agreed to keep this memory, so it may clear it when it needs ' +
+        'room. Download keeps a copy of a name\'s file.';
+  }
+
   async function showStoredNames() {
+    await showKept();
     const list = $('memory-names');
     let stored;
     try {
@@ -758,6 +799,16 @@
     return refreshing;
   }
 
+  function offerDownload(bytes, name, type) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
   async function downloadFile(name) {
     let bytes;
     await withLock(name, async () => {
@@ -767,13 +818,7 @@
       tell(`Nothing is stored under ${name}.`);
       return;
     }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    offerDownload(bytes, name, 'application/octet-stream');
   }
 
   async function forgetFile(name) {
@@ -813,6 +858,7 @@
     }).catch(() => FAILED);
     if (outcome === DONE) {
       tell(`Stored under ${name}: ${count(survey.whole, 'statement', 'statements')}.`);
+      askToKeep();
       $('upload-file').value = '';
       $('upload-name').value = '';
       announceChange();

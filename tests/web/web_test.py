@@ -342,6 +342,47 @@ class WebEdition(Served):
         self.assertIn(said_line, b.log_lines())
         self.assertEqual(b.js("return document.activeElement.id"), "keys")
 
+    def saved_transcript(self, b):
+        """Clicks "Save transcript" and returns the file it downloads."""
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        b.driver.find_element("id", "save-transcript").click()
+        found = b.wait_until("the transcript", lambda: [
+            n for n in os.listdir(self.downloads) if re.fullmatch(
+                r"brintle-\d{4}-\d{2}-\d{2}-\d{4}\.txt", n)], timeout=20)
+        path = os.path.join(self.downloads, found[0])
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_the_saved_transcript_is_what_the_desktop_log_holds(self):
+        lines = ["n", "2", "tea", "I LIKE GREEN TEA.",
+                 "MY SISTER LIKES BLACK TEA AND SHE DRINKS IT EVERY MORNING BEFORE SHE GOES TO"
+                 " WORK AT THE MILL.", "WHY DO I LIKE TEA?", "BYE.", "q"]
+        with tempfile.TemporaryDirectory() as directory:
+            desktop = subprocess.run([DESKTOP, "--plain", "--fast", "--seed", "7"],
+                                     input="".join(l + "\n" for l in lines).encode(),
+                                     cwd=directory, capture_output=True, timeout=120).stdout
+        b = self.browser
+        b.open()
+        for line in lines[:-2]:
+            b.type(line)
+        # Saved at a prompt: every finished line so far, whatever the
+        # page's own log still shows.
+        b.js("document.getElementById('log').replaceChildren()")
+        so_far = self.saved_transcript(b)
+        self.assertGreater(so_far.count(b"\n"), 20)
+        self.assertEqual(so_far, desktop[:len(so_far)])
+        self.assertIn(b"WORK AT THE MILL.\n", so_far, "a wrapped line is one line")
+        # Saved after the end: the whole conversation, the closing notice's
+        # line about where the files are as each front end says it.
+        b.type("BYE.")
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
+        whole = self.saved_transcript(b)
+        self.assertEqual(whole, re.sub(rb"        in the directory [^\n]*\n",
+                                       b"        in this browser's storage for this page.\n",
+                                       desktop))
+
     def test_a_reload_greets_a_returning_user(self):
         b = self.browser
         b.open()
@@ -800,6 +841,46 @@ class Serving(Served):
         headers, body = self.fetch("", "gzip")
         self.assertEqual(headers["Content-Type"], "text/html")
         self.assertIn(b"Loading Brintle", gzip.decompress(body))
+
+
+class Persistence(Served):
+    """Persistent storage: asked for when the first statement is stored, and
+    the panel's word on what the browser answered."""
+
+    COUNT_ASKS = """
+        window.asks = 0;
+        const persist = StorageManager.prototype.persist;
+        StorageManager.prototype.persist = function () { asks += 1; return persist.call(this); };"""
+
+    def test_the_panel_says_whether_the_browser_keeps_the_memory(self):
+        cases = [
+            # (case, granted over the DevTools protocol, words of the panel)
+            ("as headless Chromium answers", False,
+             ["may clear it", "Download keeps a copy"]),
+            ("granted", True, ["has agreed to keep this memory"]),
+        ]
+        for case, granted, words in cases:
+            with self.subTest(case):
+                b = Browser(self.base, self.downloads, self.COUNT_ASKS)
+                try:
+                    if granted:
+                        b.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                            "permissions": ["durableStorage"], "origin": self.base.rstrip("/")})
+                    b.open()
+                    b.start("per")
+                    self.assertEqual(b.js("return asks"), 0, "nothing asked before a statement")
+                    for i in range(1, 6):
+                        b.type("MY BOAT NUMBER %d IS RED." % i)
+                        if b.stored("PER"):
+                            break
+                    b.wait_until("the question", lambda: b.js("return asks") == 1)
+                    b.driver.find_element("id", "memory-button").click()
+                    kept = b.wait_until("the answer", lambda: b.driver.find_element(
+                        "id", "memory-kept").text)
+                    for word in words:
+                        self.assertIn(word, kept)
+                finally:
+                    b.quit()
 
 
 class Sound(Served):
