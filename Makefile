@@ -11,15 +11,16 @@ PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Empty: the preset's build type.
 BUILD_TYPE ?=
-# Warnings are errors in CI (the `ci` preset's one difference from `default`).
-ifeq ($(CI),true)
-WERROR := ON
-else
-WERROR ?= OFF
-endif
+# The presets of the build and of the sanitized build: CI picks `ci` and
+# `ci-sanitize`, whose one difference is that warnings are errors.
+PRESET ?= default
+SANITIZE_PRESET ?= sanitize
+# The browser build is a project of its own, without presets: its warnings
+# are errors where the preset's are.
+WEB_WERROR := $(if $(filter ci,$(PRESET)),ON,OFF)
 
 # cmake --preset NAME -B DIR, with the settings given on the command line.
-configure_with = cmake --preset $(1) -B $(2) -DBRINTLE_WERROR=$(WERROR) \
+configure_with = cmake --preset $(1) -B $(2) \
   $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(3) $(CMAKE_EXTRA) >/dev/null
 # The program alone, for running and installing: no test package needed.
 PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
@@ -40,13 +41,13 @@ deps-package:
 	@sh tools/install-deps.sh package
 
 configure: deps
-	@$(call configure_with,default,$(BUILD),$(EVERYTHING) $(WEB_TESTS))
+	@$(call configure_with,$(PRESET),$(BUILD),$(EVERYTHING) $(WEB_TESTS))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-run
-	@$(call configure_with,default,$(BUILD),$(PROGRAM_ONLY))
+	@$(call configure_with,$(PRESET),$(BUILD),$(PROGRAM_ONLY))
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@$(abspath $(BUILD))/brintle
 
@@ -57,7 +58,7 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 install: deps-run
-	@$(call configure_with,default,$(BUILD),$(PROGRAM_ONLY))
+	@$(call configure_with,$(PRESET),$(BUILD),$(PROGRAM_ONLY))
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@cmake --install $(BUILD)
 
@@ -94,9 +95,9 @@ reproducible: deps
 	@JOBS=$(JOBS) sh tools/check-reproducible.sh
 
 # The whole test suite under the address and undefined-behaviour sanitizers
-# (the `sanitize` preset).
+# (the `sanitize` preset, or SANITIZE_PRESET).
 sanitize: deps
-	@$(call configure_with,sanitize,$(SANITIZE_BUILD))
+	@$(call configure_with,$(SANITIZE_PRESET),$(SANITIZE_BUILD))
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -115,7 +116,7 @@ WEB_TESTS = -DBRINTLE_WEB_TESTS=ON -DBRINTLE_WEB_SITE=$(CURDIR)/$(WEB_SITE)
 
 web: deps
 	@NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DBRINTLE_WEB_OUTPUT=$(CURDIR)/$(WEB_SITE) -DBRINTLE_WERROR=$(WERROR) >/dev/null
+	  -DBRINTLE_WEB_OUTPUT=$(CURDIR)/$(WEB_SITE) -DBRINTLE_WERROR=$(WEB_WERROR) >/dev/null
 	@NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves the edition on 127.0.0.1 (WEB_PORT=0: any free port).

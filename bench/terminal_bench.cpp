@@ -29,7 +29,7 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/shared/sound_out.h"
-#include "devices/terminal/terminal_parts.h"
+#include "devices/terminal/terminal.h"
 #include "effects/thinking.h"
 
 namespace {

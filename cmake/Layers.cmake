@@ -30,7 +30,8 @@ brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
 brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
   window.cpp window_parts.cpp)
 brintle_sources(BRINTLE_DEVICES_TERMINAL_SOURCES devices/terminal
-  terminal.cpp terminal_graphics.cpp)
+  capabilities.cpp frame_writer.cpp input_splitter.cpp keys.cpp picture_pacer.cpp pictures.cpp
+  terminal.cpp)
 brintle_sources(BRINTLE_DEVICES_PLAIN_SOURCES devices/plain
   plain.cpp)
 # The browser's device builds only with emscripten; its key mapping builds

@@ -16,6 +16,7 @@
 #include "chat/session.h"
 #include "devices/shared/transcript.h"
 #include "devices/web/web.h"
+#include "files.h"
 #include "memory/statement_store.h"
 
 namespace {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     if (::chdir(kFilesDirectory) != 0) throw std::runtime_error("no directory for the files");
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
-    std::unique_ptr<memory::FileGuard> files = devices::openWebFiles();
+    std::unique_ptr<memory::FileGuard> files = web::openWebFiles();
     devices::TranscriptFile log = devices::openTranscriptFile(kTranscriptPath);
     std::unique_ptr<devices::Transcript> transcript;
     if (log.fd >= 0) transcript = std::make_unique<devices::Transcript>(*page, log.fd);

@@ -115,6 +115,10 @@ enum class Setting { None, Fast, Seed, Log, Calm, TerminalGraphics, DataDir, Use
 
 using Action = CommandLine::Action;
 
+// Where an option has a meaning: in a conversation alone, or also beside a
+// memory command.
+enum class Use { Conversation, Any };
+
 // The options, in the long and the short form (0: none), and what each does.
 // clang-format off
 constexpr struct {
@@ -124,20 +128,21 @@ constexpr struct {
   FrontEnd frontEnd;
   Setting setting;
   bool takesArgument;
+  Use use;
 } kOptions[] = {
-    // long name             short action            front end             setting                    argument
-    {"--window",            0,    Action::Run,      FrontEnd::Window,     Setting::None,             false},
-    {"--terminal",          0,    Action::Run,      FrontEnd::Terminal,   Setting::None,             false},
-    {"--plain",             0,    Action::Run,      FrontEnd::Plain,      Setting::None,             false},
-    {"--fast",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Fast,             false},
-    {"--seed",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Seed,             true},
-    {"--log",               0,    Action::Run,      FrontEnd::Automatic,  Setting::Log,              true},
-    {"--calm",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Calm,             false},
-    {"--terminal-graphics", 0,    Action::Run,      FrontEnd::Automatic,  Setting::TerminalGraphics, true},
-    {"--data-dir",          0,    Action::Run,      FrontEnd::Automatic,  Setting::DataDir,          true},
-    {"--user-data",         0,    Action::Run,      FrontEnd::Automatic,  Setting::UserData,         false},
-    {"--help",              'h',  Action::Help,     FrontEnd::Automatic,  Setting::None,             false},
-    {"--version",           'V',  Action::Version,  FrontEnd::Automatic,  Setting::None,             false},
+    // long name             short action            front end             setting                    argument use
+    {"--window",            0,    Action::Run,      FrontEnd::Window,     Setting::None,             false, Use::Conversation},
+    {"--terminal",          0,    Action::Run,      FrontEnd::Terminal,   Setting::None,             false, Use::Conversation},
+    {"--plain",             0,    Action::Run,      FrontEnd::Plain,      Setting::None,             false, Use::Conversation},
+    {"--fast",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Fast,             false, Use::Conversation},
+    {"--seed",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Seed,             true,  Use::Conversation},
+    {"--log",               0,    Action::Run,      FrontEnd::Automatic,  Setting::Log,              true,  Use::Conversation},
+    {"--calm",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Calm,             false, Use::Conversation},
+    {"--terminal-graphics", 0,    Action::Run,      FrontEnd::Automatic,  Setting::TerminalGraphics, true,  Use::Conversation},
+    {"--data-dir",          0,    Action::Run,      FrontEnd::Automatic,  Setting::DataDir,          true,  Use::Any},
+    {"--user-data",         0,    Action::Run,      FrontEnd::Automatic,  Setting::UserData,         false, Use::Any},
+    {"--help",              'h',  Action::Help,     FrontEnd::Automatic,  Setting::None,             false, Use::Any},
+    {"--version",           'V',  Action::Version,  FrontEnd::Automatic,  Setting::None,             false, Use::Any},
 };
 // clang-format on
 
@@ -181,6 +186,9 @@ class Parser {
         return misuse("extra operand '" + std::string(arg) + "'");
       }
     }
+    // Only a command line that is read to its end can be contradictory:
+    // --help and --version act before it is.
+    if (!conflict_.empty()) return misuse(conflict_);
     return result_;
   }
 
@@ -203,6 +211,8 @@ class Parser {
       if (at_ + 1 == args_.size()) {
         return misuse("option '" + std::string(arg) + "' requires a name"), false;
       }
+      given(command.longName, conversationWord_);
+      commandWord_ = command.longName;
       options.command = MemoryCommand{command.kind, args_[++at_], std::nullopt};
       // The optional operand: what follows the name, unless an option.
       if (command.operand && at_ + 1 < args_.size() &&
@@ -245,6 +255,7 @@ class Parser {
   bool apply(const Option& option, std::string_view argument) {
     CommandLineOptions& options = result_.options;
     result_.action = option.action;
+    noteConflicts(option);
     if (option.frontEnd != FrontEnd::Automatic) options.frontEnd = option.frontEnd;
     switch (option.setting) {
       case Setting::None:
@@ -298,9 +309,45 @@ class Parser {
     return true;
   }
 
+  // Options that make no sense together: two front ends, both places for
+  // the files, an option of a conversation beside a memory command. The
+  // first pair found, in the order given, is the one named.
+  void noteConflicts(const Option& option) {
+    if (option.frontEnd != FrontEnd::Automatic) {
+      if (frontEndWord_.empty()) {
+        frontEndWord_ = option.longName;
+      } else if (result_.options.frontEnd != option.frontEnd) {
+        given(option.longName, frontEndWord_);
+      }
+    }
+    if (option.setting == Setting::DataDir) given(option.longName, userDataWord_);
+    if (option.setting == Setting::UserData) given(option.longName, dataDirWord_);
+    if (option.setting == Setting::DataDir) dataDirWord_ = option.longName;
+    if (option.setting == Setting::UserData) userDataWord_ = option.longName;
+    if (option.use == Use::Conversation) {
+      given(option.longName, commandWord_);
+      if (conversationWord_.empty()) conversationWord_ = option.longName;
+    }
+  }
+
+  // `word` is given where `earlier` (when not empty) already was, and the
+  // two cannot stand together.
+  void given(std::string_view word, std::string_view earlier) {
+    if (earlier.empty() || !conflict_.empty()) return;
+    conflict_ = "cannot combine '" + std::string(earlier) + "' and '" + std::string(word) + "'";
+  }
+
   const std::vector<std::string>& args_;
   std::size_t at_ = 0;
   CommandLine result_;
+  // The first option of each kind given (empty: none yet), and the first
+  // contradiction found.
+  std::string_view frontEndWord_;
+  std::string_view dataDirWord_;
+  std::string_view userDataWord_;
+  std::string_view conversationWord_;
+  std::string_view commandWord_;
+  std::string conflict_;
 };
 
 }  // namespace

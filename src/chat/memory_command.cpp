@@ -62,7 +62,9 @@ std::optional<std::string> readInput(const std::optional<std::string>& path, std
 }
 
 // --forget's N: a record number from 1 up.
-std::optional<int> recordNumber(const std::string& text) {
+std::optional<int> recordNumber(std::string_view text) {
+  // Leading zeros change nothing: 0000001 is statement 1.
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 6) return std::nullopt;
   int n = 0;
   for (char c : text) {

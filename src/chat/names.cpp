@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/codepage.h"
+#include "console/values.h"
 #include "memory/file_access.h"
 #include "memory/statement_store.h"
 
@@ -18,6 +19,15 @@ bool isValidUtf8(std::string_view bytes) {
   for (std::string_view rest = bytes; auto c = console::decodeUtf8(rest);)
     console::appendUtf8(again, *c);
   return again == bytes;
+}
+
+// Why the name question would ask again for a line that takeValue refuses.
+std::string valueRefusal(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first != std::string_view::npos && line[first] == '"') {
+    return "only blanks may follow the closing quote of a name";
+  }
+  return "a name may hold a comma only inside double quotes";
 }
 
 }  // namespace
@@ -36,8 +46,13 @@ NameCheck checkName(std::string_view answer, const std::string& directory) {
     check.refusal = "PLEASE ENTER A NAME!";
     return check;
   }
+  // A tab is the one control character a typed line can hold (the console
+  // takes byte 9 as a blank, though it shows as a circle): a file name never
+  // holds one, whatever its UTF-8 form would be. The code page's other
+  // glyphs below 32 are letters of a name like any other.
   memory::StatementStore store{console::toUtf8(name), directory};
-  if (!memory::isPlainFileName(store.fileName) || memory::nameHoldsOtherThanAFile(store)) {
+  if (name.find('\t') != std::string::npos || !memory::isPlainFileName(store.fileName) ||
+      memory::nameHoldsOtherThanAFile(store)) {
     check.refusal = std::string(kNameCannotBeUsed);
     return check;
   }
@@ -48,9 +63,16 @@ NameCheck checkName(std::string_view answer, const std::string& directory) {
 }
 
 NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory) {
-  const std::optional<std::string> codePage = console::fromUtf8(utf8);
+  NameCheck refused;
+  // The text is taken as the name question takes a typed line: leading
+  // blanks and tabs skipped, trailing ones dropped, the quote rule.
+  const std::optional<std::string> value = console::takeValue(utf8);
+  if (!value) {
+    refused.refusal = valueRefusal(utf8);
+    return refused;
+  }
+  const std::optional<std::string> codePage = console::fromUtf8(*value);
   if (!codePage) {
-    NameCheck refused;
     refused.refusal = std::string(kNameCannotBeUsed);
     return refused;
   }

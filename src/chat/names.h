@@ -21,14 +21,17 @@ struct NameCheck {
 };
 
 // The rules of the name question for an answer in the code page: at most 8
-// characters, upper-cased, not empty, a plain file name in UTF-8, and not
-// the name of anything but a regular file in `directory` (empty: the
+// characters, upper-cased, not empty, without a tab (byte 9, which the
+// console takes as a blank), a plain file name in UTF-8, and not the name
+// of anything but a regular file in `directory` (empty: the
 // current directory).
 NameCheck checkName(std::string_view answer, const std::string& directory = {});
 
-// A name given in UTF-8 (on the command line, in the web page's panel)
-// through the same rules; a character the code page cannot hold makes it
-// unusable.
+// A name given in UTF-8 (on the command line, in the web page's panel),
+// taken as the name question takes the same text typed: leading blanks and
+// tabs skipped, trailing ones dropped, the quote rule (a line the question
+// would ask again for is refused with the reason), then the rules above; a
+// character the code page cannot hold makes it unusable.
 NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory = {});
 
 // Takes the name's statement file over from an earlier version, which named

@@ -4,12 +4,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "memory/statement_store.h"
 
@@ -43,6 +48,51 @@ struct stat statusOf(int fd) {
 // O_DIRECT or O_NOATIME), so setting none clears O_NONBLOCK alone, without
 // asking for the flags first.
 void stopNonBlocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
+
+// The command name of the process `pid` ("self": this one), as the
+// system lists it; empty when it cannot be seen.
+std::string commandName(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// Who holds the lock that a wait for the lock of `fd` gave up on, as the
+// failure's reason. The system lists every lock with the process that took
+// it: a holder with this program's command name is another run of it, any
+// other holder another program. Where no holder can be seen, it is taken to
+// be another run, the one case the wait is made for.
+std::string lockHolder(int fd) {
+  const std::string anotherRun = "held by another run of brintle";
+  struct stat status {};
+  const std::string self = commandName("self");
+  if (::fstat(fd, &status) != 0 || self.empty()) return anotherRun;
+  std::ifstream locks("/proc/locks");
+  bool anotherProgram = false;
+  // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131073 0 EOF"; a waiter's line
+  // has "->" after the number.
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, advisory, access, pid, where;
+    words >> number >> kind >> advisory >> access >> pid >> where;
+    unsigned deviceMajor = 0;
+    unsigned deviceMinor = 0;
+    unsigned long long inode = 0;
+    if (kind == "->" ||
+        std::sscanf(where.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) {
+      continue;
+    }
+    if (deviceMajor != major(status.st_dev) || deviceMinor != minor(status.st_dev) ||
+        inode != static_cast<unsigned long long>(status.st_ino)) {
+      continue;
+    }
+    const std::string holder = commandName(pid);
+    if (holder == self) return anotherRun;
+    if (!holder.empty()) anotherProgram = true;
+  }
+  return anotherProgram ? "held by another program" : anotherRun;
+}
 
 }  // namespace
 
@@ -180,7 +230,8 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
       fd = Descriptor(openRetrying(name, O_RDONLY | flags));
       if (!fd.valid()) {
         if (errno == ENOENT) continue;
-        fail(error, Step::open);
+        // Reading was all that was asked for, and that is refused too.
+        fail(errno, Step::open, "opening for reading");
       }
     }
     // What was opened must be what was looked at, and a regular file:
@@ -209,7 +260,9 @@ void lock(int fd, int operation) {
       return;
     }
     if (error != EWOULDBLOCK) fail(error, Step::lock);
-    if (std::chrono::steady_clock::now() >= deadline) fail(error, Step::lock);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw StoreError(messageFor(error, Step::lock), lockHolder(fd));
+    }
     timespec pause{0, 10'000'000};  // 10 ms between tries
     ::nanosleep(&pause, nullptr);
   }

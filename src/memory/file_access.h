@@ -107,7 +107,9 @@ Descriptor openLocked(const std::string& path, Access access, Missing missing, i
                       off_t* lockedSize = nullptr);
 
 // Takes the advisory lock `operation`, waiting at most kLockWaitSeconds for
-// another run of the program to let go of the file ("Permission denied").
+// another run of the program to let go of the file ("Permission denied",
+// with the reason "held by another run of brintle", or "held by another
+// program" where the system shows that the holder is not this program).
 void lock(int fd, int operation);
 
 // ---------------------------------------------------------------------------

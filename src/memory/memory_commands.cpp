@@ -126,7 +126,12 @@ CommandResult guarded(const StatementStore& store, Changes changes,
     if (changes == Changes::file && result.status == 0) held.keep();
     return result;
   } catch (const StoreError& failure) {
-    return {1, {}, "brintle: " + store.fileName + ": " + failure.what() + "\n"};
+    // The message and, as a conversation adds it, the reason.
+    std::string line = "brintle: " + store.fileName + ": " + failure.what();
+    if (!failure.reason().empty() && failure.reason() != failure.what()) {
+      line += ": " + failure.reason();
+    }
+    return {1, {}, line + "\n"};
   }
 }
 

@@ -158,8 +158,8 @@ class StatementReader {
  private:
   GuardedFile guarded_;  // held for as long as the reader lives
   int fd_ = -1;
-  off_t size_ = 0;  // the file's size when it was locked
-  std::optional<std::string> whole_;  // the file's bytes, once a count read them all
+  off_t size_ = 0;                               // the file's size when it was locked
+  std::optional<std::string> whole_;             // the file's bytes, once a count read them all
   std::array<unsigned char, kSlotSize> slot_{};  // the record read last, when not whole_
 };
 

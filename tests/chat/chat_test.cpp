@@ -209,7 +209,8 @@ TEST(ChatFlow, NamesAreAskedAgainUntilUsable) {
                {"", "PLEASE ENTER A NAME!"},
                {"../X", "THAT NAME CANNOT BE USED!"},
                {"A/B", "THAT NAME CANNOT BE USED!"},
-               {"..", "THAT NAME CANNOT BE USED!"}};
+               {"..", "THAT NAME CANNOT BE USED!"},
+               {"B\tOB", "THAT NAME CANNOT BE USED!"}};  // a tab is no letter
   for (const Case& c : cases) {
     ChatRig rig;
     rig.device.answer("n");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/terminal/terminal_graphics.h"
+#include "devices/terminal/capabilities.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ TEST(CommandLine, RunsTakeEveryOptionInEitherSpelling) {
       {{"--window"}, "front=1"},
       {{"--terminal"}, "front=2"},
       {{"--plain"}, "front=3"},
-      {{"--window", "--plain"}, "front=3"},  // the last one asked for
       {{"--fast", "--calm"}, "front=0 fast calm"},
       {{"--seed", "7"}, "front=0 seed=7"},
       {{"--seed=0007"}, "front=0 seed=7"},
@@ -65,10 +64,13 @@ TEST(CommandLine, RunsTakeEveryOptionInEitherSpelling) {
       {{"--import", "bob", "in.txt"}, "front=0 command=2:bob:in.txt"},
       {{"--import", "bob", "-"}, "front=0 command=2:bob:-"},
       {{"--import", "bob", ""}, "front=0 command=2:bob:"},
-      {{"--import", "bob", "--fast"}, "front=0 fast command=2:bob"},
+      {{"--import", "bob", "--data-dir", "d"}, "front=0 dir=d command=2:bob"},
       {{"--forget", "sam", "3"}, "front=0 command=3:sam:3"},
       {{"--check", "sam"}, "front=0 command=4:sam"},
       {{"--repair", "sam", "--data-dir", "d"}, "front=0 dir=d command=5:sam"},
+      {{"--user-data", "--check", "sam"}, "front=0 user-data command=4:sam"},
+      {{"--plain", "--plain"}, "front=3"},
+      {{"--data-dir", "a", "--data-dir", "b"}, "front=0 dir=b"},
   };
   for (const Case& c : cases) {
     const std::string label = testing::PrintToString(c.args);
@@ -144,6 +146,15 @@ TEST(CommandLine, MisusesAreOneLineOfReasonAndTheHintWithStatus2) {
       {{"--list", "sam", "--check", "bob"}, "one memory command at a time", ""},
       {{"--forget", "sam", "3", "4"}, "extra operand '4'", ""},
       {{"--list", "sam", "bob"}, "extra operand 'bob'", ""},
+      {{"--window", "--terminal"}, "cannot combine '--window' and '--terminal'", ""},
+      {{"--plain", "--plain", "--window"}, "cannot combine '--plain' and '--window'", ""},
+      {{"--data-dir=d", "--user-data"}, "cannot combine '--data-dir' and '--user-data'", ""},
+      {{"--log", "x", "--export", "sam"}, "cannot combine '--log' and '--export'", ""},
+      {{"--repair", "sam", "--terminal-graphics=cells"},
+       "cannot combine '--repair' and '--terminal-graphics'",
+       ""},
+      // An earlier misuse is named first; a contradiction only once all is read.
+      {{"--window", "--plain", "--bogus"}, "unrecognized option '--bogus'", ""},
   };
   for (const Case& c : cases) {
     const std::string label = testing::PrintToString(c.args);

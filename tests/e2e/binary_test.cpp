@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,6 +304,19 @@ TEST(PlainBinary, MisusedCommandLinesAreReportedAsGnuProgramsDo) {
       {{"--seed="}, "brintle: invalid argument '" + kSeedRange},
       {{"--seed", "18446744073709551616"},
        "brintle: invalid argument '18446744073709551616" + kSeedRange},
+      // Options that make no sense together, named in the order given.
+      {{"--window", "--plain"}, "brintle: cannot combine '--window' and '--plain'\n"},
+      {{"--plain", "--fast", "--terminal"}, "brintle: cannot combine '--plain' and '--terminal'\n"},
+      {{"--data-dir", ".", "--user-data"},
+       "brintle: cannot combine '--data-dir' and '--user-data'\n"},
+      {{"--user-data", "--data-dir=."}, "brintle: cannot combine '--user-data' and '--data-dir'\n"},
+      {{"--log", "x", "--list", "sam"}, "brintle: cannot combine '--log' and '--list'\n"},
+      {{"--fast", "--list", "sam"}, "brintle: cannot combine '--fast' and '--list'\n"},
+      {{"--import", "sam", "--calm"}, "brintle: cannot combine '--import' and '--calm'\n"},
+      {{"--forget", "sam", "--seed=3"}, "brintle: cannot combine '--forget' and '--seed'\n"},
+      {{"--check", "sam", "--plain"}, "brintle: cannot combine '--check' and '--plain'\n"},
+      {{"--window", "--plain", "--help"}, ""},  // --help acts where it stands
+      {{"--plain", "--plain", "--version"}, ""},
   };
   for (const Case& c : cases) {
     std::string label = testing::PrintToString(c.args);
@@ -316,6 +330,31 @@ TEST(PlainBinary, MisusedCommandLinesAreReportedAsGnuProgramsDo) {
     EXPECT_EQ(run.err, c.firstLine + kTry) << label;
     EXPECT_EQ(run.out, "") << label << ": nothing of a run starts";
   }
+}
+
+TEST(PlainBinary, AContradictoryCommandLineMakesNothing) {
+  testing_support::TempDir dir;
+  const std::string home = std::filesystem::current_path() / "data-home";
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const std::vector<std::string> lines[] = {
+      {"--data-dir", ".", "--user-data", "--list", "sam"},
+      {"--user-data", "--data-dir", ".", "--import", "sam"},
+      {"--log", "talk.log", "--import", "sam"},
+      {"--terminal", "--log", "talk.log", "--plain"},
+  };
+  for (const auto& args : lines) {
+    const RunResult run = runProgram("MY DOG IS BROWN\n", args);
+    EXPECT_EQ(run.status, 2) << testing::PrintToString(args) << "\n" << run.err;
+  }
+  if (saved) {
+    ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(".")) << "no data directory, log or statement file";
 }
 
 // The example of the manual page, taken from it and run by the shell as a

@@ -1,15 +1,10 @@
 // End-to-end: the built program choosing and running its interactive front
 // ends, on a pseudo-terminal as a user's terminal would run it, and in the
 // window on SDL's offscreen driver.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/rig.h"
 
 namespace {
@@ -40,162 +36,21 @@ const Environment kNoDisplay = {
     {"XDG_RUNTIME_DIR", std::nullopt},
 };
 
-void applyEnvironment(const Environment& environment) {
-  for (const auto& [name, value] : environment) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-}
-
-[[noreturn]] void execProgram(const std::vector<std::string>& args) {
-  // As a shell starts it: an ignored SIGPIPE (the child-process runner of
-  // other tests in this process ignores it) would stay ignored across exec.
-  signal(SIGPIPE, SIG_DFL);
-  std::string exe = BRINTLE_BINARY_PATH;
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv{exe.data()};
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(127);
-}
-
 // The program on a pseudo-terminal of 80 x 25 as its controlling terminal,
 // with standard input, output and error all on it.
-class PtyProgram {
- public:
-  PtyProgram(const std::vector<std::string>& args, const Environment& environment) {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      // No core files from the crash signals.
-      rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      applyEnvironment(environment);
-      setenv("TERM", "xterm-256color", 1);
-      execProgram(args);
-    }
-    started_ = Clock::now();
-  }
-  ~PtyProgram() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  PtyProgram(const PtyProgram&) = delete;
-  PtyProgram& operator=(const PtyProgram&) = delete;
+std::unique_ptr<testing_support::ChildProcess> onTerminal(const std::vector<std::string>& args,
+                                                          Environment environment) {
+  testing_support::ChildOptions options;
+  options.arguments = args;
+  options.terminal = testing_support::TerminalSize{80, 25};
+  environment["TERM"] = "xterm-256color";
+  options.environment = environment;
+  options.noCoreFile = true;  // from the crash signals
+  return std::make_unique<testing_support::ChildProcess>(BRINTLE_BINARY_PATH, options);
+}
 
-  bool started() const { return pid_ > 0 && master_ >= 0; }
-  pid_t pid() const { return pid_; }
-
-  // Reads until `part` has been written (true) or `seconds` pass (false).
-  bool waitFor(const std::string& part, double seconds = 20.0) {
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(seconds));
-    while (output_.find(part) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) > 0 && !readSome()) return false;
-    }
-    return true;
-  }
-
-  double secondsSinceStart() const {
-    return std::chrono::duration<double>(Clock::now() - started_).count();
-  }
-
-  void type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // The terminal's modes as the program left them.
-  termios modes() const {
-    termios now{};
-    tcgetattr(master_, &now);
-    return now;
-  }
-
-  // Waits for the end and returns the raw wait status; reads what is left.
-  int wait(double seconds = 20.0) {
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(seconds));
-    while (!status_) {
-      int raw = 0;
-      pid_t done = waitpid(pid_, &raw, WNOHANG);
-      if (done == pid_) {
-        status_ = raw;
-        break;
-      }
-      if (Clock::now() >= deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &raw, 0);
-        status_ = raw;
-        ADD_FAILURE() << "the program did not end in time";
-        break;
-      }
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) readSome();
-    }
-    while (readSome()) {
-    }
-    return *status_;
-  }
-
-  const std::string& output() const { return output_; }
-
- private:
-  bool readSome() {
-    char chunk[4096];
-    ssize_t n = read(master_, chunk, sizeof chunk);
-    if (n <= 0) return false;  // EIO once the program's side is closed
-    output_.append(chunk, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  Clock::time_point started_;
-  std::optional<int> status_;
-  std::string output_;
-};
-
-// Runs the program with its standard error on a pipe and nothing on its
-// input; returns the wait status and what it wrote to standard error.
-struct PipedRun {
-  int status = 0;
-  std::string err;
-};
-PipedRun runPiped(const std::vector<std::string>& args, const Environment& environment) {
-  int err[2];
-  if (pipe(err) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    close(err[0]);
-    close(err[1]);
-    applyEnvironment(environment);
-    execProgram(args);
-  }
-  close(err[1]);
-  PipedRun run;
-  char chunk[4096];
-  for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) {
-    run.err.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(err[0]);
-  waitpid(pid, &run.status, 0);
-  return run;
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
@@ -207,26 +62,30 @@ constexpr char kFirstQuestion[] = "Would you like instructions (Y/N)? ";
 
 TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
   testing_support::TempDir dir;
-  PtyProgram program({}, kNoDisplay);
-  ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.waitFor(kFirstQuestion)) << program.output();
-  std::printf("first question on the terminal %.3f s after the start\n",
-              program.secondsSinceStart());
-  const std::string& out = program.output();
+  const Clock::time_point start = Clock::now();
+  auto program = onTerminal({}, kNoDisplay);
+  ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << program->output();
+  std::printf("first question on the terminal %.3f s after the start\n", secondsSince(start));
+  const std::string out = program->output();
   EXPECT_NE(out.find(kEnterAlternateScreen), std::string::npos) << "the terminal front end";
   EXPECT_EQ(out.find('\x1b'), 0u) << "nothing printed before it:\n"
                                   << out.substr(0, out.find('\x1b'));
-  program.type("\x03");
-  int status = program.wait();
+  program->send("\x03");
+  program->wait(20);
+  const int status = program->rawStatus();
   EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 130 : WTERMSIG(status) == SIGINT)
       << "Ctrl+C ends it";
 }
 
 TEST(FrontEndChoice, WindowWithoutADisplaySaysSoInOneLine) {
   testing_support::TempDir dir;
-  PipedRun run = runPiped({"--window"}, kNoDisplay);
-  ASSERT_TRUE(WIFEXITED(run.status));
-  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  testing_support::ChildOptions options;
+  options.arguments = {"--window"};
+  options.separateStandardError = true;
+  options.environment = kNoDisplay;
+  const testing_support::Finished run =
+      testing_support::runToEnd(BRINTLE_BINARY_PATH, options, "", 20);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "brintle: no window can be opened here (no display); try --terminal\n");
 }
 
@@ -275,19 +134,19 @@ const Environment kTerminalRun = {
 TEST(EndingBySignal, TheTerminalIsPutBackAndTheSignalEndsTheRun) {
   testing_support::TempDir dir;
   for (const SignalCase& c : kEndingSignals) {
-    PtyProgram program({"--terminal"}, kTerminalRun);
-    ASSERT_TRUE(program.started()) << c.name;
-    ASSERT_TRUE(program.waitFor(kFirstQuestion)) << c.name << "\n" << program.output();
-    termios raw = program.modes();
+    auto program = onTerminal({"--terminal"}, kTerminalRun);
+    ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << c.name << "\n" << program->output();
+    termios raw = program->terminal().modes();
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u) << c.name << ": raw while it runs";
-    kill(program.pid(), c.signal);
-    int status = program.wait();
+    kill(program->pid(), c.signal);
+    program->wait(20);
+    const int status = program->rawStatus();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
         << c.name << ": " << describe(status);
-    termios after = program.modes();
+    termios after = program->terminal().modes();
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
         << c.name << ": line mode and echo back";
-    std::string out = program.output();
+    std::string out = program->output();
     std::string tail = out.substr(out.rfind(kFirstQuestion));
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << c.name << ": cursor shown";
     EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos) << c.name << ": main screen back";
@@ -304,18 +163,18 @@ TEST(EndingBySignal, TheWindowEndsByTheSignal) {
       kProgramTakesCrashSignals,
   };
   for (const SignalCase& c : kEndingSignals) {
-    PtyProgram program({"--window"}, offscreen);
-    ASSERT_TRUE(program.started()) << c.name;
+    auto program = onTerminal({"--window"}, offscreen);
     // The handlers are in place from the start; the window opens soon after.
-    for (int i = 0; i < 500 && !catches(program.pid(), c.signal); ++i) {
+    for (int i = 0; i < 500 && !catches(program->pid(), c.signal); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(program.pid(), c.signal);
-    int status = program.wait();
+    kill(program->pid(), c.signal);
+    program->wait(20);
+    const int status = program->rawStatus();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
         << c.name << ": " << describe(status) << "\n"
-        << program.output();
+        << program->output();
   }
 }
 
@@ -323,13 +182,14 @@ TEST(EndingBySignal, TheWindowEndsByTheSignal) {
 // program: SIGXFSZ stays ignored.
 TEST(EndingBySignal, FileSizeSignalIsIgnored) {
   testing_support::TempDir dir;
-  PtyProgram program({"--terminal"}, kTerminalRun);
-  ASSERT_TRUE(program.waitFor(kFirstQuestion)) << program.output();
-  kill(program.pid(), SIGXFSZ);
-  program.type("n\r");
-  EXPECT_TRUE(program.waitFor("Thinking sounds:")) << "still running";
-  kill(program.pid(), SIGTERM);
-  int status = program.wait();
+  auto program = onTerminal({"--terminal"}, kTerminalRun);
+  ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << program->output();
+  kill(program->pid(), SIGXFSZ);
+  program->send("n\r");
+  EXPECT_TRUE(program->waitForText("Thinking sounds:", 20)) << "still running";
+  kill(program->pid(), SIGTERM);
+  program->wait(20);
+  const int status = program->rawStatus();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describe(status);
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/lock_holder.h"
 #include "support/rig.h"
 #include "support/small_disk.h"
 #include "support/statement_file.h"
@@ -380,6 +382,14 @@ TEST(MemoryCommands, ALastRecordCutShortIsTheNormalEndNotDamage) {
 // ---------------------------------------------------------------------------
 // Names and directories
 
+// The files in the current directory, by name.
+std::vector<std::string> filesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
   testing_support::TempDir dir;
   fs::create_symlink("/dev/null", "LINK");
@@ -394,6 +404,17 @@ TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
       {"..", "brintle: THAT NAME CANNOT BE USED!\n"},
       {"\xE4\xB8\xAD", "brintle: THAT NAME CANNOT BE USED!\n"},
       {"link", "brintle: THAT NAME CANNOT BE USED!\n"},
+      // What the name question would ask again for.
+      {"a,b", "brintle: a name may hold a comma only inside double quotes\n"},
+      {" \"sam\" x", "brintle: only blanks may follow the closing quote of a name\n"},
+      {"   ", "brintle: PLEASE ENTER A NAME!\n"},
+      // Control characters are never part of a file name; the code page's
+      // byte for a tab is one, though it shows as a circle.
+      {"B\tOB", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"B\x1B"
+       "OB",
+       "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"B\xE2\x97\x8BOB", "brintle: THAT NAME CANNOT BE USED!\n"},  // the tab's circle
   };
   for (const Case& c : cases) {
     for (const char* command : {"--list", "--import", "--forget", "--check"}) {
@@ -403,6 +424,43 @@ TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
     }
   }
   EXPECT_EQ(fs::read_symlink("LINK"), "/dev/null");
+  EXPECT_EQ(filesHere(), std::vector<std::string>{"LINK"}) << "a refused name makes no file";
+}
+
+TEST(MemoryCommands, ANameIsTakenAsTheNameQuestionTakesTheSameText) {
+  testing_support::TempDir dir;
+  for (const std::string text :
+       {" sam", "sam ", "\tsam\t", "\"sam\"", "  \"sam\"  ", "\"sam", "\" sam\""}) {
+    const std::string label = "'" + text + "'";
+    const bool quotedBlank = text == "\" sam\"";  // the quotes keep the blank
+    const std::string file = quotedBlank ? " SAM" : "SAM";
+    ASSERT_EQ(converse(text, {"MY DOG IS BROWN."}).status, 0) << label;
+    EXPECT_EQ(filesHere(), std::vector<std::string>{file}) << label << ": the conversation";
+    fs::remove(file);
+
+    const Outcome imported = brintle({"--import", text}, "MY CAT IS GREY\n");
+    EXPECT_EQ(imported.status, 0) << label << ": " << imported.err;
+    EXPECT_EQ(filesHere(), std::vector<std::string>{file}) << label << ": --import";
+    const Outcome listed = brintle({"--list", text});
+    EXPECT_EQ(listed.out, "1\tMY CAT IS GREY\n") << label << ": --list";
+    fs::remove(file);
+  }
+}
+
+TEST(MemoryCommands, AControlCharacterInANameIsRefusedAndAFileOfSuchANameLeftAlone) {
+  testing_support::TempDir dir;
+  // A file that an earlier version made for a name with a tab, shown as a
+  // circle.
+  const std::string tabbed = "B\xE2\x97\x8BOB";
+  const std::string bytes = statementFileBytes({"MY DOG IS BROWN."});
+  writeFileBytes(tabbed, bytes);
+  const Outcome run = converse("B\tOB\nbob", {"MY CAT IS GREY."});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("THAT NAME CANNOT BE USED!"), std::string::npos) << run.out;
+  EXPECT_EQ(filesHere(), (std::vector<std::string>{"BOB", tabbed}));
+  EXPECT_EQ(fileBytes(tabbed), bytes);
+  EXPECT_EQ(brintle({"--forget", "B\tOB"}).status, 2);
+  EXPECT_EQ(fileBytes(tabbed), bytes);
 }
 
 TEST(MemoryCommands, DataDirHoldsTheFilesOfTheConversationAndOfEveryCommand) {
@@ -458,8 +516,11 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
   ASSERT_NE(execLine.find("--user-data"), std::string::npos) << execLine;
   std::vector<std::string> arguments;
   std::istringstream words(execLine.substr(execLine.find(' ') + 1));
-  for (std::string word; words >> word;) arguments.push_back(word);
-  // In plain mode here; the front end is the one thing the test changes. A
+  for (std::string word; words >> word;) {
+    if (word != "--window") arguments.push_back(word);
+  }
+  // In plain mode here; the front end is the one thing the test changes (two
+  // would be a usage error). A
   // fixed seed: which statements are stored is then the same every time, and
   // some are.
   arguments.insert(arguments.end(), {"--plain", "--fast", "--seed", "1"});
@@ -495,6 +556,98 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
     EXPECT_EQ(list.out.substr(0, 2), "1\t") << c.label << ": " << list.out;
   }
   unsetenv("XDG_DATA_HOME");
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+// The program with `arguments`, permission bits applying even to root.
+Outcome brintleObeyingPermissions(const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.arguments = arguments;
+  options.separateStandardError = true;
+  options.obeyPermissions = true;
+  return testing_support::runToEnd(binary(), options, {}, 120);
+}
+
+TEST(MemoryCommands, AFailureSaysItsReasonAsAConversationsDoes) {
+  testing_support::TempDir dir;
+  const std::string stored = statementFileBytes(kFour);
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    fs::perms mode;
+    const char* lockHolder;  // the command name of a process holding the lock, or nullptr
+    std::string err;
+  } const cases[] = {
+      {"mode 000, a command that reads",
+       {"--list", "sam"},
+       fs::perms::none,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for reading)\n"},
+      {"mode 000, check",
+       {"--check", "sam"},
+       fs::perms::none,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for reading)\n"},
+      {"mode 000, a command that writes",
+       {"--forget", "sam", "1"},
+       fs::perms::none,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for writing)\n"},
+      {"read only, a command that writes",
+       {"--import", "sam", "in.txt"},
+       fs::perms::owner_read,
+       nullptr,
+       "brintle: SAM: Path/File access error: Permission denied (opening for writing)\n"},
+      {"held by another run",
+       {"--list", "sam"},
+       fs::perms::owner_read | fs::perms::owner_write,
+       "brintle",
+       "brintle: SAM: Permission denied: held by another run of brintle\n"},
+      {"held by another program",
+       {"--forget", "sam"},
+       fs::perms::owner_read | fs::perms::owner_write,
+       "flock",
+       "brintle: SAM: Permission denied: held by another program\n"},
+  };
+  writeFileBytes("in.txt", "A NEW STATEMENT\n");
+  for (const Case& c : cases) {
+    writeFileBytes("SAM", stored);
+    std::optional<testing_support::LockHolder> holder;
+    if (c.lockHolder != nullptr) {
+      holder.emplace("SAM", c.lockHolder);
+      ASSERT_TRUE(holder->held()) << c.label;
+    }
+    fs::permissions("SAM", c.mode);
+    const Outcome run = brintleObeyingPermissions(c.arguments);
+    holder.reset();
+    fs::permissions("SAM", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, c.err) << c.label;
+    EXPECT_EQ(run.out, "") << c.label;
+    EXPECT_EQ(fileBytes("SAM"), stored) << c.label << ": the file is untouched";
+  }
+}
+
+TEST(MemoryCommands, LeadingZerosOfAStatementNumberChangeNothing) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* number;
+    int status;
+    std::size_t left;  // statements left
+  } const cases[] = {
+      {"0000001", 0, 3}, {"0000000000000002", 0, 3}, {"04", 0, 3}, {"000", 1, 4}, {"0", 1, 4},
+  };
+  for (const Case& c : cases) {
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    const Outcome run = brintle({"--forget", "sam", c.number});
+    EXPECT_EQ(run.status, c.status) << c.number << ": " << run.err;
+    EXPECT_EQ(readStatementFile("SAM").records.size(), c.left) << c.number;
+  }
+  writeFileBytes("SAM", statementFileBytes(kFour));
+  EXPECT_EQ(brintle({"--forget", "sam", "0000001"}).out,
+            "SAM: forgot statement 1, \"YOUR DOG IS BROWN\"; 3 statements remain.\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/lock_holder.h"
 #include "support/rig.h"
 #include "support/small_disk.h"
 #include "support/statement_file.h"
@@ -268,21 +269,27 @@ TEST_F(Faults, ADamagedRecordStopsTheRunAndTheFileIsKept) {
   EXPECT_EQ(file.bytes, bytes) << "a damaged file is never written";
 }
 
-// Another run of the program holds the file past the wait for its lock.
+// Another run of the program, or another program, holds the file past the
+// wait for its lock: the reason says which.
 TEST_F(Faults, AFileHeldByAnotherRunIsPermissionDeniedAndSaysWhoHoldsIt) {
   writeFile(work_ / kFile, testing_support::statementFileBytes(storedTexts(1, 3)));
-  int held = open((work_ / kFile).c_str(), O_RDWR);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  ChildProcess child(binary(), options());
-  child.send(kStart + statements(4, 6));
-  child.closeInput();
-  const int status = child.wait(kTimeout);
-  close(held);
+  struct Case {
+    const char* holder;  // its command name
+    const char* reason;
+  } const cases[] = {{"brintle", "held by another run of brintle"},
+                     {"flock", "held by another program"}};
+  for (const Case& c : cases) {
+    testing_support::LockHolder held((work_ / kFile).string(), c.holder);
+    ASSERT_TRUE(held.held()) << c.holder;
+    ChildProcess child(binary(), options());
+    child.send(kStart + statements(4, 6));
+    child.closeInput();
+    const int status = child.wait(kTimeout);
 
-  EXPECT_EQ(lastLine(child), "Permission denied") << child.transcript();
-  EXPECT_EQ(child.errorOutput(), "brintle: SAM: held by another run of brintle\n");
-  EXPECT_EQ(status, 1);
+    EXPECT_EQ(lastLine(child), "Permission denied") << c.holder << "\n" << child.transcript();
+    EXPECT_EQ(child.errorOutput(), std::string("brintle: SAM: ") + c.reason + "\n") << c.holder;
+    EXPECT_EQ(status, 1) << c.holder;
+  }
 }
 
 TEST_F(Faults, AWriteBeyondTheFileSizeLimitIsADiskFullAndLeavesNoPartRecord) {

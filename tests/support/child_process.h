@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -28,7 +30,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
+
 namespace testing_support {
+
+// The size of a pseudo-terminal, in cells.
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
 
 struct ChildOptions {
   std::vector<std::string> arguments = {"--plain"};
@@ -44,6 +54,13 @@ struct ChildOptions {
   // pipe, as a shell's `> FILE` does; or closed, as `>&-` leaves it.
   std::optional<std::string> outputFile;
   bool closeStandardOutput = false;
+  // Standard input, output and error all on a new pseudo-terminal of this
+  // size, the child's controlling terminal, in place of the pipes: what the
+  // program shows is its output, what is sent is typed (terminal()).
+  std::optional<TerminalSize> terminal;
+  // Changes to the child's environment: a value to set, or nothing to unset.
+  std::map<std::string, std::optional<std::string>> environment;
+  bool noCoreFile = false;  // a crash leaves no core file
 };
 
 // Drops, for this process and whatever it executes, the capabilities that
@@ -75,6 +92,11 @@ class ChildProcess {
     int err[2] = {-1, -1};
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
     if (options.separateStandardError && pipe(err) != 0) throw std::runtime_error("pipe failed");
+    if (options.terminal) {
+      terminal_ =
+          std::make_unique<PseudoTerminal>(options.terminal->columns, options.terminal->rows);
+      if (!terminal_->opened()) throw std::runtime_error("no pseudo-terminal");
+    }
     // Made before the fork: the child may only call what is safe after it.
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -82,9 +104,18 @@ class ChildProcess {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(options.separateStandardError ? err[1] : out[1], 2);
+      if (terminal_) {
+        // A session of its own, with the pseudo-terminal as its terminal.
+        const int tty = terminal_->terminalSide();
+        if (setsid() < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(126);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+      } else {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(options.separateStandardError ? err[1] : out[1], 2);
+      }
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
         if (fd >= 0) close(fd);
       }
@@ -106,6 +137,17 @@ class ChildProcess {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       }
       if (options.obeyPermissions && !dropPermissionOverride()) _exit(126);
+      if (options.noCoreFile) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+      }
+      for (const auto& [name, value] : options.environment) {
+        if (value) {
+          setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          unsetenv(name.c_str());
+        }
+      }
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
@@ -113,6 +155,14 @@ class ChildProcess {
     close(out[1]);
     input_ = in[1];
     output_ = out[0];
+    if (terminal_) {
+      // The terminal stands in for both pipes.
+      close(input_);
+      close(output_);
+      terminal_->closeTerminalSide();
+      input_ = dup(terminal_->userSide());
+      output_ = dup(terminal_->userSide());
+    }
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
     if (options.separateStandardError) {
       close(err[1]);
@@ -137,6 +187,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+
+  // The pseudo-terminal the child runs on (ChildOptions::terminal).
+  PseudoTerminal& terminal() { return *terminal_; }
 
   // Writes all of `text` to the child's standard input (false if it is
   // gone). What the child writes meanwhile is read, so that a long script
@@ -197,6 +250,15 @@ class ChildProcess {
         seconds);
   }
 
+  // Waits until `text` has been shown.
+  bool waitForText(std::string_view text, double seconds) {
+    return readUntil(
+        [&](const std::vector<std::string>&) {
+          return transcript().find(text) != std::string::npos;
+        },
+        seconds);
+  }
+
   void killNow() { kill(pid_, SIGKILL); }
 
   // Waits for the child to end (reading the rest of its output) and returns
@@ -207,6 +269,7 @@ class ChildProcess {
       int raw = 0;
       if (!ended_) kill(pid_, SIGKILL);  // still running after the time allowed
       waitpid(pid_, &raw, 0);
+      raw_ = raw;
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     }
     drain();
@@ -216,6 +279,10 @@ class ChildProcess {
     }
     return *status_;
   }
+
+  // The status as waitpid gave it, once wait() has returned: whether the
+  // child exited or was killed, and by what.
+  int rawStatus() const { return raw_; }
 
   const std::vector<std::string>& lines() const { return lines_; }
 
@@ -263,7 +330,8 @@ class ChildProcess {
         partial_.erase(0, start);
         continue;
       }
-      if (n == 0) ended_ = true;
+      // A pseudo-terminal says EIO where a pipe says its end.
+      if (n == 0 || (n < 0 && errno == EIO)) ended_ = true;
       if (n < 0 && errno == EINTR) continue;
       return;
     }
@@ -275,6 +343,8 @@ class ChildProcess {
   int error_ = -1;
   bool ended_ = false;
   std::optional<int> status_;
+  int raw_ = 0;
+  std::unique_ptr<PseudoTerminal> terminal_;
   std::vector<std::string> lines_;
   std::string partial_;
   std::string errors_;

@@ -7,7 +7,8 @@
 
 #include "console/device.h"
 #include "devices/shared/sound_out.h"
-#include "devices/terminal/terminal_graphics.h"
+#include "devices/terminal/capabilities.h"
+#include "devices/terminal/frame_writer.h"
 
 namespace devices {
 
@@ -36,5 +37,22 @@ bool stdioIsTerminal();
 // modes cannot be set, or when another terminal device is already open.
 std::unique_ptr<console::Device> openTerminal(
     devices::SoundOut& sound, std::optional<terminal::Graphics> graphics = std::nullopt);
+
+namespace terminal {
+
+// openTerminal on `inFd` (read, and its modes set) and `outFd` (written);
+// the descriptors stay open. nullptr when either is not a terminal, the modes
+// cannot be set, or another terminal device is open.
+// `graphics` forces how the thinking lines are shown; without it the terminal
+// is asked at start (see openTerminal).
+// `titles`: the terminal has a title (hasTitle), which then shows the
+// muted state; the user's own title is saved on the terminal's title stack
+// and put back on every way out either way.
+std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
+                                                ColourMode mode,
+                                                std::optional<Graphics> graphics = std::nullopt,
+                                                bool titles = true);
+
+}  // namespace terminal
 
 }  // namespace devices

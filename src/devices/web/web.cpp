@@ -38,9 +38,6 @@ double brintle_host_sound_clock();
 void brintle_host_sound_play(int hz, double start, double end);
 void brintle_host_sound_silence();
 void brintle_host_sound_mute(int on);
-int brintle_host_file_acquire(const char* name);  // waits
-int brintle_host_file_keep(const char* name);     // waits
-void brintle_host_file_release(const char* name);
 void brintle_host_ended(int status, const char* failure);
 }
 
@@ -269,37 +266,6 @@ class WebPage final : public console::Device {
   std::vector<std::size_t> wrappedRows_;
 };
 
-// ============================================================================
-// The statement files
-// ============================================================================
-
-memory::FileGuard::Outcome outcomeOf(int code) {
-  switch (code) {
-    case 0:
-      return memory::FileGuard::Outcome::done;
-    case 1:
-      return memory::FileGuard::Outcome::busy;
-    case 2:
-      return memory::FileGuard::Outcome::full;
-    default:
-      return memory::FileGuard::Outcome::failed;
-  }
-}
-
-class WebFiles final : public memory::FileGuard {
- public:
-  std::string place() const override { return "this browser's storage for this page"; }
-  Outcome acquire(const std::string& fileName) override {
-    return outcomeOf(brintle_host_file_acquire(fileName.c_str()));
-  }
-  Outcome keep(const std::string& fileName) override {
-    return outcomeOf(brintle_host_file_keep(fileName.c_str()));
-  }
-  void release(const std::string& fileName) override {
-    brintle_host_file_release(fileName.c_str());
-  }
-};
-
 }  // namespace
 
 std::unique_ptr<SoundOut> openWebSpeaker() { return std::make_unique<WebSpeaker>(); }
@@ -307,8 +273,6 @@ std::unique_ptr<SoundOut> openWebSpeaker() { return std::make_unique<WebSpeaker>
 std::unique_ptr<console::Device> openWebPage(SoundOut& sound) {
   return std::make_unique<WebPage>(sound);
 }
-
-std::unique_ptr<memory::FileGuard> openWebFiles() { return std::make_unique<WebFiles>(); }
 
 void webRunEnded(int status, const char* failure) { brintle_host_ended(status, failure); }
 

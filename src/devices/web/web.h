@@ -1,14 +1,13 @@
 // The browser front end: the console in a web page, built with emscripten.
 // The page (web/) draws, takes the keys and plays the tones; this side is
-// the Device and Speaker the console talks to, and the guard that keeps the
-// statement files in the browser's own storage.
+// the Device and Speaker the console talks to. (The guard that keeps the
+// statement files in the browser's storage is the page's entry's: web/files.h.)
 #pragma once
 
 #include <memory>
 
 #include "console/device.h"
 #include "devices/shared/sound_out.h"
-#include "memory/statement_store.h"
 
 namespace devices {
 
@@ -25,12 +24,6 @@ std::unique_ptr<SoundOut> openWebSpeaker();
 // Every finished row also goes to the page's log for screen readers. `sound`
 // must outlive the device.
 std::unique_ptr<console::Device> openWebPage(SoundOut& sound);
-
-// The statement files of the page: stored in the browser's IndexedDB, one
-// entry per name, and brought into the current directory for one store
-// operation at a time under an exclusive Web Lock named by the name, written
-// back before the lock is let go.
-std::unique_ptr<memory::FileGuard> openWebFiles();
 
 // The end of the run, for the page to say so: `failure` is the message of a
 // failure that stopped it, or empty.

@@ -148,7 +148,7 @@ RenderPath renderPathHere() {
 
 SDL_Rect sdlRect(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
-class Window final : public console::Device {
+class Window final : public WindowDevice {
  public:
   explicit Window(SoundOut& sound) : sound_(sound) {}
   Window(const Window&) = delete;
@@ -255,7 +255,7 @@ class Window final : public console::Device {
     }
   }
 
-  Frame frame() {
+  Frame frame() override {
     Frame result;
     int width = scaler_.outputWidth();
     int height = scaler_.outputHeight();
@@ -283,7 +283,7 @@ class Window final : public console::Device {
     return result;
   }
 
-  void resize(int width, int height) {
+  void resize(int width, int height) override {
     SDL_SetWindowSize(window_, width, height);
     exposed_ = true;
   }
@@ -611,20 +611,14 @@ class Window final : public console::Device {
 
 }  // namespace
 
-std::unique_ptr<console::Device> openWindow(SoundOut& sound) {
+std::unique_ptr<WindowDevice> openWindow(SoundOut& sound) {
   auto window = std::make_unique<Window>(sound);
   if (!window->open()) return nullptr;
   return window;
 }
 
-Frame windowFrame(console::Device& device) {
-  auto* window = dynamic_cast<Window*>(&device);
-  if (window == nullptr) return {};
-  return window->frame();
-}
+Frame windowFrame(WindowDevice& window) { return window.frame(); }
 
-void resizeWindow(console::Device& device, int width, int height) {
-  if (auto* window = dynamic_cast<Window*>(&device)) window->resize(width, height);
-}
+void resizeWindow(WindowDevice& window, int width, int height) { window.resize(width, height); }
 
 }  // namespace devices

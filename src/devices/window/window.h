@@ -12,6 +12,28 @@
 
 namespace devices {
 
+// A window's whole output (letterbox included) as 0xRRGGBB per pixel, row by
+// row.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const {
+    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)];
+  }
+};
+
+// The window is a Device with two more things for tests and screenshots: what
+// it shows, and a size set as a user would set it.
+class WindowDevice : public console::Device {
+ public:
+  // What the window shows now, as the last frame left it; empty when it has
+  // not been shown yet or the read fails.
+  virtual Frame frame() = 0;
+  virtual void resize(int width, int height) = 0;
+};
+
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
 // SDL video cannot start (the caller then falls back to the terminal).
 //
@@ -47,29 +69,15 @@ namespace devices {
 // kSoundWakeCode (at most one waits in the queue); a wait may then return
 // early without an event, so that the console looks at the sound clock
 // again. `sound` must outlive the window.
-std::unique_ptr<console::Device> openWindow(SoundOut& sound);
+std::unique_ptr<WindowDevice> openWindow(SoundOut& sound);
 
 // The code of the SDL user event that wakes a waiting window.
 inline constexpr std::int32_t kSoundWakeCode = 0x53574B45;
 
-// What a window shows now: its whole output (letterbox included) as
-// 0xRRGGBB per pixel, row by row, as the last frame left it. Empty when
-// `device` is not a window, has not been shown yet, or the read fails.
-// For tests and screenshots.
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> rgb;
-  std::uint32_t at(int x, int y) const {
-    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(x)];
-  }
-};
-Frame windowFrame(console::Device& device);
+Frame windowFrame(WindowDevice& window);
 
-// Sets a window's size in pixels, as a user dragging its border would; the
-// next wait shows the picture at that size. Nothing when `device` is not a
-// window. For tests and screenshots.
-void resizeWindow(console::Device& device, int width, int height);
+// Sets the window's size in pixels, as a user dragging its border would; the
+// next wait shows the picture at that size. For tests and screenshots.
+void resizeWindow(WindowDevice& window, int width, int height);
 
 }  // namespace devices

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "devices/shared/sound_out.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -287,12 +288,10 @@ TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {
   // has shown the typed line and its newline already; when it goes
   // elsewhere (a log file), the row is written whole.
   for (bool sameTerminal : {true, false}) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    testing_support::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.opened());
+    const int master = terminal.userSide();
+    const int slave = terminal.terminalSide();
     Pipes pipes("");
     {
       auto device = devices::openPlain(slave, sameTerminal ? slave : pipes.out());
@@ -310,11 +309,7 @@ TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {
       device->rowFinished("HELLO SAM", kClosed);
     }
     if (sameTerminal) {
-      std::string shown;
-      char buffer[256];
-      int flags = fcntl(master, F_GETFL);
-      fcntl(master, F_SETFL, flags | O_NONBLOCK);
-      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+      const std::string shown = terminal.drain();
       // The terminal's own echo shows "sam" once; ours would show it twice.
       std::size_t first = shown.find("sam");
       ASSERT_NE(first, std::string::npos) << shown;
@@ -324,8 +319,6 @@ TEST(PlainDevice, TerminalOnTheInputHasAlreadyShownTheTypedLine) {
     } else {
       EXPECT_EQ(pipes.output(), "NAME? sam\nHELLO SAM\n");
     }
-    close(slave);
-    close(master);
   }
 }
 

@@ -1,5 +1,4 @@
-// The terminal front end: its key parser, colour mapping and frame renderer
-// on their own, and the device itself on a pseudo-terminal.
+// The terminal front end: the device itself on a pseudo-terminal.
 #include "devices/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -26,7 +25,9 @@
 #include "console/keys.h"
 #include "devices/shared/signals.h"
 #include "devices/shared/sound_out.h"
-#include "devices/terminal/terminal_parts.h"
+#include "devices/terminal/pictures.h"
+#include "support/pseudo_terminal.h"
+#include "support/screen_cells.h"
 
 namespace {
 
@@ -34,382 +35,42 @@ using console::InputEvent;
 using console::WaitFor;
 using Kind = console::InputEvent::Kind;
 namespace term = devices::terminal;
+using testing_support::cellAt;
+using testing_support::print;
 namespace keys = console::keys;
-
-// ============================================================================
-// Keys
-// ============================================================================
-
-std::string describe(const term::ParsedInput& p) {
-  std::string text = std::to_string(p.consumed) + ":";
-  if (p.toggleMute) text += "mute";
-  if (p.suspend) text += "suspend";
-  if (!p.event) return text;
-  switch (p.event->kind) {
-    case Kind::Character:
-      return text + "char " + std::to_string(p.event->ch);
-    case Kind::Enter:
-      return text + "enter";
-    case Kind::Backspace:
-      return text + "backspace";
-    case Kind::Key:
-      return text + "key " + std::to_string(p.event->code);
-    case Kind::Refused:
-      return text + "refused";
-    case Kind::Quit:
-      return text + "quit " + std::to_string(p.event->exitStatus);
-  }
-  return text;
-}
-
-std::string key(std::size_t consumed, int code) {
-  return std::to_string(consumed) + ":key " + std::to_string(code);
-}
-
-TEST(TerminalKeys, CompleteInputParses) {
-  struct Case {
-    const char* label;
-    std::string bytes;
-    std::string parsed;
-  };
-  const Case cases[] = {
-      {"ASCII letter", "a", "1:char 97"},
-      {"only the first key", "ab", "1:char 97"},
-      {"e acute", "\xC3\xA9", "2:char 130"},
-      {"euro sign is refused", "\xE2\x82\xAC", "3:refused"},
-      {"stray continuation byte",
-       "\x80"
-       "a",
-       "1:refused"},
-      {"CR", "\r", "1:enter"},
-      {"LF", "\n", "1:enter"},
-      {"pasted CR LF is one Enter", "\r\n", "2:enter"},
-      {"DEL", "\x7F", "1:backspace"},
-      {"BS", "\x08", "1:backspace"},
-      {"Ctrl+C", "\x03", "1:quit 130"},
-      {"Ctrl+Z", "\x1A", "1:suspend"},
-      {"other control byte", "\x01", "1:refused"},
-      {"Tab", "\t", key(1, 0x0F)},
-      {"Up", "\x1B[A", key(3, keys::kScanUp)},
-      {"Down", "\x1B[B", key(3, keys::kScanDown)},
-      {"Right", "\x1B[C", key(3, keys::kScanRight)},
-      {"Left", "\x1B[D", key(3, keys::kScanLeft)},
-      {"Ctrl+Right", "\x1B[1;5C", key(6, keys::kScanRight)},
-      {"Left in application mode", "\x1BOD", key(3, keys::kScanLeft)},
-      {"Home", "\x1B[H", key(3, keys::kScanHome)},
-      {"End as 4~", "\x1B[4~", key(4, keys::kScanEnd)},
-      {"Insert", "\x1B[2~", key(4, keys::kScanInsert)},
-      {"Delete", "\x1B[3~", key(4, keys::kScanDelete)},
-      {"Page Down", "\x1B[6~", key(4, keys::kScanPageDown)},
-      {"F1 as SS3", "\x1BOP", key(3, keys::kScanF1)},
-      {"F4 as SS3", "\x1BOS", key(3, keys::kScanF1 + 3)},
-      {"F1 on the Linux console", "\x1B[[A", key(4, keys::kScanF1)},
-      {"F5", "\x1B[15~", key(5, keys::kScanF1 + 4)},
-      {"F6", "\x1B[17~", key(5, keys::kScanF1 + 5)},
-      {"F10", "\x1B[21~", key(5, keys::kScanF1 + 9)},
-      {"F11", "\x1B[23~", key(5, keys::kScanF11)},
-      {"F12 with Shift", "\x1B[24;2~", key(7, keys::kScanF12)},
-      {"F8 mutes and is no key", "\x1B[19~", "5:mute"},
-      {"unknown number", "\x1B[99~", "5:"},
-      {"unknown final", "\x1B[5n", "4:"},
-      {"unknown SS3", "\x1BOz", "3:"},
-      {"ESC ESC: the first is Escape", "\x1B\x1B[A", key(1, keys::kScanEscape)},
-      {"Alt+x: Escape, then x", "\x1Bx", key(1, keys::kScanEscape)},
-      {"CSI broken by a control byte", "\x1B[1\x03", "3:"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.parsed) << c.label;
-  }
-}
-
-TEST(TerminalKeys, IncompleteInputWaitsThenGivesWayToEscape) {
-  struct Case {
-    const char* label;
-    std::string bytes;
-    std::string waiting;  // more may come
-    std::string final;    // nothing more came in time
-  };
-  const Case cases[] = {
-      {"lone ESC", "\x1B", "0:", key(1, keys::kScanEscape)},
-      {"ESC [", "\x1B[", "0:", key(1, keys::kScanEscape)},
-      {"ESC [ number", "\x1B[1;5", "0:", key(1, keys::kScanEscape)},
-      {"ESC O", "\x1BO", "0:", key(1, keys::kScanEscape)},
-      {"ESC [ [", "\x1B[[", "0:", key(1, keys::kScanEscape)},
-      {"half of e acute", "\xC3", "0:", "1:refused"},
-      {"two thirds of the euro sign", "\xE2\x82", "0:", "2:refused"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.waiting) << c.label;
-    EXPECT_EQ(describe(term::parseInput(c.bytes, true)), c.final) << c.label;
-  }
-  // A lead byte followed by something that cannot continue it is refused at
-  // once rather than waited on.
-  EXPECT_EQ(describe(term::parseInput("\xC3"
-                                      "a",
-                                      false)),
-            "1:refused");
-  // A runaway sequence is dropped once it is too long to be a key.
-  std::string runaway = "\x1B[" + std::string(40, '1');
-  EXPECT_EQ(term::parseInput(runaway, false).consumed, runaway.size());
-}
-
-// ============================================================================
-// Colours
-// ============================================================================
-
-TEST(TerminalColours, NearestOf256) {
-  struct Case {
-    const char* label;
-    console::Rgb rgb;
-    int index;
-  };
-  const Case cases[] = {
-      {"black", {0x00, 0x00, 0x00}, 16},
-      {"white", {0xFF, 0xFF, 0xFF}, 231},
-      {"blue AA", {0x00, 0x00, 0xAA}, 16 + 3},
-      {"red AA", {0xAA, 0x00, 0x00}, 16 + 36 * 3},
-      {"brown", {0xAA, 0x55, 0x00}, 16 + 36 * 3 + 6 * 1},
-      {"light grey is a grey of the ramp", {0xAA, 0xAA, 0xAA}, 248},
-      {"dark grey is a grey of the ramp", {0x55, 0x55, 0x55}, 240},
-      {"light red", {0xFF, 0x55, 0x55}, 16 + 36 * 5 + 6 * 1 + 1},
-      {"yellow", {0xFF, 0xFF, 0x55}, 16 + 36 * 5 + 6 * 5 + 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(term::nearest256(c.rgb), c.index) << c.label;
-  for (int code = 0; code < 64; ++code) {
-    int index = term::nearest256(console::rgbOfColourCode(code));
-    EXPECT_GE(index, 16) << "colour code " << code << ": entries 0..15 vary between terminals";
-    EXPECT_LE(index, 255) << "colour code " << code;
-  }
-}
-
-TEST(TerminalColours, ModeFromColorTerm) {
-  EXPECT_EQ(term::colourModeFor("truecolor"), term::ColourMode::TrueColour);
-  EXPECT_EQ(term::colourModeFor("24bit"), term::ColourMode::TrueColour);
-  EXPECT_EQ(term::colourModeFor(nullptr), term::ColourMode::Palette256);
-  EXPECT_EQ(term::colourModeFor(""), term::ColourMode::Palette256);
-  EXPECT_EQ(term::colourModeFor("yes"), term::ColourMode::Palette256);
-}
-
-// ============================================================================
-// Frames
-// ============================================================================
-
-console::Cell& cellAt(console::Screen& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>((row - 1) * console::kTextColumns + column - 1)];
-}
-
-void print(console::Screen& screen, int row, int column, std::string_view text,
-           std::uint8_t attribute) {
-  for (char c : text) {
-    console::Cell& cell = cellAt(screen, row, column++);
-    cell.ch = static_cast<std::uint8_t>(c);
-    cell.attribute = attribute;
-    cell.printed = true;
-  }
-  ++screen.rowVersion[static_cast<std::size_t>(row - 1)];
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
-// Cursor placements in the output: ESC [ row ; column H.
-std::size_t placements(const std::string& text) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find("\x1B["); at != std::string::npos;
-       at = text.find("\x1B[", at + 1)) {
-    std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-    if (end != std::string::npos && text[end] == 'H' && end > at + 2) ++n;
-  }
-  return n;
-}
-
-class TerminalFrames : public ::testing::Test {
- protected:
-  std::string frame(term::ColourMode mode = term::ColourMode::TrueColour) {
-    std::string out;
-    term::renderFrame(screen, mode, shown, out);
-    return out;
-  }
-  console::Screen screen;
-  term::Shown shown;
-};
-
-TEST_F(TerminalFrames, FirstFrameDrawsAllAndAnUnchangedScreenNothing) {
-  std::string first = frame();
-  EXPECT_NE(first.find("\x1B[2J"), std::string::npos) << "the terminal is cleared first";
-  EXPECT_EQ(count(first, " "), 25u * 80u) << "every cell is written";
-  EXPECT_EQ(first.find("\x1B[?25h"), std::string::npos) << "no cursor while nobody types";
-  EXPECT_FALSE(term::needsFrame(screen, shown));
-  EXPECT_EQ(frame(), "");
-  // A row whose version moved but whose cells look the same writes nothing.
-  ++screen.rowVersion[3];
-  EXPECT_TRUE(term::needsFrame(screen, shown));
-  EXPECT_EQ(frame(), "");
-}
-
-TEST_F(TerminalFrames, OnlyChangedCellsAreWritten) {
-  frame();
-  print(screen, 20, 5, "HI", 6);
-  std::string out = frame();
-  EXPECT_EQ(placements(out), 1u) << "one run of cells: " << out;
-  EXPECT_NE(out.find("\x1B[20;5H"), std::string::npos) << out;
-  EXPECT_NE(out.find("38;2;170;85;0"), std::string::npos) << "brown text: " << out;
-  EXPECT_NE(out.find("HI"), std::string::npos) << out;
-
-  // Two changes apart on one row: two placements, the cells between kept.
-  print(screen, 20, 5, "H", 7);
-  print(screen, 20, 30, "X", 7);
-  out = frame();
-  EXPECT_EQ(placements(out), 2u) << out;
-  EXPECT_EQ(out.find("I"), std::string::npos) << "the unchanged I is not written again";
-}
-
-TEST_F(TerminalFrames, CodePageGlyphsComeOutAsUtf8) {
-  frame();
-  print(screen, 1, 1, "\x82\x01\xDB", 7);
-  std::string out = frame();
-  EXPECT_NE(out.find("é☺█"), std::string::npos) << out;
-}
-
-TEST_F(TerminalFrames, ThinkingLinesShowAsColouredBlanks) {
-  frame();
-  // Lines in attribute 4 (red) and, later in the next cell, 9 (light blue).
-  cellAt(screen, 3, 10).lineAttribute = 4;
-  cellAt(screen, 3, 11).lineAttribute = 9;
-  ++screen.rowVersion[2];
-  std::string out = frame();
-  EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << out;
-  EXPECT_NE(out.find("48;2;85;85;255m "), std::string::npos) << out;
-  // In 256 colours the same cells use the nearest palette entries.
-  shown = term::Shown{};
-  out = frame(term::ColourMode::Palette256);
-  EXPECT_NE(out.find("48;5;124m "), std::string::npos) << out;
-  EXPECT_EQ(out.find("38;2"), std::string::npos) << "no 24-bit colour in 256 mode";
-  EXPECT_EQ(out.find("48;2"), std::string::npos) << "no 24-bit colour in 256 mode";
-}
-
-TEST_F(TerminalFrames, PaletteChangeRecoloursEveryCellOfTheAttribute) {
-  print(screen, 19, 1, "ABC", 6);
-  print(screen, 25, 1, "DE", 8);
-  cellAt(screen, 1, 1).lineAttribute = 6;
-  ++screen.rowVersion[0];
-  frame();
-  screen.palette[6] = 4;  // brown becomes red
-  screen.textPalette[6] = 4;
-  ++screen.paletteVersion;
-  std::string out = frame();
-  EXPECT_NE(out.find("ABC"), std::string::npos) << out;
-  EXPECT_NE(out.find("48;2;170;0;0m "), std::string::npos) << "the line cell too: " << out;
-  EXPECT_EQ(out.find("DE"), std::string::npos) << "text in another colour stays: " << out;
-  EXPECT_EQ(placements(out), 2u) << out;
-
-  // A calm run's palettes apart: the text of rows 19..25 follows the text
-  // palette alone, the thinking lines the other one.
-  screen.palette[6] = 20;
-  ++screen.paletteVersion;
-  out = frame();
-  EXPECT_EQ(out.find("ABC"), std::string::npos) << "the text keeps its colour: " << out;
-  EXPECT_NE(out.find("48;2;170;85;0m "), std::string::npos) << "the line cell is brown: " << out;
-  screen.textPalette[6] = 20;
-  ++screen.paletteVersion;
-  out = frame();
-  EXPECT_NE(out.find("38;2;170;85;0mABC"), std::string::npos) << "now the text: " << out;
-  EXPECT_EQ(placements(out), 1u) << out;
-
-  // The background colour changes every cell.
-  screen.palette[0] = 1;
-  ++screen.paletteVersion;
-  out = frame();
-  EXPECT_EQ(placements(out), 25u) << "one run per row: " << out;
-  EXPECT_EQ(count(out, " "), 25u * 80u - 5u - 1u) << "all but the text and the line cell";
-}
-
-TEST_F(TerminalFrames, CursorShowsWhereTheUserTypes) {
-  frame();
-  screen.typing = true;
-  screen.cursorRow = 25;
-  screen.cursorColumn = 7;
-  std::string out = frame();
-  EXPECT_EQ(out, "\x1B[25;7H\x1B[?25h");
-  EXPECT_EQ(frame(), "");
-  // Typing a character: hidden while the cell is written, then shown again
-  // after it.
-  print(screen, 25, 7, "A", 8);
-  screen.cursorColumn = 8;
-  out = frame();
-  EXPECT_EQ(out.rfind("\x1B[?25l", 0), 0u) << out;
-  EXPECT_NE(out.find("\x1B[25;8H\x1B[?25h"), std::string::npos) << out;
-  screen.typing = false;
-  EXPECT_EQ(frame(), "\x1B[?25l");
-}
-
-TEST(TerminalTitle, OnlyWhereTheTerminalHasOne) {
-  struct Case {
-    const char* term;
-    bool title;
-  } cases[] = {
-      {"xterm-256color", true}, {"tmux-256color", true},  {"screen", true}, {"vt220", true},
-      {"linux", false},         {"linux-16color", false}, {"dumb", false},  {"", false},
-      {nullptr, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(term::hasTitle(c.term), c.title) << (c.term ? c.term : "(unset)");
-  }
-  EXPECT_EQ(term::titleSequence(false), "\x1b]2;Brintle\x1b\\");
-  EXPECT_EQ(term::titleSequence(true), "\x1b]2;Brintle (muted)\x1b\\");
-}
-
-TEST(TerminalText, SizeRequest) {
-  EXPECT_EQ(term::sizeRequest(60, 20), "Please make the terminal at least 80 x 25 (now 60 x 20).");
-}
 
 // ============================================================================
 // The device on a pseudo-terminal
 // ============================================================================
 
-// A pseudo-terminal of a given size, with everything the device writes to it
-// collected by a thread (or, without one, read when asked).
+// A pseudo-terminal of a given size (testing_support::PseudoTerminal), with
+// everything the device writes to it collected by a thread (or, without one,
+// read when asked), and the device attributes request answered as a terminal
+// answers it.
 class Pty {
  public:
-  explicit Pty(int columns = 80, int rows = 25, bool collecting = true) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+  explicit Pty(int columns = 80, int rows = 25, bool collecting = true) : terminal_(columns, rows) {
+    if (!terminal_.opened()) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave_ < 0) ADD_FAILURE() << "no slave side";
-    resize(columns, rows);
-    tcgetattr(slave_, &original_);
+    master_ = terminal_.userSide();
+    tcgetattr(terminal_.terminalSide(), &original_);
     if (collecting) reader_ = std::thread([this] { collect(); });
   }
   ~Pty() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    close(slave_);
-    close(master_);
   }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  int slave() const { return slave_; }
+  int slave() const { return terminal_.terminalSide(); }
   const termios& original() const { return original_; }
 
-  void resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
+  void resize(int columns, int rows) { terminal_.resize(columns, rows); }
 
-  void type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void type(const std::string& bytes) { ASSERT_TRUE(terminal_.type(bytes)); }
 
   // From now on every device attributes request is answered with `answer`
   // as soon as it is read, as a terminal does.
@@ -419,17 +80,7 @@ class Pty {
   }
 
   // Without the collecting thread: what is waiting on the master side now.
-  std::string drain() {
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return text;
-      ssize_t n = read(master_, chunk, sizeof chunk);
-      if (n <= 0) return text;
-      text.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
+  std::string drain() { return terminal_.drain(); }
 
   // What the device has written so far; waits for `part` to show (giving up
   // after long enough that only a device that never writes it gets there).
@@ -467,8 +118,8 @@ class Pty {
     }
   }
 
+  testing_support::PseudoTerminal terminal_;
   int master_ = -1;
-  int slave_ = -1;
   termios original_{};
   std::thread reader_;
   std::atomic<bool> stop_{false};

@@ -76,7 +76,7 @@ class WindowTest : public ::testing::Test {
 
   Screen screen;
   std::unique_ptr<devices::SoundOut> sound;
-  std::unique_ptr<console::Device> window;
+  std::unique_ptr<devices::WindowDevice> window;
 };
 
 constexpr std::uint32_t kBlack = 0x000000;
@@ -330,10 +330,11 @@ std::vector<Screen> programScreens() {
 
 // A window on one render path, forced by SDL_RENDER_DRIVER, on the
 // offscreen driver; nullptr when that path cannot open here.
-std::unique_ptr<console::Device> windowOn(const char* renderDriver, devices::SoundOut& sound) {
+std::unique_ptr<devices::WindowDevice> windowOn(const char* renderDriver,
+                                                devices::SoundOut& sound) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", renderDriver, 1);
-  std::unique_ptr<console::Device> window = devices::openWindow(sound);
+  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(sound);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   return window;
 }
@@ -345,9 +346,9 @@ TEST(WindowPaths, BothRenderPathsShowTheSamePixelsAtEverySize) {
   GTEST_SKIP() << "the GPU path loads a GL driver that the leak checker cannot follow";
 #endif
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  std::unique_ptr<console::Device> software = windowOn("software", *sound);
+  std::unique_ptr<devices::WindowDevice> software = windowOn("software", *sound);
   ASSERT_NE(software, nullptr) << SDL_GetError();
-  std::unique_ptr<console::Device> accelerated = windowOn("opengl", *sound);
+  std::unique_ptr<devices::WindowDevice> accelerated = windowOn("opengl", *sound);
   if (accelerated == nullptr) GTEST_SKIP() << "no GL renderer here: " << SDL_GetError();
 
   // Letterboxed at the sides and at the top, and shrunk: no larger than the
@@ -360,7 +361,7 @@ TEST(WindowPaths, BothRenderPathsShowTheSamePixelsAtEverySize) {
           std::to_string(size[0]) + "x" + std::to_string(size[1]) + " screen " + std::to_string(s);
       devices::Frame frames[2];
       int i = 0;
-      for (console::Device* window : {software.get(), accelerated.get()}) {
+      for (devices::WindowDevice* window : {software.get(), accelerated.get()}) {
         devices::resizeWindow(*window, size[0], size[1]);
         window->wait(screens[s], window->now() + 0.05, WaitFor::Pause);
         frames[i++] = devices::windowFrame(*window);

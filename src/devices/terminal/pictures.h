@@ -1,97 +1,23 @@
-// The pure parts of the terminal's pictures, apart from the device so that
-// they can be tested without a terminal: the graphics modes and how one is
-// chosen from the terminal's answers, the parser of those answers, and the
-// encoders that turn the animation area into sixel or kitty images. Only
-// terminal.cpp and its tests include this.
+// The terminal's pictures: the animation area as sixel or kitty images, and
+// the updates that keep the images on the terminal up to date, column by
+// changed column. Pure, so that it is tested without a terminal; how many
+// bytes of them a frame takes is the picture pacer's (picture_pacer.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/screen.h"
+#include "devices/terminal/capabilities.h"
 
 namespace devices::terminal {
 
-// ---- Modes -----------------------------------------------------------------
-
-// How the thinking lines are shown: one colour a cell, two half cells a cell
-// (a left half block in two colours), or real pixels in a sixel or kitty
-// image over the animation area.
-enum class Graphics { Cells, Halves, Sixel, Kitty };
-
-// The mode of an option value ("cells", "halves", "sixel", "kitty");
-// nothing for any other text.
-std::optional<Graphics> graphicsNamed(std::string_view name);
-
-// What the terminal told about itself at start.
-struct TerminalAnswers {
-  bool kittyGraphics = false;  // the kitty graphics query was answered OK
-  bool attributesAnswered = false;
-  std::vector<int> attributes;  // the primary device attributes after '?'
-  int cellWidth = 0;            // pixels of one cell; 0: not known
-  int cellHeight = 0;
-};
-
-// The mode for a terminal that answered `answers`: `forced` when given;
-// otherwise kitty images where the kitty query was answered OK, sixel where
-// the attributes include 4 and the cell size is known, half cells else.
-Graphics chooseGraphics(const TerminalAnswers& answers, std::optional<Graphics> forced);
-
-// ---- Queries and their replies ---------------------------------------------
-
-// Asked at start, in this order: the kitty graphics query (a 1 x 1 image
-// that is only checked, never stored or shown), the cell size in pixels, and
-// last the primary device attributes, which every terminal answers, so that
-// the answers to the others are in when it arrives.
-inline constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
-inline constexpr std::string_view kAttributesQuery = "\x1b[c";
-
 // Deletes every kitty image of this program, and its data, without a reply.
 inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
-
-// One reply of the terminal to a query.
-struct TerminalReply {
-  enum class Kind {
-    KittyGraphics,     // ESC _ G ... ; message ESC \ ; `ok` when the message is OK
-    DeviceAttributes,  // CSI ? n ; n ... c ; `attributes`
-    CellSize,          // CSI 6 ; height ; width t ; `cellWidth`, `cellHeight`
-    Other,             // any other report or control string: dropped
-  };
-  Kind kind = Kind::Other;
-  bool ok = false;
-  std::vector<int> attributes;
-  int cellWidth = 0;
-  int cellHeight = 0;
-};
-
-struct ParsedReply {
-  enum class Status {
-    NotAReply,   // the bytes begin a key (or nothing known): parse them as keys
-    Incomplete,  // a reply has begun and its end has not arrived yet
-    Complete,    // `consumed` bytes are the reply `reply`
-  };
-  Status status = Status::NotAReply;
-  std::size_t consumed = 0;
-  TerminalReply reply;
-};
-
-// Parses a reply from the front of `bytes` (not empty): device attributes
-// (CSI ? ... c), window and cell reports (CSI 4, 6 or 8 ; ... t), and the
-// control strings APC, DCS and OSC up to their terminator (ESC \, or BEL).
-// No key begins like these, apart from Alt+_, Alt+P and Alt+]: a control
-// string whose end has not come once `noMoreComing` says that no more bytes
-// arrived in time is left to the key parser, as is one longer than any
-// reply.
-ParsedReply parseReply(std::string_view bytes, bool noMoreComing);
-
-// Records what `reply` tells in `answers`.
-void noteReply(const TerminalReply& reply, TerminalAnswers& answers);
 
 // ---- Pictures ----------------------------------------------------------------
 

@@ -1,47 +1,16 @@
-// The pure parts of the terminal front end, apart from the device so that
-// they can be tested without a terminal: the key parser, the colour mapping
-// and the frame renderer. Only terminal.cpp and its tests include this.
+// The terminal's frames: the colours a terminal shows the console's palette
+// in, and the escapes that bring the terminal from what it shows to the
+// screen, cell by changed cell. Pure, so that it is tested without a
+// terminal.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
-#include "console/device.h"
 #include "console/screen.h"
-#include "devices/shared/sound_out.h"
-#include "devices/terminal/terminal_graphics.h"
 
 namespace devices::terminal {
-
-// ---- Keys ------------------------------------------------------------------
-
-// What the front of the input bytes means.
-struct ParsedInput {
-  // Bytes taken from the front; 0 means the bytes begin a sequence that is
-  // not complete yet (wait for more, or parse again with noMoreComing).
-  std::size_t consumed = 0;
-  std::optional<console::InputEvent> event;  // nothing for an ignored sequence
-  bool toggleMute = false;                   // F8
-  bool suspend = false;                      // Ctrl+Z
-  bool pasteStarts = false;                  // ESC [200~: a bracketed paste follows
-};
-
-// The end of a bracketed paste.
-inline constexpr std::string_view kPasteEnd = "\x1b[201~";
-
-// Parses one key from the front of `bytes` (not empty), as a terminal in raw
-// mode sends it: UTF-8 text mapped to the code page (Refused where it cannot
-// be), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as
-// Quit with console::keys::kInterruptStatus, Ctrl+Z as suspend, the escape sequences of cursor,
-// editing and function keys as Key events (F8 as toggleMute instead), unknown sequences ignored. An
-// ESC that no sequence follows is the Escape key once `noMoreComing` says that no more bytes
-// arrived in time.
-ParsedInput parseInput(std::string_view bytes, bool noMoreComing);
 
 // ---- Colours ---------------------------------------------------------------
 
@@ -49,16 +18,6 @@ enum class ColourMode { TrueColour, Palette256 };
 
 // The colour mode a terminal with this COLORTERM value has (may be null).
 ColourMode colourModeFor(const char* colorTerm);
-
-// ---- The title ---------------------------------------------------------------
-
-// Whether the terminal named by TERM (null when unset) has a title that an
-// OSC 2 sequence sets: every one but the Linux console, which has none and
-// would show the rest of such a sequence as text, and a dumb terminal.
-bool hasTitle(const char* term);
-
-// The sequence that shows titleFor(muted) as the terminal's title.
-std::string titleSequence(bool muted);
 
 // The index 16..255 of the xterm 256-colour palette nearest to `rgb` (the
 // 6 x 6 x 6 cube and the grey ramp; entries 0..15 differ between terminals).
@@ -120,20 +79,5 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
 
 // The request shown instead of the grid in a terminal below 80 x 25.
 std::string sizeRequest(int columns, int rows);
-
-// ---- The device on given descriptors ---------------------------------------
-
-// openTerminal on `inFd` (read, and its modes set) and `outFd` (written);
-// the descriptors stay open. nullptr when either is not a terminal, the modes
-// cannot be set, or another terminal device is open.
-// `graphics` forces how the thinking lines are shown; without it the terminal
-// is asked at start (see openTerminal).
-// `titles`: the terminal has a title (hasTitle), which then shows the
-// muted state; the user's own title is saved on the terminal's title stack
-// and put back on every way out either way.
-std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, devices::SoundOut& sound,
-                                                ColourMode mode,
-                                                std::optional<Graphics> graphics = std::nullopt,
-                                                bool titles = true);
 
 }  // namespace devices::terminal

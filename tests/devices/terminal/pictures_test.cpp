@@ -1,7 +1,7 @@
-// The terminal's pictures on their own: the encoders (sixel, kitty, half
-// blocks), the parser of the terminal's answers and the choice made from
-// them, and the bookkeeping that sends only the changed columns.
-#include "devices/terminal/terminal_graphics.h"
+// The terminal's pictures on their own: the encoders (sixel, kitty), the
+// scaling to the cell size, and the bookkeeping that sends only the changed
+// columns.
+#include "devices/terminal/pictures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/terminal/terminal_parts.h"
 #include "support/test_device.h"
 
 namespace {
 
 namespace term = devices::terminal;
-using Status = term::ParsedReply::Status;
-using Kind = term::TerminalReply::Kind;
 
 // ============================================================================
 // Helpers
@@ -326,182 +323,6 @@ TEST(PictureScaling, ColumnsCoverTheirCellsAtAnyCellSize) {
   EXPECT_EQ(same.at(13, 100), 4);
   EXPECT_EQ(same.at(16, 100), 9);
   EXPECT_EQ(same.at(14, 100), 0);
-}
-
-// ============================================================================
-// Half blocks
-// ============================================================================
-
-TEST(HalfBlocks, EachHalfTakesTheLastLineThroughItsFourColumns) {
-  testing_support::TestDevice device;
-  console::Console console(device, device);
-  console.clearScreen();
-  console.setGraphicsScreen();
-  console.drawLine(8, 0, 8, 250, 4);         // cell 2, left half
-  console.drawLine(11, 0, 11, 250, 2);       // cell 2, left half, drawn last
-  console.drawLine(12, 0, 12, 250, 9);       // cell 2, right half
-  console.drawLine(16 + 5, 0, 21, 250, 14);  // cell 3, right half only
-  console.drawLine(24, 0, 24, 250, 1);       // cell 4, left half only
-  console.drawLine(32, 0, 32, 250, 3);       // cell 5, both halves the same
-  console.drawLine(39, 0, 39, 250, 3);
-  const console::Screen& screen = console.screen();
-  using term::LineStyle;
-  auto look = [&](int column) {
-    return term::cellLook(screen, 5, column, term::ColourMode::TrueColour, LineStyle::Halves);
-  };
-  struct Case {
-    const char* label;
-    int column;
-    term::ShownCell want;
-  };
-  const Case cases[] = {
-      {"two lines in one half: the last counts", 2, {U'\u258C', 0x00AA00, 0x5555FF}},
-      {"right half only: left is background", 3, {U'\u258C', 0x000000, 0xFFFF55}},
-      {"left half only", 4, {U'\u258C', 0x0000AA, 0x000000}},
-      {"both halves alike: a blank", 5, {U' ', 0x00AAAA, 0x00AAAA}},
-      {"no line: a background blank", 6, {U' ', 0, 0}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(look(c.column), c.want) << c.label;
-  // Cells keep one colour a cell: the last line through the whole cell.
-  EXPECT_EQ(term::cellLook(screen, 5, 2, term::ColourMode::TrueColour, LineStyle::Cells),
-            (term::ShownCell{U' ', 0x5555FF, 0x5555FF}));
-
-  // The frame writes the half block with its two colours; text stays text.
-  console.setColor(6);
-  console.setTextWindow(19, 25);
-  console.printText("HI");
-  term::Shown shown;
-  std::string out;
-  term::renderFrame(screen, term::ColourMode::TrueColour, shown, out, LineStyle::Halves);
-  EXPECT_NE(out.find("48;2;85;85;255;38;2;0;170;0m\u258C"), std::string::npos) << out;
-  EXPECT_NE(out.find("HI"), std::string::npos);
-  // Printing over a cell drops its halves with its line.
-  console.clearScreen();
-  EXPECT_EQ(look(2), (term::ShownCell{U' ', 0, 0}));
-}
-
-// ============================================================================
-// Answers
-// ============================================================================
-
-std::string describe(const term::ParsedReply& p) {
-  switch (p.status) {
-    case Status::NotAReply:
-      return "keys";
-    case Status::Incomplete:
-      return "incomplete";
-    case Status::Complete:
-      break;
-  }
-  std::string text;
-  switch (p.reply.kind) {
-    case Kind::KittyGraphics:
-      return text + (p.reply.ok ? "kitty OK" : "kitty refused");
-    case Kind::DeviceAttributes: {
-      text += "attributes";
-      for (int a : p.reply.attributes) text += " " + std::to_string(a);
-      return text;
-    }
-    case Kind::CellSize:
-      return text + "cell " + std::to_string(p.reply.cellWidth) + "x" +
-             std::to_string(p.reply.cellHeight);
-    case Kind::Other:
-      return text + "other";
-  }
-  return text;
-}
-
-// Replies as terminals send them (xterm 379 in its default and its VT340
-// mode, kitty), and keys that must stay keys.
-TEST(TerminalReplies, RecordedRepliesParse) {
-  struct Case {
-    const char* label;
-    std::string bytes;
-    std::string waiting;  // more may come
-    std::string final;    // nothing more came in time
-  };
-  const Case cases[] = {
-      {"xterm -ti vt340 attributes", "\x1b[?63;1;2;4;6;9;15;16;22;28c",
-       "attributes 63 1 2 4 6 9 15 16 22 28", "attributes 63 1 2 4 6 9 15 16 22 28"},
-      {"xterm default attributes", "\x1b[?64;1;2;6;9;15;16;22;28c",
-       "attributes 64 1 2 6 9 15 16 22 28", "attributes 64 1 2 6 9 15 16 22 28"},
-      {"tmux attributes", "\x1b[?1;2c", "attributes 1 2", "attributes 1 2"},
-      {"cell size, height first", "\x1b[6;20;10t", "cell 10x20", "cell 10x20"},
-      {"window pixels are no cell size", "\x1b[4;360;800t", "other", "other"},
-      {"kitty OK", "\x1b_Gi=31;OK\x1b\\", "kitty OK", "kitty OK"},
-      {"kitty error", "\x1b_Gi=31;ENOENT:no such\x1b\\", "kitty refused", "kitty refused"},
-      {"secondary attributes", "\x1b[>41;379;0c", "other", "other"},
-      {"OSC colour report ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", "other", "other"},
-      {"a reply followed by a key", "\x1b[?1;2cx", "attributes 1 2", "attributes 1 2"},
-      {"kitty reply cut short", "\x1b_Gi=31;O", "incomplete", "keys"},
-      {"kitty reply before its ST's second byte", "\x1b_Gi=31;OK\x1b", "incomplete", "keys"},
-      {"Alt+_ then an arrow key", "\x1b_\x1b[A", "keys", "keys"},
-      {"attributes cut short: the key parser waits", "\x1b[?63;1", "keys", "keys"},
-      {"arrow key", "\x1b[A", "keys", "keys"},
-      {"Ctrl+Page Down", "\x1b[6;5~", "keys", "keys"},
-      {"a letter", "t", "keys", "keys"},
-      {"lone ESC", "\x1b", "keys", "keys"},
-  };
-  for (const Case& c : cases) {
-    term::ParsedReply waiting = term::parseReply(c.bytes, false);
-    EXPECT_EQ(describe(waiting), c.waiting) << c.label;
-    EXPECT_EQ(describe(term::parseReply(c.bytes, true)), c.final) << c.label;
-    if (waiting.status == Status::Complete) {
-      // A reply is taken whole, and nothing after it.
-      std::size_t keyAfter = c.bytes.back() == 'x' ? 1 : 0;
-      EXPECT_EQ(waiting.consumed, c.bytes.size() - keyAfter) << c.label;
-    }
-  }
-  // A control string that never ends is no reply once it is longer than any.
-  std::string runaway = "\x1b_G" + std::string(5000, 'a');
-  EXPECT_EQ(describe(term::parseReply(runaway, false)), "keys");
-}
-
-TEST(TerminalReplies, ModeChosenFromTheAnswers) {
-  using G = term::Graphics;
-  const std::string vt340 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
-  const std::string plainXterm = "\x1b[?64;1;2;6;9;15;16;22;28c";
-  const std::string cell = "\x1b[6;20;10t";
-  const std::string kittyOk = "\x1b_Gi=31;OK\x1b\\";
-  struct Case {
-    const char* label;
-    std::string replies;
-    std::optional<G> forced;
-    G want;
-  };
-  const Case cases[] = {
-      {"xterm -ti vt340: no kitty answer, sixel", cell + vt340, std::nullopt, G::Sixel},
-      {"xterm by default: no sixel, halves", cell + plainXterm, std::nullopt, G::Halves},
-      {"kitty answers OK", kittyOk + cell + "\x1b[?62;c", std::nullopt, G::Kitty},
-      {"kitty and sixel both: kitty", kittyOk + cell + vt340, std::nullopt, G::Kitty},
-      {"sixel without a cell size: halves", vt340, std::nullopt, G::Halves},
-      {"cell size of zeros is none", "\x1b[6;0;0t" + vt340, std::nullopt, G::Halves},
-      {"a kitty error is no kitty", "\x1b_Gi=31;EINVAL\x1b\\" + plainXterm, std::nullopt,
-       G::Halves},
-      {"no answer at all (the time-out)", "", std::nullopt, G::Halves},
-      {"forced cells", kittyOk + cell + vt340, G::Cells, G::Cells},
-      {"forced sixel", plainXterm, G::Sixel, G::Sixel},
-  };
-  for (const Case& c : cases) {
-    term::TerminalAnswers answers;
-    std::string_view rest = c.replies;
-    while (!rest.empty()) {
-      term::ParsedReply reply = term::parseReply(rest, true);
-      ASSERT_EQ(reply.status, Status::Complete) << c.label;
-      term::noteReply(reply.reply, answers);
-      rest.remove_prefix(reply.consumed);
-    }
-    EXPECT_EQ(term::chooseGraphics(answers, c.forced), c.want) << c.label;
-  }
-}
-
-TEST(TerminalReplies, OptionNames) {
-  EXPECT_EQ(term::graphicsNamed("cells"), term::Graphics::Cells);
-  EXPECT_EQ(term::graphicsNamed("halves"), term::Graphics::Halves);
-  EXPECT_EQ(term::graphicsNamed("sixel"), term::Graphics::Sixel);
-  EXPECT_EQ(term::graphicsNamed("kitty"), term::Graphics::Kitty);
-  EXPECT_EQ(term::graphicsNamed("Sixel"), std::nullopt);
-  EXPECT_EQ(term::graphicsNamed(""), std::nullopt);
 }
 
 // ============================================================================

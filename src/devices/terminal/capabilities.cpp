@@ -1,0 +1,211 @@
+#include "devices/terminal/capabilities.h"
+
+#include <algorithm>
+
+#include "devices/shared/sound_out.h"
+
+namespace devices::terminal {
+
+// ============================================================================
+// Modes
+// ============================================================================
+
+namespace {
+
+// The option values:
+//   name      mode
+constexpr struct {
+  std::string_view name;
+  Graphics graphics;
+} kGraphicsNames[] = {
+    {"cells", Graphics::Cells},
+    {"halves", Graphics::Halves},
+    {"sixel", Graphics::Sixel},
+    {"kitty", Graphics::Kitty},
+};
+
+// The device attribute that announces sixel graphics.
+constexpr int kSixelAttribute = 4;
+
+}  // namespace
+
+std::optional<Graphics> graphicsNamed(std::string_view name) {
+  for (const auto& entry : kGraphicsNames) {
+    if (entry.name == name) return entry.graphics;
+  }
+  return std::nullopt;
+}
+
+Graphics chooseGraphics(const TerminalAnswers& answers, std::optional<Graphics> forced) {
+  if (forced) return *forced;
+  if (answers.kittyGraphics) return Graphics::Kitty;
+  bool sixel = std::find(answers.attributes.begin(), answers.attributes.end(), kSixelAttribute) !=
+               answers.attributes.end();
+  // Sixel pixels cannot be scaled by the terminal: without the cell size the
+  // picture could not be made to cover its cells.
+  if (sixel && answers.cellWidth > 0 && answers.cellHeight > 0) return Graphics::Sixel;
+  return Graphics::Halves;
+}
+
+// ============================================================================
+// Replies
+// ============================================================================
+
+namespace {
+
+// No reply this program asks for is longer; a control string that runs on
+// past it is not one.
+constexpr std::size_t kLongestReply = 4096;
+
+ParsedReply complete(std::size_t consumed, TerminalReply reply) {
+  ParsedReply parsed;
+  parsed.status = ParsedReply::Status::Complete;
+  parsed.consumed = consumed;
+  parsed.reply = std::move(reply);
+  return parsed;
+}
+
+ParsedReply incompleteOrNot(bool noMoreComing) {
+  ParsedReply parsed;
+  if (!noMoreComing) parsed.status = ParsedReply::Status::Incomplete;
+  return parsed;
+}
+
+// The numbers of "n;n;n", each at most 99999; nothing when other bytes are
+// among them.
+std::optional<std::vector<int>> numbersOf(std::string_view text) {
+  std::vector<int> numbers;
+  int number = 0;
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(number);
+      number = 0;
+    } else if (c >= '0' && c <= '9') {
+      number = std::min(number * 10 + (c - '0'), 99999);
+    } else {
+      return std::nullopt;
+    }
+  }
+  numbers.push_back(number);
+  return numbers;
+}
+
+// ESC _ , ESC P or ESC ] up to ESC \ or BEL.
+ParsedReply parseControlString(std::string_view bytes, bool noMoreComing) {
+  for (std::size_t i = 2; i < bytes.size() && i <= kLongestReply; ++i) {
+    char c = bytes[i];
+    if (c != '\x07' && c != '\x1b') continue;
+    std::size_t consumed = i + 1;
+    if (c == '\x1b') {
+      if (i + 1 == bytes.size()) return incompleteOrNot(noMoreComing);
+      // An ESC that starts anything but the terminator breaks the string
+      // off: these bytes were keys after all.
+      if (bytes[i + 1] != '\\') return ParsedReply{};
+      consumed = i + 2;
+    }
+    std::string_view content = bytes.substr(2, i - 2);
+    TerminalReply reply;
+    if (bytes[1] == '_' && !content.empty() && content[0] == 'G') {
+      reply.kind = TerminalReply::Kind::KittyGraphics;
+      std::size_t semicolon = content.find(';');
+      reply.ok = semicolon != std::string_view::npos && content.substr(semicolon + 1) == "OK";
+    }
+    return complete(consumed, std::move(reply));
+  }
+  if (bytes.size() > kLongestReply) return ParsedReply{};
+  return incompleteOrNot(noMoreComing);
+}
+
+ParsedReply parseCsiReply(std::string_view bytes) {
+  std::size_t i = 2;
+  while (i < bytes.size()) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x40 && b <= 0x7E) break;
+    if (b < 0x20 || b > 0x3F) return ParsedReply{};
+    ++i;
+  }
+  // An unfinished CSI may still be a key; the key parser waits for it.
+  if (i == bytes.size()) return ParsedReply{};
+  char final = bytes[i];
+  std::string_view params = bytes.substr(2, i - 2);
+  std::size_t consumed = i + 1;
+  TerminalReply reply;
+  if (!params.empty() && (params[0] == '?' || params[0] == '>')) {
+    // Private reports; no key has them.
+    if (params[0] == '?' && final == 'c') {
+      reply.kind = TerminalReply::Kind::DeviceAttributes;
+      std::optional<std::vector<int>> numbers = numbersOf(params.substr(1));
+      if (numbers) reply.attributes = *numbers;
+    }
+    return complete(consumed, std::move(reply));
+  }
+  if (final == 't') {
+    std::optional<std::vector<int>> numbers = numbersOf(params);
+    if (!numbers || numbers->size() != 3) return ParsedReply{};
+    int what = (*numbers)[0];
+    if (what != 4 && what != 6 && what != 8) return ParsedReply{};
+    if (what == 6) {
+      reply.kind = TerminalReply::Kind::CellSize;
+      reply.cellHeight = (*numbers)[1];
+      reply.cellWidth = (*numbers)[2];
+    }
+    return complete(consumed, std::move(reply));
+  }
+  return ParsedReply{};
+}
+
+}  // namespace
+
+ParsedReply parseReply(std::string_view bytes, bool noMoreComing) {
+  if (bytes.size() < 2 || bytes[0] != '\x1b') return ParsedReply{};
+  switch (bytes[1]) {
+    case '_':
+    case 'P':
+    case ']':
+      return parseControlString(bytes, noMoreComing);
+    case '[':
+      return parseCsiReply(bytes);
+    default:
+      return ParsedReply{};
+  }
+}
+
+void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
+  switch (reply.kind) {
+    case TerminalReply::Kind::KittyGraphics:
+      if (reply.ok) answers.kittyGraphics = true;
+      break;
+    case TerminalReply::Kind::DeviceAttributes:
+      answers.attributesAnswered = true;
+      answers.attributes = reply.attributes;
+      break;
+    case TerminalReply::Kind::CellSize:
+      // A terminal that does not know its pixels answers with zeros.
+      if (reply.cellWidth > 0 && reply.cellHeight > 0) {
+        answers.cellWidth = reply.cellWidth;
+        answers.cellHeight = reply.cellHeight;
+      }
+      break;
+    case TerminalReply::Kind::Other:
+      break;
+  }
+}
+
+// ============================================================================
+// The title
+// ============================================================================
+
+bool hasTitle(const char* term) {
+  if (term == nullptr || *term == '\0') return false;
+  std::string_view name = term;
+  return name != "dumb" && name.substr(0, 5) != "linux";
+}
+
+std::string titleSequence(bool muted) {
+  std::string sequence = "\x1b]2;";
+  sequence += titleFor(muted);
+  sequence += "\x1b\\";
+  return sequence;
+}
+
+}  // namespace devices::terminal

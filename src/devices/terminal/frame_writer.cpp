@@ -1,0 +1,233 @@
+#include "devices/terminal/frame_writer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/codepage.h"
+
+namespace devices::terminal {
+
+// ============================================================================
+// Colours
+// ============================================================================
+
+ColourMode colourModeFor(const char* colorTerm) {
+  if (colorTerm != nullptr &&
+      (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
+    return ColourMode::TrueColour;
+  }
+  return ColourMode::Palette256;
+}
+
+int nearest256(console::Rgb rgb) {
+  // The cube's six levels per channel, and the grey ramp 8, 18, ..., 238.
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  auto nearestLevel = [](int value) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[i] - value) < std::abs(kLevels[best] - value)) best = i;
+    }
+    return best;
+  };
+  auto distance = [&rgb](int r, int g, int b) {
+    int dr = r - rgb.r;
+    int dg = g - rgb.g;
+    int db = b - rgb.b;
+    return dr * dr + dg * dg + db * db;
+  };
+  int ri = nearestLevel(rgb.r);
+  int gi = nearestLevel(rgb.g);
+  int bi = nearestLevel(rgb.b);
+  int best = 16 + 36 * ri + 6 * gi + bi;
+  int bestDistance = distance(kLevels[ri], kLevels[gi], kLevels[bi]);
+  for (int i = 0; i < 24; ++i) {
+    int grey = 8 + 10 * i;
+    int d = distance(grey, grey, grey);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = 232 + i;
+    }
+  }
+  return best;
+}
+
+// ============================================================================
+// Frames
+// ============================================================================
+
+namespace {
+
+using ColourTable = std::array<std::uint32_t, 16>;
+
+ColourTable coloursOf(const std::array<std::uint8_t, 16>& palette, ColourMode mode) {
+  ColourTable table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    console::Rgb rgb = console::rgbOfColourCode(palette[i]);
+    table[i] = mode == ColourMode::TrueColour
+                   ? (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b
+                   : static_cast<std::uint32_t>(nearest256(rgb));
+  }
+  return table;
+}
+
+// `glyphs` colours a printed character; `colours` everything else.
+ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, const ColourTable& glyphs,
+                 LineStyle style) {
+  ShownCell look;
+  std::uint32_t background = colours[0];
+  auto lineColour = [&](std::uint8_t attribute) {
+    return attribute != 0 ? colours[attribute & 15] : background;
+  };
+  if (cell.printed) {
+    char32_t glyph = cell.ch == 0 ? U' ' : console::unicodeOf(cell.ch);
+    look.glyph = glyph;
+    look.fg = glyphs[cell.attribute & 15];
+    look.bg = background;
+  } else if (style == LineStyle::Halves) {
+    std::uint32_t left = lineColour(cell.halfLineAttributes[0]);
+    std::uint32_t right = lineColour(cell.halfLineAttributes[1]);
+    look.bg = right;
+    if (left != right) {
+      look.glyph = U'\u258C';  // left half block
+      look.fg = left;
+    }
+  } else {
+    look.bg = lineColour(cell.lineAttribute);
+  }
+  if (look.glyph == U' ') look.fg = look.bg;
+  return look;
+}
+
+void appendNumber(std::string& out, std::uint32_t n) { out += std::to_string(n); }
+
+void appendCursorTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  appendNumber(out, static_cast<std::uint32_t>(row));
+  out += ';';
+  appendNumber(out, static_cast<std::uint32_t>(column));
+  out += 'H';
+}
+
+void appendColour(std::string& out, bool foreground, std::uint32_t colour, ColourMode mode) {
+  out += foreground ? "38;" : "48;";
+  if (mode == ColourMode::TrueColour) {
+    out += "2;";
+    appendNumber(out, colour >> 16);
+    out += ';';
+    appendNumber(out, (colour >> 8) & 0xFF);
+    out += ';';
+    appendNumber(out, colour & 0xFF);
+  } else {
+    out += "5;";
+    appendNumber(out, colour);
+  }
+}
+
+}  // namespace
+
+ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
+                   LineStyle style) {
+  return lookOf(
+      screen.cell(row, column), coloursOf(screen.palette, mode),
+      coloursOf(row >= console::kTextPaletteRow ? screen.textPalette : screen.palette, mode),
+      style);
+}
+
+bool needsFrame(const console::Screen& screen, const Shown& shown) {
+  if (!shown.valid || shown.paletteVersion != screen.paletteVersion) return true;
+  if (shown.rowVersion != screen.rowVersion) return true;
+  if (shown.cursorVisible != screen.typing) return true;
+  return screen.typing &&
+         (shown.cursorRow != screen.cursorRow || shown.cursorColumn != screen.cursorColumn);
+}
+
+void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
+                 LineStyle style) {
+  const ColourTable colours = coloursOf(screen.palette, mode);
+  const ColourTable textColours = coloursOf(screen.textPalette, mode);
+  const bool margin = shown.originRow > 0 || shown.originColumn > 0;
+  // The margin around the grid is the background colour, and follows it.
+  const bool wasValid = shown.valid && !(margin && shown.clearedTo != colours[0]);
+  const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
+
+  std::string cells;
+  // The terminal is cleared to the grid's background, and every cell is
+  // written after it all the same.
+  if (!wasValid) {
+    cells += "\x1b[0m\x1b[";
+    appendColour(cells, false, colours[0], mode);
+    cells += "m\x1b[2J";
+    shown.clearedTo = colours[0];
+    ++shown.clears;
+  }
+  int atRow = 0;  // where the terminal's cursor stands in the grid; 0: not known
+  int atColumn = 0;
+  std::optional<std::uint32_t> fg;  // the colours in effect; nothing: not known
+  std::optional<std::uint32_t> bg = wasValid ? std::nullopt : std::optional(colours[0]);
+  for (int r = 1; r <= console::kTextRows; ++r) {
+    auto ri = static_cast<std::size_t>(r - 1);
+    if (!everyRow && shown.rowVersion[ri] == screen.rowVersion[ri]) continue;
+    shown.rowVersion[ri] = screen.rowVersion[ri];
+    for (int c = 1; c <= console::kTextColumns; ++c) {
+      ShownCell want = lookOf(screen.cell(r, c), colours,
+                              r >= console::kTextPaletteRow ? textColours : colours, style);
+      ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
+      if (wasValid && have == want) continue;
+      have = want;
+      if (atRow != r || atColumn != c) {
+        appendCursorTo(cells, shown.originRow + r, shown.originColumn + c);
+      }
+      bool setBg = bg != want.bg;
+      bool setFg = want.glyph != U' ' && fg != want.fg;
+      if (setBg || setFg) {
+        cells += "\x1b[";
+        if (setBg) appendColour(cells, false, want.bg, mode);
+        if (setBg && setFg) cells += ';';
+        if (setFg) appendColour(cells, true, want.fg, mode);
+        cells += 'm';
+        if (setBg) bg = want.bg;
+        if (setFg) fg = want.fg;
+      }
+      console::appendUtf8(cells, want.glyph);
+      atRow = r;
+      atColumn = c + 1;
+      // After the last column the terminal's cursor position is not to be
+      // trusted (autowrap off or pending wrap): place it again.
+      if (atColumn > console::kTextColumns) atRow = 0;
+    }
+  }
+  shown.paletteVersion = screen.paletteVersion;
+  shown.valid = true;
+
+  int row = std::clamp(screen.cursorRow, 1, console::kTextRows);
+  int column = std::clamp(screen.cursorColumn, 1, console::kTextColumns);
+  bool visible = wasValid && shown.cursorVisible;
+  if (!wasValid) {
+    out += "\x1b[?25l";
+  } else if (visible && !cells.empty()) {
+    // A cursor that jumps along with every written cell flickers.
+    out += "\x1b[?25l";
+    visible = false;
+  }
+  out += cells;
+  if (screen.typing) {
+    if (!visible || !cells.empty() || row != shown.cursorRow || column != shown.cursorColumn) {
+      appendCursorTo(out, shown.originRow + row, shown.originColumn + column);
+    }
+    if (!visible) out += "\x1b[?25h";
+  } else if (visible) {
+    out += "\x1b[?25l";
+  }
+  shown.cursorVisible = screen.typing;
+  shown.cursorRow = row;
+  shown.cursorColumn = column;
+}
+
+std::string sizeRequest(int columns, int rows) {
+  return "Please make the terminal at least " + std::to_string(console::kTextColumns) + " x " +
+         std::to_string(console::kTextRows) + " (now " + std::to_string(columns) + " x " +
+         std::to_string(rows) + ").";
+}
+
+}  // namespace devices::terminal
