@@ -191,6 +191,14 @@
     cursorMark.classList.add('blink');
   }
 
+  // Where an on-screen keyboard covers part of the page rather than
+  // resizing it, the row being typed is brought into what stays visible.
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', () => {
+      if (!cursorMark.hidden) cursorMark.scrollIntoView({ block: 'nearest' });
+    });
+  }
+
   // The whole page goes full screen, its bar too, so that the button that
   // leaves it stays at hand.
   function toggleFullScreen() {
@@ -216,6 +224,22 @@
   let pendingLine = null; // the prompt's line, finished when its row is
   let prompts = 0; // how often the program waited for typing, for scripts
 
+  // The log's box follows the newest line unless the user scrolled back.
+  const transcriptBox = $('transcript');
+  let following = true;
+  transcriptBox.addEventListener('scroll', () => {
+    following =
+      transcriptBox.scrollTop + transcriptBox.clientHeight >= transcriptBox.scrollHeight - 4;
+  }, { passive: true });
+  let followFrame = 0; // once a frame at most, however many rows came
+  function follow() {
+    if (!following || followFrame !== 0) return;
+    followFrame = requestAnimationFrame(() => {
+      followFrame = 0;
+      transcriptBox.scrollTop = transcriptBox.scrollHeight;
+    });
+  }
+
   function addLine(text) {
     const line = document.createElement('div');
     line.textContent = text;
@@ -238,6 +262,7 @@
       pendingLine = null;
       log.dataset.prompt = '';
     }
+    follow();
   }
 
   function promptPending(text) {
@@ -249,6 +274,7 @@
       pendingLine.textContent = text;
     }
     log.dataset.prompt = text;
+    follow();
     prompts += 1;
     log.dataset.prompts = String(prompts);
   }

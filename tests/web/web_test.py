@@ -883,6 +883,47 @@ class Persistence(Served):
                     b.quit()
 
 
+class Phone(Served):
+    """A 390 x 844 phone in portrait, and its on-screen keyboard taking the
+    lower part of the screen (as resizes-content does: the page gets 500)."""
+
+    def metrics(self, b, width, height):
+        b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
+
+    def test_the_screen_fills_the_width_and_the_typed_row_stays_in_view(self):
+        b = Browser(self.base, self.downloads)
+        try:
+            self.metrics(b, 390, 844)
+            b.open()
+            b.start("pho")
+            for i in range(1, 25):
+                b.type("MY GARDEN NUMBER %d HAS TALL GREEN TREES AND A POND." % i)
+            page = b.js("""
+                const box = document.getElementById('screen-box').getBoundingClientRect();
+                const log = document.getElementById('transcript');
+                return {screen: box.width, height: document.documentElement.scrollHeight,
+                        wide: document.documentElement.scrollWidth,
+                        logScrolls: log.scrollHeight > log.clientHeight,
+                        atEnd: log.scrollTop + log.clientHeight >= log.scrollHeight - 4};""")
+            self.assertAlmostEqual(page["screen"], 390, delta=1)
+            self.assertLessEqual(page["height"], 2 * 844, "at most two screens")
+            self.assertLessEqual(page["wide"], 390, "nothing wider than the screen")
+            self.assertTrue(page["logScrolls"], "the log scrolls in its own box")
+            self.assertTrue(page["atEnd"], "the log shows its newest line")
+
+            self.metrics(b, 390, 500)
+            b.wait_until("the cursor's row in view", lambda: b.js("""
+                const c = document.getElementById('cursor').getBoundingClientRect();
+                const v = window.visualViewport;
+                return c.height > 0 && c.top >= 0 && c.bottom <= v.height;"""), timeout=5)
+            # Typing goes on there.
+            b.type("I LIKE MY POND.")
+            self.assertIn("I LIKE MY POND.", b.log_lines())
+        finally:
+            b.quit()
+
+
 class Sound(Served):
     """The tones as the page hands them to Web Audio, noted by a wrapper
     around the audio context's oscillators."""
