@@ -30,12 +30,32 @@
   // The address: ?fast, ?seed=N and ?calm as the desktop program's options
   // ==========================================================================
 
+  const CALM_SETTING = 'brintle-calm'; // '1' on, '0' off: the page's own control
+
+  function storedCalm() {
+    try {
+      return window.localStorage.getItem(CALM_SETTING);
+    } catch (error) {
+      return null; // no storage for this page: no choice remembered
+    }
+  }
+
+  // Calm (no flashing colours) as the user wants it: a link may turn it on
+  // (?calm, ?calm=1) but never off; the page's control, remembered by the
+  // browser, is the user's own word; else the system's reduced motion.
+  function calmWanted(query) {
+    if (query.has('calm') && ['', '1'].includes(query.get('calm'))) return true;
+    const stored = storedCalm();
+    if (stored === '1' || stored === '0') return stored === '1';
+    return window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  }
+
   function argumentsOf(search) {
     const query = new URLSearchParams(search);
     const args = [];
     if (query.has('fast')) args.push('--fast');
     if (query.has('seed')) args.push('--seed', query.get('seed'));
-    if (query.has('calm')) args.push('--calm');
+    if (calmWanted(query)) args.push('--calm');
     return args;
   }
 
@@ -208,6 +228,22 @@
       document.documentElement.requestFullscreen().catch(() => {});
     }
   }
+  // The calm control: pressed while calm is on; a change holds from the
+  // next start of the page.
+  const calmButton = $('calm');
+  calmButton.setAttribute('aria-pressed', String(calmWanted(new URLSearchParams(window.location.search))));
+  calmButton.addEventListener('click', (event) => {
+    const on = calmButton.getAttribute('aria-pressed') !== 'true';
+    calmButton.setAttribute('aria-pressed', String(on));
+    try {
+      window.localStorage.setItem(CALM_SETTING, on ? '1' : '0');
+      say(`Calm is ${on ? 'on' : 'off'} from the next start (reload the page).`);
+    } catch (error) {
+      say('This browser keeps no settings for this page, so calm cannot be remembered.');
+    }
+    backToTyping(event);
+  });
+
   $('full-screen').addEventListener('click', (event) => {
     toggleFullScreen();
     backToTyping(event);

@@ -1013,11 +1013,55 @@ class Calm(Served):
                        (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55),
                        (0xFF, 0xFF, 0xFF)}
 
+    REDUCED_MOTION = {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]}
+
+    def test_calm_is_on_by_the_users_setting_and_a_link_only_turns_it_on(self):
+        cases = [
+            # (query, reduced motion, the page's remembered control, calm)
+            ("", False, None, False),
+            ("?calm", False, None, True),
+            ("?calm=1", False, None, True),
+            ("?calm=0", False, None, False),
+            ("?calm=yes", False, None, False),
+            ("", True, None, True),
+            ("?calm=0", True, None, True),
+            ("", True, "0", False),
+            ("?calm", True, "0", True),
+            ("", False, "1", True),
+        ]
+        b = Browser(self.base, self.downloads)
+        try:
+            for query, reduced, stored, calm in cases:
+                with self.subTest(query=query, reduced=reduced, stored=stored):
+                    b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                             self.REDUCED_MOTION if reduced else {"features": []})
+                    b.driver.get(self.base + "?fast")
+                    b.js("localStorage.clear();" + (
+                        "localStorage.setItem('brintle-calm', '%s')" % stored if stored else ""))
+                    b.open(query + ("&" if query else "?") + "fast")
+                    self.assertEqual("--calm" in b.js("return Module.arguments"), calm)
+                    self.assertEqual(b.driver.find_element("id", "calm").get_attribute(
+                        "aria-pressed"), str(calm).lower())
+            # The control turns calm off for the next start, and remembers.
+            b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", self.REDUCED_MOTION)
+            b.js("localStorage.clear()")
+            b.open("?fast")
+            b.driver.find_element("id", "calm").click()
+            self.assertIn("Calm is off", b.driver.find_element("id", "notice").text)
+            b.open("?fast")
+            self.assertNotIn("--calm", b.js("return Module.arguments"))
+        finally:
+            b.quit()
+
     def test_the_celebration_leaves_background_and_animation_alone_with_calm(self):
-        for calm in (True, False):
+        # ?calm, the system's reduced motion, neither.
+        for calm, query, reduced in ((True, "&calm", False), (True, "", True),
+                                     (False, "", False)):
             b = Browser(self.base, self.downloads)
             try:
-                b.open("?seed=7" + ("&calm" if calm else ""))
+                if reduced:
+                    b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", self.REDUCED_MOTION)
+                b.open("?seed=7" + query)
                 b.start("cal")
                 b.driver.find_element("id", "keys").send_keys("I LOVE CATS." + Keys.ENTER)
                 seen = set()  # colours of the background and the animation
