@@ -197,18 +197,36 @@
     painter.putImageData(new ImageData(bytes, SCREEN_WIDTH, rows), 0, top);
   }
 
-  // The underline over cell rows 11 and 12 of 14; CSS blinks it.
+  // The underline over cell rows 11 and 12 of 14, blinking eight sixtieths
+  // of a second on and eight off from the moment it last moved, as the
+  // window blinks it. A timer a half-period, not a CSS animation: the
+  // compositor would draw an animation's every frame, 60 a second, where
+  // the timer changes the page 7.5 times a second.
+  const BLINK_MS = (8 / 60) * 1000;
+  let blinkTimer = 0;
+  let blinkStart = 0;
+  let blinks = 0;
+
+  function blink() {
+    blinks += 1;
+    cursorMark.classList.toggle('off', blinks % 2 === 1);
+    // Each change at its time from the start, so that the rate never drifts.
+    blinkTimer = setTimeout(blink, Math.max(0, blinkStart + (blinks + 1) * BLINK_MS - performance.now()));
+  }
+
   function showCursor(visible, row, column, rgb) {
     cursorMark.hidden = !visible;
+    clearTimeout(blinkTimer);
+    blinkTimer = 0;
     if (!visible) return;
     const style = cursorMark.style;
     style.left = `${((column - 1) / 80) * 100}%`;
     style.top = `${(((row - 1) * 14 + 11) / 350) * 100}%`;
     style.backgroundColor = `#${rgb.toString(16).padStart(6, '0')}`;
-    // A cursor that moved starts its blink again, on.
-    cursorMark.classList.remove('blink');
-    void cursorMark.offsetWidth;
-    cursorMark.classList.add('blink');
+    cursorMark.classList.remove('off');
+    blinkStart = performance.now();
+    blinks = 0;
+    blinkTimer = setTimeout(blink, BLINK_MS);
   }
 
   // Where an on-screen keyboard covers part of the page rather than
@@ -352,6 +370,7 @@
     voices: new Set(),
     lastEnd: 0, // the context time when the last tone handed over ends
     muted: false,
+    rested: false, // suspended by the page while no tone sounds
   };
 
   function contextTime() {
@@ -400,13 +419,40 @@
       sound.gain.connect(sound.context.destination);
       sound.context.addEventListener('statechange', followSoundState);
     }
+    sound.rested = false;
     if (sound.context.state !== 'running') sound.context.resume().catch(() => {});
+    restSoundWhenIdle();
   }
 
   // The built-in square wave is band-limited by the browser: it holds only
   // the harmonics below the Nyquist frequency.
+  // A running audio context renders silence all the while it runs, which
+  // costs the computer more than the page's whole wait at a prompt; so it is
+  // suspended once no tone has sounded for a while, and resumed by the next
+  // key or tap (startSound), or by the next tone.
+  const SOUND_IDLE_MS = 3000;
+  let idleTimer = 0;
+
+  function restSoundWhenIdle() {
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => {
+      idleTimer = 0;
+      if (sound.context !== null && sound.voices.size === 0 && sound.context.state === 'running') {
+        sound.rested = true;
+        sound.context.suspend().catch(() => {});
+      }
+    }, SOUND_IDLE_MS);
+  }
+
   function play(hz, start, end) {
+    if (sound.rested) {
+      // Rested by the page (not suspended by the browser): silent until it
+      // runs again, and on time all the same.
+      sound.rested = false;
+      sound.context.resume().catch(() => {});
+    }
     if (!sound.running) return;
+    restSoundWhenIdle();
     const context = sound.context;
     if (!(hz > 0) || hz >= context.sampleRate / 2) return;
     // A tone handed over late begins at once and keeps its length; one that
@@ -1006,7 +1052,7 @@
 
   function ended(status, failure) {
     page = 0;
-    cursorMark.hidden = true;
+    showCursor(false);
     $('ended-failure').textContent = inPageWords(failure);
     $('ended-failure').hidden = failure === '';
     $('ended').hidden = false;

@@ -14,9 +14,13 @@ const CACHE = `brintle-${VERSION}`;
 const PAGE = new URL('./', self.location).href;
 const INDEX = new URL('index.html', self.location).href;
 
+// A file named by its content may come from the browser's HTTP cache (the
+// page has just fetched it); the page and the manifest are asked for anew.
+const HASHED = /\.[0-9a-f]{12}\.[a-z0-9]+$/;
+
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(SHELL.map((file) =>
-    new Request(file, { cache: 'no-cache' })))));
+    new Request(file, { cache: HASHED.test(file) ? 'default' : 'no-cache' })))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -514,9 +514,21 @@ class WebEdition(Served):
         data[SLOT] = 200
         b = self.browser
         b.open()
-        # The cursor blinks for as long as the program waits.
-        self.assertEqual(b.js("return document.getElementById('cursor').getAnimations()"
-                              ".map(a => a.effect.getComputedTiming().endTime === Infinity)"), [True])
+        # The cursor blinks for as long as the program waits, eight
+        # sixtieths of a second on and eight off: over a second, about 7.5
+        # changes, and still changing later.
+        blinking = '''
+            const [seconds, done] = arguments, cursor = document.getElementById('cursor');
+            let changes = 0, last = getComputedStyle(cursor).opacity;
+            const end = performance.now() + seconds * 1000;
+            (function look() {
+              const now = getComputedStyle(cursor).opacity;
+              if (now !== last) { changes++; last = now; }
+              if (performance.now() < end) setTimeout(look, 5); else done(changes);
+            })();'''
+        self.assertIn(b.driver.execute_async_script(blinking, 1), range(6, 10))
+        time.sleep(2)
+        self.assertGreater(b.driver.execute_async_script(blinking, 0.5), 2)
         b.put("ZED", data)
         with tempfile.TemporaryDirectory() as directory:
             with open(os.path.join(directory, "ZED"), "wb") as f:
@@ -942,6 +954,12 @@ class Sound(Served):
           return voice;
         };"""
 
+    NOTE_CONTEXTS = """
+        window.contexts = [];
+        const Context = window.AudioContext;
+        window.AudioContext = function (...a) { const c = new Context(...a);
+                                                contexts.push(c); return c; };"""
+
     def test_tones_sound_at_the_times_of_the_queue_joined_without_gaps(self):
         b = Browser(self.base, self.downloads, self.NOTE_VOICES)
         try:
@@ -974,11 +992,7 @@ class Sound(Served):
             b.quit()
 
     def test_a_suspended_audio_context_leaves_the_tones_silent_but_on_time(self):
-        b = Browser(self.base, self.downloads, self.NOTE_VOICES + """
-            window.contexts = [];
-            const Context = window.AudioContext;
-            window.AudioContext = function (...a) { const c = new Context(...a);
-                                                    contexts.push(c); return c; };""")
+        b = Browser(self.base, self.downloads, self.NOTE_VOICES + self.NOTE_CONTEXTS)
         try:
             b.open("?seed=7")
             b.type("n")
@@ -999,6 +1013,22 @@ class Sound(Served):
             b.type("sam")
             b.type("I LIKE TEA.")
             self.assertGreater(b.js("return voices.length"), before, "sound again once resumed")
+        finally:
+            b.quit()
+
+    def test_the_audio_rests_at_a_quiet_prompt_and_the_next_key_wakes_it(self):
+        b = Browser(self.base, self.downloads, self.NOTE_VOICES + self.NOTE_CONTEXTS)
+        try:
+            b.open("?seed=7")
+            b.type("n")
+            b.type("2")
+            b.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+            b.wait_until("the audio at rest", lambda: b.js(
+                "return contexts[0].state") == "suspended", timeout=10)
+            b.type("sam")
+            before = b.js("return voices.length")
+            b.type("I LIKE TEA.")
+            self.assertGreater(b.js("return voices.length"), before, "sounding again")
         finally:
             b.quit()
 
