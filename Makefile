@@ -76,7 +76,12 @@ PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 # `make reproducible` builds both twice and compares.
 BUILD_DATE := $(or $(SOURCE_DATE_EPOCH),$(shell dpkg-parsechangelog -l data/debian/changelog \
   -STimestamp 2>/dev/null))
+# (Empty before dpkg-dev is installed, and then not exported at all: the
+# compilers refuse an empty SOURCE_DATE_EPOCH. The package's dates come from
+# CMake, which reads the changelog itself once dpkg-dev is there.)
+ifneq ($(BUILD_DATE),)
 package web: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
+endif
 
 package: deps-package
 	@$(call configure_with,package,$(PACKAGE_BUILD),\
@@ -129,7 +134,7 @@ serve-web: web
 # long run, outside CI).
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
-FUZZ_TARGETS ?= engine values codepage store
+FUZZ_TARGETS ?= engine values codepage store command_line import terminal_input
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 .PHONY: fuzz soak

@@ -7,8 +7,11 @@
 // - CPU at rest over a fixed span (utime + stime from /proc/PID/stat): the
 //   window at a prompt (the cursor blinks), the window with nothing moving,
 //   the terminal at a prompt, plain mode at a prompt;
-// - the sound device's reopening latency: how much later the first tone
-//   after a rest starts than one on the open device.
+// - launch against the floor (launch_floor: SDL alone mapping a window of
+//   the same size through its software surface), with the dummy sound
+//   driver and with SDL's own choice, run after run, and their ratios;
+// - the sound device's opening, first and after a rest: it happens in the
+//   background, and what it costs is the part of a tone not heard.
 //
 // The window's figures need an X display (DISPLAY, e.g. Xvfb) and are
 // skipped with a line saying so without one. Sound goes to SDL's dummy driver
@@ -213,13 +216,15 @@ int holdWindow() {
 
 struct Launch {
   double mapMs = -1.0;  // fork to the map of the window that stays; -1: none
+  int width = 0;        // that window's size
+  int height = 0;
   int maps = 0;
   int unmaps = 0;
   Memory memory;  // at the first question
 };
 
 #if BRINTLE_HAVE_X11
-// One run of the program in the window: the top-level windows mapped and
+// One run of a program that opens a window: the top-level windows mapped and
 // unmapped (or destroyed) on the root window in its first `watch` seconds,
 // the first map of a window that stays, and the program's memory at the
 // first question (`watch` seconds after the fork, long after it).
@@ -261,6 +266,11 @@ Launch launchOnce(Display* display, const std::vector<std::string>& args, const 
   for (const Mapped& m : mapped) {
     if (!m.unmapped) {
       launch.mapMs = m.ms;
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, m.window, &attributes) != 0) {
+        launch.width = attributes.width;
+        launch.height = attributes.height;
+      }
       break;
     }
   }
@@ -272,16 +282,21 @@ Launch launchOnce(Display* display, const std::vector<std::string>& args, const 
 }
 #endif
 
-void launchFigures(const std::string& binary, const Settings& audio, int runs) {
+void launchFigures(const std::string& binary, const std::string& floor, const Settings& audio,
+                   int runs) {
 #if BRINTLE_HAVE_X11
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     figure("launch, maps, memory in the window", "skipped: no X display", "");
     return;
   }
-  // The automatic path and the GPU path forced, run after run.
-  struct Path {
+  // Launch against the floor, with the dummy sound driver and with SDL's own
+  // choice of one (none set), and the GPU path forced; all run after run, so
+  // that a change in the machine's load falls on each alike. The floor opens
+  // a window of the size the program's window had.
+  struct Program {
     const char* label;
+    bool isFloor;
     Settings settings;
     std::vector<double> mapMs;
     std::vector<double> mib;
@@ -290,45 +305,78 @@ void launchFigures(const std::string& binary, const Settings& audio, int runs) {
     int unmaps = 0;
     int missing = 0;
   };
-  Settings automatic = audio;
-  automatic.push_back("SDL_RENDER_DRIVER");
+  Settings dummy = audio;
+  dummy.push_back("SDL_RENDER_DRIVER");
+  Settings chosen = {"SDL_AUDIODRIVER", "SDL_RENDER_DRIVER"};
   Settings forced = audio;
   forced.push_back("SDL_RENDER_DRIVER=opengl");
-  Path paths[] = {{"the path chosen here", automatic, {}, {}, {}},
-                  {"the GPU renderer forced (SDL_RENDER_DRIVER=opengl)", forced, {}, {}, {}}};
+  Program programs[] = {
+      {"Brintle, the path chosen here, dummy sound", false, dummy, {}, {}, {}},
+      {"the floor, dummy sound", true, dummy, {}, {}, {}},
+      {"Brintle, the path chosen here, SDL's choice of sound", false, chosen, {}, {}, {}},
+      {"the floor, SDL's choice of sound", true, chosen, {}, {}, {}},
+      {"Brintle, the GPU renderer forced (SDL_RENDER_DRIVER=opengl)", false, forced, {}, {}, {}}};
+  int width = 0;
+  int height = 0;
   for (int run = 0; run < runs; ++run) {
-    for (Path& path : paths) {
-      Launch launch = launchOnce(display, {binary, "--window"}, path.settings, 1.0);
+    for (Program& program : programs) {
+      std::vector<std::string> args = {binary, "--window"};
+      if (program.isFloor) {
+        if (width <= 0) continue;  // the program's window not seen yet
+        args = {floor, std::to_string(width), std::to_string(height)};
+      }
+      Launch launch = launchOnce(display, args, program.settings, 1.0);
       if (launch.mapMs < 0) {
-        ++path.missing;
+        ++program.missing;
         continue;
       }
-      path.mapMs.push_back(launch.mapMs);
-      path.mib.push_back(launch.memory.mib);
-      path.threads.push_back(launch.memory.threads);
-      path.maps += launch.maps;
-      path.unmaps += launch.unmaps;
+      if (!program.isFloor && width <= 0) {
+        width = launch.width;
+        height = launch.height;
+      }
+      program.mapMs.push_back(launch.mapMs);
+      program.mib.push_back(launch.memory.mib);
+      program.threads.push_back(launch.memory.threads);
+      program.maps += launch.maps;
+      program.unmaps += launch.unmaps;
     }
   }
   XCloseDisplay(display);
-  for (Path& path : paths) {
-    std::printf("-- %s, %d runs\n", path.label, runs);
-    if (path.missing > 0) std::printf("   (%d runs showed no window)\n", path.missing);
+  std::printf("-- launch, %d runs interleaved, the window %d x %d\n", runs, width, height);
+  for (Program& program : programs) {
+    std::printf("-- %s\n", program.label);
+    if (program.missing > 0) std::printf("   (%d runs showed no window)\n", program.missing);
     double fastest =
-        path.mapMs.empty() ? 0.0 : *std::min_element(path.mapMs.begin(), path.mapMs.end());
+        program.mapMs.empty() ? 0.0 : *std::min_element(program.mapMs.begin(), program.mapMs.end());
     double slowest =
-        path.mapMs.empty() ? 0.0 : *std::max_element(path.mapMs.begin(), path.mapMs.end());
+        program.mapMs.empty() ? 0.0 : *std::max_element(program.mapMs.begin(), program.mapMs.end());
     figure("launch to the window that stays mapped (median)",
-           format("%.1f ms", median(path.mapMs)) + format(" (%.1f..%.1f)", fastest, slowest),
-           "< 50 ms");
+           format("%.1f ms", median(program.mapMs)) + format(" (%.1f..%.1f)", fastest, slowest),
+           program.isFloor ? "the floor" : "");
     figure("maps and unmaps seen, all runs together",
-           std::to_string(path.maps) + " maps, " + std::to_string(path.unmaps) + " unmaps",
+           std::to_string(program.maps) + " maps, " + std::to_string(program.unmaps) + " unmaps",
            "one map a run, no unmap");
-    figure("memory at the first question (VmRSS, median)",
-           format("%.1f MiB, %.0f threads", median(path.mib), median(path.threads)), "< 20 MiB");
+    if (!program.isFloor) {
+      figure("memory at the first question (VmRSS, median)",
+             format("%.1f MiB, %.0f threads", median(program.mib), median(program.threads)),
+             "< 20 MiB");
+    }
   }
+  // Each program's median against the floor's with the same sound setting.
+  auto ratio = [](const Program& program, const Program& floorRun) {
+    double below = median(floorRun.mapMs);
+    if (below <= 0) return std::string("no floor");
+    return format("%.2fx", median(program.mapMs) / below) +
+           format(" (%.1f / %.1f ms)", median(program.mapMs), below);
+  };
+  figure("launch against the floor, dummy sound", ratio(programs[0], programs[1]), "<= 1.15x");
+  figure("launch against the floor, SDL's choice of sound", ratio(programs[2], programs[3]),
+         "<= 1.15x");
+  figure("launch against the floor, the GPU renderer forced", ratio(programs[4], programs[1]),
+         "reported");
 #else
   (void)binary;
+  (void)floor;
   (void)audio;
   (void)runs;
   figure("launch, maps, memory in the window", "skipped: built without Xlib", "");
@@ -390,43 +438,46 @@ void restFigures(const std::string& binary, const std::string& self, const Setti
 }
 
 // ============================================================================
-// Reopening the sound device
+// Opening the sound device
 // ============================================================================
 
-// From handing a tone over, as the console does after a pause (one lead
-// ahead), until the sound clock reaches its start: its samples are being
-// rendered.
-double toneStartDelay(devices::SoundOut& sound) {
+// From asking for the device (a tone handed over one lead ahead, as the
+// console does after a pause) until it is open; the sound clock runs on
+// meanwhile, so the program never waits for it, and what it costs is the
+// part of that tone not heard.
+double openingTime(devices::SoundOut& sound) {
   double called = steadySeconds();
   double start = sound.clock() + sound.lead();
   sound.play(1000, start, start + 0.01);
-  while (sound.clock() < start && steadySeconds() - called < 2.0) sleepFor(0.0002);
+  sound.awaitDevice(5.0);
   return steadySeconds() - called;
 }
 
-void reopenFigures(int runs) {
+void openingFigures(int runs) {
   const double rest = 0.25;
-  std::unique_ptr<devices::SoundOut> sound = devices::openSpeaker(rest);
-  if (sound->lead() == 0.0) {
-    figure("the sound device's reopening latency", "skipped: no sound device opens", "");
-    return;
-  }
-  std::vector<double> open;
+  std::vector<double> first;
   std::vector<double> reopened;
+  double lead = 0.0;
   for (int run = 0; run < runs; ++run) {
-    sleepFor(0.05);  // shorter than the rest: the device is still open
-    open.push_back(toneStartDelay(*sound));
+    std::unique_ptr<devices::SoundOut> sound = devices::openSpeaker(rest);
+    first.push_back(openingTime(*sound));
+    if (!sound->awaitDevice(0.0)) {
+      figure("the sound device's opening", "skipped: no sound device opens", "");
+      return;
+    }
+    lead = sound->lead();
     sleepFor(rest + 0.3);  // past the rest: the device closed
-    reopened.push_back(toneStartDelay(*sound));
+    reopened.push_back(openingTime(*sound));
   }
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  std::printf("-- the sound device (%s), %d runs\n", driver ? driver : "default", runs);
-  figure("tone handed over to its start, device open (median)",
-         format("%.1f ms", 1000.0 * median(open)), "one lead (two buffers)");
+  std::printf("-- the sound device (%s), %d runs, a lead of %.1f ms\n", driver ? driver : "default",
+              runs, 1000.0 * lead);
+  figure("first tone handed over to the device open (median)",
+         format("%.1f ms", 1000.0 * median(first)), "in the background");
   figure("the same after a rest, device reopened (median)",
-         format("%.1f ms", 1000.0 * median(reopened)), "");
-  figure("reopening latency: what the first tone after a rest waits",
-         format("%.1f ms", 1000.0 * (median(reopened) - median(open))), "reported");
+         format("%.1f ms", 1000.0 * median(reopened)), "in the background");
+  figure("of the first tone after a rest, not heard",
+         format("%.1f ms", 1000.0 * std::max(0.0, median(reopened) - lead)), "reported");
 }
 
 }  // namespace
@@ -436,6 +487,7 @@ int main(int argc, char** argv) {
   // children are stopped.
   signal(SIGPIPE, SIG_IGN);
   std::string binary = BRINTLE_BINARY_PATH;
+  std::string floor = BRINTLE_FLOOR_PATH;
   int runs = 10;
   double span = 30.0;
   for (int i = 1; i < argc; ++i) {
@@ -476,9 +528,9 @@ int main(int argc, char** argv) {
               shown ? shown : "(none)", std::getenv("SDL_AUDIODRIVER"), load[0],
               sysconf(_SC_NPROCESSORS_ONLN));
   figure("figure", "measured", "aim");
-  launchFigures(binary, audio, runs);
+  launchFigures(binary, floor, audio, runs);
   restFigures(binary, self, audio, span);
-  reopenFigures(runs);
+  openingFigures(runs);
   rmdir(directory);
   return 0;
 }

@@ -1,7 +1,9 @@
-// The window's cost of showing a change, on each render path: a whole frame
-// (a palette change), one text row, and one blink of the cursor (aim: well
-// under a millisecond on the software path, so that a blinking cursor costs
-// next to nothing). The figures of the program at rest are desktop_bench's.
+// The window's cost of showing a change, on each render path, at the
+// window's first size (960 x 720 on a 1366 x 768 display): a whole frame (a
+// palette change; aim: under 3 ms, since the celebration recolours
+// everything on each palette change), one text row, and one blink of the
+// cursor (aim: well under a millisecond on the software path, so that a
+// blinking cursor costs next to nothing). The figures of the program at rest are desktop_bench's.
 //
 // Runs on the display in DISPLAY when there is one (e.g. under Xvfb), else
 // on SDL's offscreen driver; the label names the driver and the path.
@@ -33,12 +35,12 @@ void presentFrame(benchmark::State& state, Change change, const char* renderDriv
   }
   setenv("SDL_RENDER_DRIVER", renderDriver, 1);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  std::unique_ptr<console::Device> window = devices::openWindow(*sound);
+  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*sound);
   if (!window) {
     state.SkipWithError("no window on this path");
     return;
   }
-  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + renderDriver);
+
   console::Screen screen;
   for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
     screen.pixels[i] = static_cast<std::uint8_t>(i % 16);
@@ -46,6 +48,9 @@ void presentFrame(benchmark::State& state, Change change, const char* renderDriv
   screen.cursorRow = 25;
   screen.cursorColumn = 3;
   window->wait(screen, window->now() + 0.1, WaitFor::Pause);  // the first frame
+  devices::Frame first = devices::windowFrame(*window);
+  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + renderDriver + ", " +
+                 std::to_string(first.width) + "x" + std::to_string(first.height));
   int step = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -12,6 +12,10 @@ It is written to data/icons/hicolor/ as the hicolor theme wants it:
   scalable/apps/brintle.svg  the same drawing as one rectangle per run of
                            a colour in a row
 
+to src/devices/window/window_icon.h, the drawing as the window sets its
+icon from it (one character a pixel), so that the program needs no file of
+its own to find, wherever it runs from;
+
 and to data/icons/web/ as the browser edition's app manifest names them:
 
   brintle-192.png, brintle-512.png   as the theme's PNGs
@@ -23,7 +27,7 @@ The output depends only on the inputs (no dates, fixed compression), so
 that --check can compare it byte for byte.
 
 Usage:
-  tools/make_icon.py           write data/icons/hicolor/
+  tools/make_icon.py           write data/icons/hicolor/, data/icons/web/ and the header
   tools/make_icon.py --check   fail if a file there differs or is missing
 
 Python 3 standard library only; the build does not run this script.
@@ -50,6 +54,7 @@ WEB_ICONS = [(f"{NAME}-192.png", 192, False), (f"{NAME}-512.png", 512, False),
 MASKABLE_SAFE = 0.8
 FONT = os.path.join(REPO, "src", "console", "font.cpp")
 SCREEN = os.path.join(REPO, "src", "console", "screen.h")
+HEADER = os.path.join(REPO, "src", "devices", "window", "window_icon.h")
 CELL_WIDTH, CELL_HEIGHT = 8, 14
 
 
@@ -201,6 +206,27 @@ def render_svg(grid, palette):
     return "\n".join(out).encode("ascii")
 
 
+def render_header(grid):
+    """The drawing as a C++ header: attributes as hex digits, '.' transparent."""
+    rows = ["".join("." if a is None else "0123456789ABCDEF"[a] for a in row) for row in grid]
+    out = [
+        "// The window's icon: data/icons/brintle-icon.txt as tools/make_icon.py draws",
+        "// it, made by that tool (do not edit; run it again). One character a pixel:",
+        "// an attribute of the default palette as a hex digit, '.' where transparent.",
+        "#pragma once",
+        "",
+        "namespace devices::window {",
+        "",
+        f"inline constexpr int kIconWidth = {len(grid[0])};",
+        f"inline constexpr int kIconHeight = {len(grid)};",
+        "// clang-format off",
+        "inline constexpr const char* kIconRows[kIconHeight] = {",
+    ]
+    out += [f'    "{row}",' for row in rows]
+    out += ["};", "// clang-format on", "", "}  // namespace devices::window", ""]
+    return "\n".join(out).encode("ascii")
+
+
 def outputs(source, font, screen):
     """Each file to write, as (path relative to the theme folder, bytes)."""
     grid = draw(source, load_font(font))
@@ -218,16 +244,18 @@ def main():
     parser.add_argument("--screen", default=SCREEN, help="the header with kDefaultPalette")
     parser.add_argument("--output", default=OUTPUT, help="the hicolor folder to write")
     parser.add_argument("--web-output", default=WEB_OUTPUT, help="the web icons' folder to write")
+    parser.add_argument("--header", default=HEADER, help="the window's icon header to write")
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
 
     try:
         theme, web = outputs(args.source, args.font, args.screen)
+        files = [(os.path.join(args.output, relative), data) for relative, data in theme]
+        files += [(os.path.join(args.web_output, name), data) for name, data in web]
+        files.append((args.header, render_header(draw(args.source, load_font(args.font)))))
     except (IconError, OSError) as e:
         print(f"make_icon.py: {e}", file=sys.stderr)
         return 1
-    files = [(os.path.join(args.output, relative), data) for relative, data in theme]
-    files += [(os.path.join(args.web_output, name), data) for name, data in web]
     stale = []
     for path, data in files:
         if args.check:

@@ -72,6 +72,9 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     console.printLine("(2) Off");
     if (std::optional<effects::SoundMode> mode = soundModeOfChoice(console.askNumber(""))) {
       context.soundMode = *mode;
+      // The sound device opens while the screen is set up, not in the
+      // middle of the first animation's tones.
+      if (*mode == effects::SoundMode::On) console.prepareSound();
       break;
     }
   }
@@ -98,6 +101,13 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   for (;;) {
     check =
         checkName(console.askLine("PLEASE ENTER YOUR NAME. <8 DIGITS"), services.store.directory);
+    // The run's log is never a statement file: a name whose file it would
+    // be is asked again.
+    if (check.accepted && services.store.log &&
+        memory::namesFile(services.store.directory, check.fileName, *services.store.log)) {
+      check.accepted = false;
+      check.refusal = std::string(kNameCannotBeUsed);
+    }
     if (check.accepted) break;
     console.printLine(check.refusal);
   }
@@ -107,6 +117,8 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
   context.memoryFileName = choice.fileName;
   context.fileNotice = choice.notice;
   services.store.fileName = context.memoryFileName;
+  // What a memory command cut off before its rename left beside the file.
+  memory::clearLeftovers(services.store);
   console.setColor(6);
 }
 

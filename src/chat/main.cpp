@@ -3,6 +3,7 @@
 // unwinds back to here, so that each device restores its terminal or closes
 // its window on every path.
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "chat/chat.h"
 #include "chat/command_line.h"
 #include "chat/memory_command.h"
+#include "chat/names.h"
 #include "chat/output.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
@@ -123,6 +125,9 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFi
   if (!logFailure.empty()) {
     writeOut(stderr, "brintle: the log file '" + *options.logPath +
                          "' could not be written to the end: " + logFailure + "\n");
+    // A file that could not be written makes the run a failure; a run that
+    // ended otherwise (Ctrl+C, a signal, another failure) keeps its status.
+    if (outcome.status == 0) return 1;
   }
   return outcome.status;
 }
@@ -186,6 +191,20 @@ int main(int argc, char** argv) {
       writeOut(stderr, "brintle: " + logFile.failure + "\n");
       return 1;
     }
+    // A log written into a statement file damages its records: a file that
+    // is one (under its own name or another) is refused, and a new log is
+    // never taken as one by the name question.
+    const memory::FileIdentity logIdentity{logFile.device, logFile.inode};
+    if (const std::string statementFile =
+            logFile.made ? std::string()
+                         : chat::statementFileThatIs(options.run.dataDirectory, logIdentity);
+        !statementFile.empty()) {
+      ::close(logFile.fd);
+      writeOut(stderr, "brintle: the log file '" + *options.logPath + "' is the statement file " +
+                           statementFile + "; a statement file cannot be the log\n");
+      return 1;
+    }
+    options.run.log = logIdentity;
   }
 
   try {

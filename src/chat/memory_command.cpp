@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "chat/names.h"
 #include "chat/output.h"
@@ -45,20 +41,32 @@ int writeAndCloseOutput(std::string_view text) {
   return 0;
 }
 
-// The whole of standard input, or of the file `path`; nothing when it cannot
-// be read (then `problem` says why).
-std::optional<std::string> readInput(const std::optional<std::string>& path, std::string& problem) {
-  if (!path || *path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    return all.str();
+// Standard input, or the file `path` ("-": standard input), read a block at
+// a time into `reader` until it ends or the reader has seen enough, with
+// the system's own reads so that every failure is seen. Empty, or the
+// problem naming the input and the system's reason.
+std::string readInput(const std::optional<std::string>& path, memory::ImportReader& reader) {
+  const bool standardInput = !path || *path == "-";
+  const std::string shownAs = standardInput ? "standard input" : *path;
+  int fd = STDIN_FILENO;
+  if (!standardInput) {
+    // Any kind of file may be read: a pipe or a process substitution too.
+    do {
+      fd = ::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return shownAs + ": " + std::strerror(errno);
   }
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) {
-    problem = *path + ": " + std::strerror(errno);
-    return std::nullopt;
+  char block[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0 || !reader.take({block, static_cast<std::size_t>(n)})) break;
   }
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  if (!standardInput) ::close(fd);
+  if (error != 0) return shownAs + ": " + std::strerror(error);
+  return {};
 }
 
 // --forget's N: a record number from 1 up.
@@ -115,13 +123,12 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
       result = memory::exportStatements(store);
       break;
     case MemoryCommandKind::import: {
-      std::string problem;
-      const std::optional<std::string> input = readInput(command.operand, problem);
-      if (!input) {
+      memory::ImportReader reader;
+      if (const std::string problem = readInput(command.operand, reader); !problem.empty()) {
         writeOut(stderr, "brintle: " + problem + "\n");
         return 1;
       }
-      result = memory::importStatements(store, *input);
+      result = memory::importStatements(store, reader.finish());
       break;
     }
     case MemoryCommandKind::forget: {

@@ -1,5 +1,7 @@
 #include "chat/names.h"
 
+#include <dirent.h>
+
 #include <optional>
 #include <string>
 
@@ -77,6 +79,24 @@ NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory) {
     return refused;
   }
   return checkName(*codePage, directory);
+}
+
+std::string statementFileThatIs(const std::string& directory,
+                                const memory::FileIdentity& identity) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return {};
+  std::string found;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (!memory::namesFile(directory, name, identity)) continue;
+    const NameCheck check = checkUtf8Name(name, directory);
+    if (check.accepted && check.fileName == name) {
+      found = name;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
 }
 
 FileNameChoice chooseFileName(const NameCheck& check, const std::string& directory) {

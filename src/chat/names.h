@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "memory/statement_store.h"
+
 namespace chat {
 
 // The refusal of a name that cannot be a statement file's name.
@@ -33,6 +35,12 @@ NameCheck checkName(std::string_view answer, const std::string& directory = {});
 // would ask again for is refused with the reason), then the rules above; a
 // character the code page cannot hold makes it unusable.
 NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory = {});
+
+// The statement file in `directory` (empty: the current one) that is the
+// file `identity`, under its own name or as a second name of it: the name
+// of the first such file, or empty when none is. A statement file is a
+// regular file under a name that the name question gives a file.
+std::string statementFileThatIs(const std::string& directory, const memory::FileIdentity& identity);
 
 // Takes the name's statement file over from an earlier version, which named
 // it with the code-page bytes of the name: returns the file name the store

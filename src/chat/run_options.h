@@ -10,13 +10,15 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "memory/statement_store.h"
 
 namespace chat {
 
 struct RunOptions {
-  console::ConsoleSettings console;   // --fast, --calm
-  std::optional<std::uint64_t> seed;  // --seed N; empty: the time of day
-  std::string dataDirectory;          // --data-dir, --user-data; empty: the current one
+  console::ConsoleSettings console;         // --fast, --calm
+  std::optional<std::uint64_t> seed;        // --seed N; empty: the time of day
+  std::string dataDirectory;                // --data-dir, --user-data; empty: the current one
+  std::optional<memory::FileIdentity> log;  // --log's file: never a statement file
 };
 
 // A seed as the user writes it: decimal digits only (leading zeros allowed),

@@ -31,6 +31,7 @@ RunOutcome runSession(console::Device& device, console::Speaker& speaker, const 
   memory::StatementStore store;
   store.guard = files;
   store.directory = options.dataDirectory;
+  store.log = options.log;
   engine::ChatContext context;
   engine::Services services{console, random, display, store};
   RunOutcome outcome;

@@ -46,8 +46,9 @@ Console::Console(Device& device, Speaker& speaker, ConsoleSettings settings)
       settings_(settings),
       // Without pixels to draw, the screen holds none: nothing to make or
       // clear for each console a harness sets up.
-      screen_{.pixels = std::vector<std::uint8_t>(
-                  settings.drawPixels ? static_cast<std::size_t>(kScreenWidth * kScreenHeight) : 0)} {}
+      screen_{
+          .pixels = std::vector<std::uint8_t>(
+              settings.drawPixels ? static_cast<std::size_t>(kScreenWidth * kScreenHeight) : 0)} {}
 
 // ============================================================================
 // Screen
@@ -547,6 +548,8 @@ void Console::tone(int hz, double ticks) {
 }
 
 void Console::waitForSilence() { waitSound(toneEnd_); }
+
+void Console::prepareSound() { speaker_.prepare(); }
 
 // ============================================================================
 // End of run

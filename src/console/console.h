@@ -108,6 +108,9 @@ class Console {
   void tone(int hz, double ticks);
   // Waits until every queued tone has sounded.
   void waitForSilence();
+  // Tones are about to be wanted (thinking sounds turned on): the speaker
+  // begins opening its sound device in the background. Returns at once.
+  void prepareSound();
 
   // ---- End of run -----------------------------------------------------------
 

@@ -21,11 +21,18 @@ class Speaker {
 
   // Sounds a square wave of `hz` from `start` to `end` on the sound clock.
   // Calls come in order and never overlap: start >= the previous end. A start
-  // already in the past begins at once.
+  // already in the past begins at once. A sound device still opening sounds
+  // the tones handed over meanwhile from its opening on: only what is left
+  // of them then.
   virtual void play(int hz, double start, double end) = 0;
 
   // Stops the tone that sounds and drops every tone handed over after it.
   virtual void silence() = 0;
+
+  // Tones are about to be wanted: a speaker whose sound device takes time to
+  // open begins opening it now, in the background, so that the first of them
+  // is heard. Returns at once; never changes the clock. Nothing for a timer.
+  virtual void prepare() {}
 };
 
 }  // namespace console

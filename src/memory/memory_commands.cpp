@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -46,36 +47,86 @@ std::string hex(char32_t c) {
   return buffer;
 }
 
-// Every byte of the open file.
-std::string readWhole(int fd) {
-  std::string bytes(static_cast<std::size_t>(std::max<off_t>(file::sizeOf(fd), 0)), '\0');
-  for (;;) {
-    const std::size_t got =
-        file::readAt(fd, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), 0);
-    if (got < bytes.size()) {
-      bytes.resize(got);
-      return bytes;
-    }
-    // The file grew after its size was taken (a program that takes no
-    // lock): read on until its end.
-    unsigned char more = 0;
-    if (file::readAt(fd, &more, 1, static_cast<off_t>(bytes.size())) == 0) return bytes;
-    bytes.resize(bytes.size() * 2 + kSlotSize);
+// The most bytes records 1..32700 can occupy: nothing past them is read.
+constexpr std::size_t kRecordAreaSize = std::size_t{kRecordLimit} * kSlotSize;
+
+// The bytes of the open file that can be records, never more than the
+// record area however large the file is (or grows while it is read), and
+// how many more bytes it holds past them.
+struct RecordArea {
+  std::string bytes;
+  std::size_t bytesPast = 0;
+};
+RecordArea readRecordArea(int fd) {
+  RecordArea area;
+  const off_t size = std::max<off_t>(file::sizeOf(fd), 0);
+  // A file that grows after its size was taken (a program that takes no
+  // lock) is still read to its end or to the limit.
+  area.bytes.resize(kRecordAreaSize);
+  area.bytes.resize(
+      file::readAt(fd, reinterpret_cast<unsigned char*>(area.bytes.data()), kRecordAreaSize, 0));
+  area.bytes.shrink_to_fit();
+  if (static_cast<std::size_t>(size) > kRecordAreaSize) {
+    area.bytesPast = static_cast<std::size_t>(size) - kRecordAreaSize;
+  }
+  return area;
+}
+
+// What the open file's records hold, read as far as records can reach.
+FileSurvey surveyOpenFile(int fd, std::string* bytes = nullptr) {
+  RecordArea area = readRecordArea(fd);
+  FileSurvey survey = surveyStatementFile(area.bytes);
+  survey.bytesPastTheLimit = area.bytesPast;
+  if (bytes != nullptr) *bytes = std::move(area.bytes);
+  return survey;
+}
+
+// The line that says what lies past the records, when anything does; a
+// command that rewrites the file says that they are not in the new one.
+enum class PastTheLimit { read, rewritten };
+std::string pastTheLimit(const StatementStore& store, const FileSurvey& survey,
+                         PastTheLimit command = PastTheLimit::read) {
+  if (survey.bytesPastTheLimit == 0) return {};
+  return store.fileName + ": " + count(survey.bytesPastTheLimit, "byte", "bytes") +
+         " after record 32700 are never read" +
+         (command == PastTheLimit::rewritten ? "; the new file leaves them out" : "") + ".\n";
+}
+
+// What a new version of a file keeps of the old one: its mode, its owner
+// and its group, so that a rewrite by another user (root, say) leaves the
+// file as usable by its owner as it was.
+struct Ownership {
+  mode_t mode = 0600;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+Ownership ownershipOf(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) file::fail(errno, Step::read);
+  return {static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
+}
+
+// Gives the new file `fd` the owner and group of `kept` where this process
+// may: root may give both; another user keeps its own file but may give it
+// a group of its own. Where neither is permitted the file stays this
+// process's, as any file it makes.
+void keepOwnership(int fd, const Ownership& kept) {
+  if (::fchown(fd, kept.owner, kept.group) != 0) {
+    ::fchown(fd, static_cast<uid_t>(-1), kept.group);
   }
 }
 
-mode_t modeOf(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) file::fail(errno, Step::read);
-  return status.st_mode & 07777;
-}
-
-// Writes `bytes` into a new file `path` (never one that exists) with `mode`
-// and syncs it. Returns 0, or the error number with nothing left behind.
-int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+// Writes `bytes` into a new file `path` (never one that exists) with the
+// mode, owner and group of `kept`, and syncs it. Returns 0, or the error
+// number with nothing left behind.
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return errno;
-  int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+  // The owner first: a change of owner clears the set-user and set-group
+  // bits that the mode may give back.
+  keepOwnership(fd.get(), kept);
+  int error = ::fchmod(fd.get(), kept.mode) == 0 ? 0 : errno;
   if (error == 0) {
     error = file::writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
                           bytes.size(), 0);
@@ -88,15 +139,15 @@ int writeNewFile(const std::string& path, const std::string& bytes, mode_t mode)
 // Puts `bytes` in place of the store's file while the caller holds the
 // exclusive lock on it: the complete new file beside it, synced once, then
 // renamed over the old one, so that a crash leaves one of the two whole.
-void replaceFile(const StatementStore& store, const std::string& bytes, mode_t mode) {
+void replaceFile(const StatementStore& store, const std::string& bytes, const Ownership& kept) {
   const std::string path = pathFor(store);
   const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-  int error = writeNewFile(temporary, bytes, mode);
+  int error = writeNewFile(temporary, bytes, kept);
   if (error == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
     // now says that no command is using it.
     ::unlink(temporary.c_str());
-    error = writeNewFile(temporary, bytes, mode);
+    error = writeNewFile(temporary, bytes, kept);
   }
   if (error != 0) file::fail(error, error == EEXIST || error == EACCES ? Step::open : Step::write);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -105,6 +156,16 @@ void replaceFile(const StatementStore& store, const std::string& bytes, mode_t m
     file::fail(error, Step::write);
   }
   file::syncDirectoryOf(path);
+}
+
+// The name's file opened and locked for a command (invalid when missing
+// and `missing` says so), with a temporary file that a command cut off
+// before its rename left beside it removed under the lock.
+Descriptor lockForCommand(const StatementStore& store, Access access, Missing missing,
+                          int operation) {
+  Descriptor fd = file::openLocked(pathFor(store), access, missing, operation);
+  if (fd.valid()) removeLeftoverTemporary(store);
+  return fd;
 }
 
 // Whether a command may change the file, for its guard to keep.
@@ -155,10 +216,9 @@ std::vector<std::string> textsOf(const FileSurvey& survey) {
 // What the name's file holds, read under a shared lock; nothing when there
 // is no file.
 std::optional<FileSurvey> surveyShared(const StatementStore& store) {
-  const Descriptor fd =
-      file::openLocked(pathFor(store), Access::readOrReadOnly, Missing::absent, LOCK_SH);
+  const Descriptor fd = lockForCommand(store, Access::readOrReadOnly, Missing::absent, LOCK_SH);
   if (!fd.valid()) return std::nullopt;
-  return surveyStatementFile(readWhole(fd.get()));
+  return surveyOpenFile(fd.get());
 }
 
 // A command that changes a damaged file refuses: only repair may drop
@@ -209,20 +269,68 @@ std::string statementFileBytes(const std::vector<std::string>& texts) {
   return out;
 }
 
-ImportLines readImportLines(std::string_view utf8) {
-  ImportLines result;
-  if (utf8.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    utf8.remove_prefix(kByteOrderMark.size());
-  }
-  int number = 0;
-  while (!utf8.empty()) {
-    ++number;
-    const std::size_t end = utf8.find('\n');
-    std::string_view line = utf8.substr(0, end);
-    utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
+namespace {
 
+// The most bytes a line can take and still be looked at: 128 characters of
+// at most three bytes each in UTF-8 (every character of the code page lies
+// in the first 65536), a CR before its end and a byte-order mark before the
+// first. A longer line can only be refused.
+constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 3 + 1 + 3;
+
+}  // namespace
+
+bool ImportReader::take(std::string_view bytes) {
+  while (!bytes.empty() && !stopped_) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view part = bytes.substr(0, end);
+    if (line_.size() + part.size() > kLongestImportLine) {
+      // Its end may never come (a device of zeros, a sparse file).
+      refuse("line " + std::to_string(number_ + 1) + ": more than 128 characters");
+      stopped_ = true;
+      break;
+    }
+    line_ += part;
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+    endLine();
+  }
+  return !stopped_;
+}
+
+ImportLines ImportReader::finish() {
+  // A last line without its line end is a line all the same.
+  if (!stopped_ && !line_.empty()) endLine();
+  line_.clear();
+  if (!lines_.problems.empty()) lines_.texts.clear();
+  return std::move(lines_);
+}
+
+void ImportReader::refuse(std::string problem) {
+  lines_.problems.push_back(std::move(problem));
+  lines_.texts.clear();  // nothing is imported now: no need to keep them
+  if (!stopped_ && lines_.problems.size() == static_cast<std::size_t>(kMostImportProblems)) {
+    lines_.problems.push_back("line " + std::to_string(number_) + ": " +
+                              std::to_string(kMostImportProblems) +
+                              " lines refused; the rest is not read");
+    stopped_ = true;
+  }
+}
+
+void ImportReader::endLine() {
+  ++number_;
+  std::string_view line = line_;
+  if (!started_) {
+    started_ = true;
+    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const bool blanksAlone = !line.empty() && line.find_first_not_of(" \t") == std::string_view::npos;
+  if (blanksAlone) {
+    // No statement: a stored blank line would be a statement of nothing.
+    ++lines_.blankLines;
+  } else if (!line.empty()) {
     std::string text;
     std::string problem;
     for (std::string_view rest = line; auto c = console::decodeUtf8(rest);) {
@@ -238,20 +346,28 @@ ImportLines readImportLines(std::string_view utf8) {
       problem = std::to_string(text.size()) + " characters, more than 128";
     }
     if (!problem.empty()) {
-      result.problems.push_back("line " + std::to_string(number) + ": " + problem);
-      continue;
+      refuse("line " + std::to_string(number_) + ": " + problem);
+    } else if (statements_ == kRecordLimit) {
+      refuse("line " + std::to_string(number_) + ": more than 32700 statements to import");
+      stopped_ = true;
+    } else {
+      ++statements_;
+      // Once a line is refused nothing is imported: the texts are not kept.
+      if (lines_.problems.empty()) lines_.texts.push_back(console::toUpper(text));
     }
-    result.texts.push_back(console::toUpper(text));
   }
-  if (!result.problems.empty()) result.texts.clear();
-  return result;
+  line_.clear();
+}
+
+ImportLines readImportLines(std::string_view utf8) {
+  ImportReader reader;
+  reader.take(utf8);
+  return reader.finish();
 }
 
 std::string damagedCopyName(const std::string& fileName, int copy) {
   return fileName + ".damaged" + (copy > 1 ? "." + std::to_string(copy) : std::string());
 }
-
-std::string temporaryName(const std::string& fileName) { return fileName + ".new"; }
 
 // ---------------------------------------------------------------------------
 // Commands
@@ -272,6 +388,9 @@ CommandResult showRecords(const StatementStore& store,
       result.status = 1;
       result.err = damageLines(store, *survey);
     }
+    if (const std::string past = pastTheLimit(store, *survey); !past.empty()) {
+      result.err += "brintle: " + past;
+    }
     return result;
   });
 }
@@ -289,26 +408,36 @@ CommandResult exportStatements(const StatementStore& store) {
 }
 
 CommandResult importStatements(const StatementStore& store, std::string_view input) {
+  return importStatements(store, readImportLines(input));
+}
+
+CommandResult importStatements(const StatementStore& store, const ImportLines& lines) {
   return guarded(store, Changes::file, [&] {
     CommandResult result;
     // Every line is checked before the file is even opened.
-    const ImportLines lines = readImportLines(input);
     if (!lines.problems.empty()) {
       for (const std::string& problem : lines.problems) result.err += "brintle: " + problem + "\n";
       result.err += "brintle: " + store.fileName + ": nothing imported\n";
       result.status = 1;
       return result;
     }
+    // The lines of blanks alone that were skipped, when there were any.
+    const std::string skipped =
+        lines.blankLines == 0
+            ? std::string()
+            : " (" +
+                  count(static_cast<std::size_t>(lines.blankLines), "blank line", "blank lines") +
+                  " skipped)";
     if (lines.texts.empty()) {
-      result.out = store.fileName + ": no statements to import.\n";
+      result.out = store.fileName + ": no statements to import" + skipped + ".\n";
       return result;
     }
     const std::string path = pathFor(store);
     // A file made here for the import is taken away again, under the lock,
     // when the import fails: the directory is left as it was found.
-    Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
     const bool made = !fd.valid();
-    if (made) fd = file::openLocked(path, Access::readWrite, Missing::create, LOCK_EX);
+    if (made) fd = lockForCommand(store, Access::readWrite, Missing::create, LOCK_EX);
     struct RemoveUnlessImported {
       const std::string& path;
       const bool made;
@@ -323,7 +452,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
         }
       }
     } madeHere{path, made, fd.get()};
-    const FileSurvey survey = surveyStatementFile(readWhole(fd.get()));
+    const FileSurvey survey = surveyOpenFile(fd.get());
     if (!survey.whole()) return refuseDamaged(store);
     const std::size_t stored = survey.records.size();
     if (stored + lines.texts.size() > static_cast<std::size_t>(kRecordLimit)) {
@@ -336,11 +465,11 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
     }
     std::vector<std::string> texts = textsOf(survey);
     texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
-    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
     madeHere.imported = true;
     result.out = store.fileName + ": imported " +
-                 count(lines.texts.size(), "statement", "statements") + "; it now holds " +
-                 count(texts.size(), "statement", "statements") + ".\n";
+                 count(lines.texts.size(), "statement", "statements") + skipped +
+                 "; it now holds " + count(texts.size(), "statement", "statements") + ".\n";
     return result;
   });
 }
@@ -349,12 +478,23 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
   return guarded(store, Changes::file, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
-    const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    const Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
     if (!fd.valid()) {
+      // A temporary file without the file it was for: forgetting the name
+      // forgets it too. No command can be writing it, as none holds a lock
+      // on a file of the name.
+      const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
+      if (!record && file::kindOf(temporary) == file::Kind::regular) {
+        if (::unlink(temporary.c_str()) != 0) file::fail(errno, Step::write);
+        file::syncDirectoryOf(temporary);
+        result.out = store.fileName + ": no statement file; " + temporaryName(store.fileName) +
+                     ", left by a command that was cut off, is deleted.\n";
+        return result;
+      }
       result.out = store.fileName + ": no statement file; nothing to forget.\n";
       return result;
     }
-    const FileSurvey survey = surveyStatementFile(readWhole(fd.get()));
+    const FileSurvey survey = surveyOpenFile(fd.get());
     if (!record) {
       if (::unlink(path.c_str()) != 0) file::fail(errno, Step::write);
       file::syncDirectoryOf(path);
@@ -378,10 +518,11 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     std::vector<std::string> texts = textsOf(survey);
     const std::string forgotten = texts[static_cast<std::size_t>(*record - 1)];
     texts.erase(texts.begin() + (*record - 1));
-    replaceFile(store, statementFileBytes(texts), modeOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
-                 count(texts.size(), "statement remains", "statements remain") + ".\n";
+                 count(texts.size(), "statement remains", "statements remain") + ".\n" +
+                 pastTheLimit(store, survey, PastTheLimit::rewritten);
     return result;
   });
 }
@@ -395,10 +536,7 @@ CommandResult checkStatements(const StatementStore& store) {
       return result;
     }
     const FileSurvey& survey = *found;
-    if (survey.bytesPastTheLimit > 0) {
-      result.out += store.fileName + ": " + count(survey.bytesPastTheLimit, "byte", "bytes") +
-                    " after record 32700 are never read.\n";
-    }
+    result.out += pastTheLimit(store, survey);
     if (survey.whole()) {
       result.out += store.fileName + ": " +
                     count(survey.records.size(), "statement", "statements") +
@@ -419,13 +557,13 @@ CommandResult repairStatements(const StatementStore& store) {
   return guarded(store, Changes::file, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
-    const Descriptor fd = file::openLocked(path, Access::readWrite, Missing::absent, LOCK_EX);
+    const Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
     if (!fd.valid()) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
       return result;
     }
-    const std::string bytes = readWhole(fd.get());
-    const FileSurvey survey = surveyStatementFile(bytes);
+    std::string bytes;
+    const FileSurvey survey = surveyOpenFile(fd.get(), &bytes);
     if (survey.whole()) {
       result.out = store.fileName + ": " + count(survey.records.size(), "statement", "statements") +
                    "; the file is whole, nothing to repair.\n";
@@ -437,11 +575,17 @@ CommandResult repairStatements(const StatementStore& store) {
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
       const int error =
-          writeNewFile(file::pathOf(store.directory, copyName), bytes, modeOf(fd.get()));
+          writeNewFile(file::pathOf(store.directory, copyName), bytes, ownershipOf(fd.get()));
       if (error == 0) break;
       if (error != EEXIST) file::fail(error, Step::write);
     }
-    replaceFile(store, statementFileBytes(textsOf(survey)), modeOf(fd.get()));
+    try {
+      replaceFile(store, statementFileBytes(textsOf(survey)), ownershipOf(fd.get()));
+    } catch (const StoreError&) {
+      // The damaged original is still in its place: the copy of it goes.
+      ::unlink(file::pathOf(store.directory, copyName).c_str());
+      throw;
+    }
     result.out = store.fileName + ": kept " +
                  count(survey.records.size(), "statement", "statements") + ", dropped ";
     for (std::size_t i = 0; i < survey.damaged.size(); ++i) {
@@ -449,7 +593,8 @@ CommandResult repairStatements(const StatementStore& store) {
       result.out += "record " + std::to_string(survey.damaged[i].number) + " (length field " +
                     std::to_string(survey.damaged[i].length) + ")";
     }
-    result.out += "; the damaged file is kept as " + copyName + ".\n";
+    result.out += "; the damaged file is kept as " + copyName + ".\n" +
+                  pastTheLimit(store, survey, PastTheLimit::rewritten);
     return result;
   });
 }

@@ -62,14 +62,46 @@ FileSurvey surveyStatementFile(std::string_view bytes);
 std::string statementFileBytes(const std::vector<std::string>& texts);
 
 // The lines of an import, checked all before anything is stored: every
-// non-empty line (a CRLF line end and a byte-order mark at the start taken
-// as they come) in the code page, upper-cased as typed lines are. Each line
-// the code page cannot hold, or longer than 128 characters, is one problem
-// naming its line number.
+// line that holds more than blanks (a CRLF line end and a byte-order mark at
+// the start taken as they come) in the code page, upper-cased as typed
+// lines are; a line of blanks (spaces and tabs) alone is skipped as an
+// empty one is, and counted. Each line the code page cannot hold, or longer
+// than 128 characters, is one problem naming its line number.
 struct ImportLines {
   std::vector<std::string> texts;     // in the code page, when no problems
   std::vector<std::string> problems;  // "line N: ..."
+  int blankLines = 0;                 // lines of blanks alone, skipped
 };
+
+// Reads an import's input (UTF-8) as it comes, a block at a time, in memory
+// bounded by the largest input that can be imported: 32700 lines of at most
+// 128 characters (blank lines between them cost nothing). Reading stops
+// with a problem, and the rest of the input need not be read, at the first
+// line too long to be looked at (more bytes than 128 characters can take),
+// at the 32701st statement, or once kMostImportProblems lines are refused.
+// The lines come out the same however the input is split into blocks.
+inline constexpr int kMostImportProblems = 20;
+class ImportReader {
+ public:
+  // Takes the next bytes of the input. False once the import is refused
+  // whatever follows: the caller stops reading.
+  bool take(std::string_view bytes);
+  // The input has ended: every line read, or the problems.
+  ImportLines finish();
+
+ private:
+  void endLine();
+  void refuse(std::string problem);
+
+  std::string line_;      // the line being read, without its end
+  int number_ = 0;        // lines ended so far
+  int statements_ = 0;    // of them, the lines that can be statements
+  bool started_ = false;  // past a byte-order mark at the start, if any
+  bool stopped_ = false;
+  ImportLines lines_;
+};
+
+// The lines of a whole input, as the reader takes them.
 ImportLines readImportLines(std::string_view utf8);
 
 // ---------------------------------------------------------------------------
@@ -95,6 +127,8 @@ CommandResult exportStatements(const StatementStore& store);
 // ones stored. Nothing at all is stored when a line is refused or the
 // import would pass 32700 records (status 1).
 CommandResult importStatements(const StatementStore& store, std::string_view input);
+// The same for lines an ImportReader has read.
+CommandResult importStatements(const StatementStore& store, const ImportLines& lines);
 
 // Without `record`: deletes the statement file and says how many statements
 // it held. With it: removes statement `record` and moves the later ones up.
@@ -110,9 +144,8 @@ CommandResult checkStatements(const StatementStore& store);
 CommandResult repairStatements(const StatementStore& store);
 
 // The name beside the statement file `fileName` under which repair keeps a
-// damaged original (the `copy`-th such name, from 1), and the temporary
-// file's name: both with lower-case letters, which no user name has.
+// damaged original (the `copy`-th such name, from 1): with lower-case
+// letters, which no user name has, as temporaryName's.
 std::string damagedCopyName(const std::string& fileName, int copy);
-std::string temporaryName(const std::string& fileName);
 
 }  // namespace memory

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,6 +197,15 @@ bool isPlainFileName(std::string_view name) {
   return true;
 }
 
+bool namesFile(const std::string& directory, const std::string& name,
+               const FileIdentity& identity) {
+  struct stat status {};
+  return ::fstatat(AT_FDCWD, file::pathOf(directory, name).c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+             0 &&
+         S_ISREG(status.st_mode) && status.st_dev == identity.device &&
+         status.st_ino == identity.inode;
+}
+
 bool nameHoldsOtherThanAFile(const StatementStore& store) {
   return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::other;
 }
@@ -301,6 +311,22 @@ void appendStatement(StatementStore& store, std::string_view text) {
 
 std::string readStatement(StatementStore& store, int record) {
   return std::string(StatementReader(store).read(record));
+}
+
+std::string temporaryName(const std::string& fileName) { return fileName + ".new"; }
+
+void removeLeftoverTemporary(const StatementStore& store) {
+  // Nothing to remove is the usual case; any other refusal leaves a file
+  // that the next rewrite replaces anyway.
+  ::unlink(file::pathOf(store.directory, temporaryName(store.fileName)).c_str());
+}
+
+void clearLeftovers(StatementStore& store) {
+  if (!isPlainFileName(store.fileName)) return;
+  GuardedFile guarded(store);
+  const Descriptor held = file::openLocked(file::pathOf(store.directory, store.fileName),
+                                           Access::readOrReadOnly, Missing::absent, LOCK_SH);
+  if (held.valid()) removeLeftoverTemporary(store);
 }
 
 void closeStatementFile(StatementStore&) {

@@ -88,11 +88,24 @@ class FileGuard {
   virtual std::string place() const { return {}; }
 };
 
+// A file as the system knows it, whatever its names: its device and inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 struct StatementStore {
   std::string fileName;        // the file's name, a plain name (UTF-8 on this system)
   std::string directory;       // where the file lives; empty: the current directory
   FileGuard* guard = nullptr;  // around every operation, when set
+  // The run's log, when it has one: a file never to be taken as a
+  // statement file.
+  std::optional<FileIdentity> log = std::nullopt;
 };
+
+// Whether `name` in `directory` names the regular file `identity` (looked
+// at without following a link).
+bool namesFile(const std::string& directory, const std::string& name, const FileIdentity& identity);
 
 // Holds the store's file through its guard, when it has one, for as long as
 // an operation runs: every operation of the store, and every memory command.
@@ -178,6 +191,22 @@ void appendStatement(StatementStore& store, std::string_view text);
 // A record beyond the end of the file (or a number outside 1..32700) reads
 // as empty text.
 std::string readStatement(StatementStore& store, int record);
+
+// The temporary file beside the statement file `fileName` in which a memory
+// command builds the file's new version before renaming it into place: a
+// name with lower-case letters, which no user name has.
+std::string temporaryName(const std::string& fileName);
+
+// Removes the store's temporary file, left behind by a command that was cut
+// off before its rename (the file under the name is whole all the same: the
+// old version or the new one). Only while holding a lock on the name's
+// file, shared or exclusive: no command is writing a temporary file then.
+void removeLeftoverTemporary(const StatementStore& store);
+
+// What a conversation does once it knows its name, before anything else on
+// the file: removes a left-over temporary file under the name's lock, when
+// the name has a file. Makes no file.
+void clearLeftovers(StatementStore& store);
 
 // Ends with the file closed. Every operation closes what it opened before it
 // returns, however it returns, so nothing is left open for this to close; it

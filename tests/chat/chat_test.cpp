@@ -197,6 +197,23 @@ TEST(ChatFlow, SoundMenuIsShownAgainForNumbersOutsideOneToTwo) {
   EXPECT_EQ(rig.context.soundMode, effects::SoundMode::On);
 }
 
+TEST(ChatFlow, TheSoundDeviceIsPreparedOnceWhenSoundsAreTurnedOnBeforeAnyTone) {
+  struct Case {
+    const char* answer;
+    std::size_t prepared;
+  } cases[] = {{"1", 1}, {"2", 0}};
+  for (const Case& c : cases) {
+    ChatRig rig;
+    for (const char* line : {"n", "3", c.answer}) rig.device.answer(line);
+    rig.run();
+    ASSERT_EQ(rig.device.preparedAfterTones.size(), c.prepared) << c.answer;
+    if (c.prepared > 0) {
+      EXPECT_EQ(rig.device.preparedAfterTones[0], 0u) << "before the first animation's tones";
+      EXPECT_FALSE(rig.device.tones.empty()) << "the animations' tones follow";
+    }
+  }
+}
+
 TEST(ChatFlow, NamesAreAskedAgainUntilUsable) {
   struct Case {
     const char* typed;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/sgr.h"
 
 namespace {
 
@@ -39,14 +41,11 @@ const Environment kNoDisplay = {
 // The program on a pseudo-terminal of 80 x 25 as its controlling terminal,
 // with standard input, output and error all on it.
 std::unique_ptr<testing_support::ChildProcess> onTerminal(const std::vector<std::string>& args,
-                                                          Environment environment) {
+                                                           const Environment& environment) {
   testing_support::ChildOptions options;
   options.arguments = args;
-  options.terminal = testing_support::TerminalSize{80, 25};
-  environment["TERM"] = "xterm-256color";
   options.environment = environment;
-  options.noCoreFile = true;  // from the crash signals
-  return std::make_unique<testing_support::ChildProcess>(BRINTLE_BINARY_PATH, options);
+  return testing_support::startOnTerminal(BRINTLE_BINARY_PATH, options);
 }
 
 double secondsSince(Clock::time_point start) {
@@ -75,6 +74,33 @@ TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
   const int status = program->rawStatus();
   EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 130 : WTERMSIG(status) == SIGINT)
       << "Ctrl+C ends it";
+}
+
+// A new log whose name is a statement file's name (--log SAM) is the log,
+// never the statement file: the name it would be the file of is asked
+// again, and the conversation goes on under another name.
+TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
+  testing_support::TempDir dir;
+  auto program = onTerminal({"--terminal", "--fast", "--seed", "7", "--log", "SAM"}, kNoDisplay);
+  // The screen's words stand apart (the spaces between them are skipped),
+  // so each wait is for one word.
+  ASSERT_TRUE(program->waitForText(kFirstQuestion, 60)) << program->output();
+  program->send("n\r2\r");
+  ASSERT_TRUE(program->waitForText("DIGITS?", 60)) << program->output();
+  program->send("sam\r");
+  ASSERT_TRUE(program->waitForText("USED!", 60)) << program->output();
+  program->send("bob\r");
+  ASSERT_TRUE(program->waitForText("BEGIN", 60)) << program->output();
+  program->send("MY DOG IS BROWN.\rBYE.\r");
+  ASSERT_TRUE(program->waitForText("Quit", 60)) << program->output();
+  program->send("q");
+  EXPECT_EQ(program->wait(60), 0);
+  std::ifstream log("SAM");
+  const std::string logged((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(logged.find("PLEASE ENTER YOUR NAME. <8 DIGITS? sam\nTHAT NAME CANNOT BE USED!\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("HELLO BOB"), std::string::npos) << "the log is text: " << logged;
 }
 
 TEST(FrontEndChoice, WindowWithoutADisplaySaysSoInOneLine) {
@@ -191,6 +217,64 @@ TEST(EndingBySignal, FileSizeSignalIsIgnored) {
   program->wait(20);
   const int status = program->rawStatus();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describe(status);
+}
+
+// ============================================================================
+// The Linux console
+// ============================================================================
+
+// Every way out puts the console's own palette back and clears the screen,
+// since it has no alternate screen; while it runs, the console's palette
+// holds the screen's colours, the cells use its 16 SGR colours alone, and
+// nothing is sent that it does not know.
+TEST(LinuxConsole, PaletteLoadedSixteenColoursUsedAndAllPutBackOnEveryWayOut) {
+  testing_support::TempDir dir;
+  Environment console = kTerminalRun;
+  console["TERM"] = "linux";
+  console["COLORTERM"] = "truecolor";  // carried over from a desktop session
+  struct Case {
+    const char* label;
+    const char* keys;  // typed to end it, or nothing: a signal
+    int signal;
+  };
+  const Case cases[] = {
+      {"Ctrl+C", "\x03", 0}, {"SIGTERM", nullptr, SIGTERM}, {"SIGHUP", nullptr, SIGHUP}};
+  for (const Case& c : cases) {
+    auto program = onTerminal({"--terminal"}, console);
+    ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << c.label << "\n" << program->output();
+    // Ctrl+Z: the palette goes back on the way to the shell, and is loaded
+    // again on the way back.
+    program->send("\x1a");
+    ASSERT_TRUE(program->waitForText("\x1b]R\x1b[H\x1b[2J", 20))
+        << c.label << ": put back when stopped";
+    kill(program->pid(), SIGCONT);
+    std::size_t back = program->output().rfind("\x1b]R");
+    ASSERT_TRUE(program->waitForText(kFirstQuestion, 20, back)) << c.label << ": drawn again";
+    if (c.keys != nullptr) {
+      program->send(c.keys);
+    } else {
+      kill(program->pid(), c.signal);
+    }
+    program->wait(20);
+    const std::string out = program->output();
+
+    std::string start = out.substr(0, out.find(kFirstQuestion));
+    for (char entry : std::string("0123456789abcdef")) {
+      EXPECT_NE(start.find(std::string("\x1b]P") + entry), std::string::npos)
+          << c.label << ": entry " << entry << " loaded";
+    }
+    EXPECT_NE(start.find("\x1b]P3aa5500"), std::string::npos) << c.label << ": brown is entry 3";
+    EXPECT_NE(out.find("\x1b]P", back), std::string::npos) << c.label << ": loaded again";
+    for (const char* unknown : {"38;5;", "48;5;", "38;2;", "48;2;", "\x1b_", "\x1b[16t"}) {
+      EXPECT_EQ(out.find(unknown), std::string::npos) << c.label << ": " << unknown + 1;
+    }
+    EXPECT_TRUE(testing_support::onlyConsoleColours(testing_support::sgrParameters(out)))
+        << c.label;
+    std::size_t reset = out.rfind("\x1b]R");
+    ASSERT_NE(reset, std::string::npos) << c.label;
+    EXPECT_GT(reset, out.rfind("\x1b]P")) << c.label << ": the palette is put back last";
+    EXPECT_NE(out.find("\x1b[2J", reset), std::string::npos) << c.label << ": cleared";
+  }
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST(MemoryCommands, ExportThenImportUnderANewNameGivesTheSameRecords) {
   const Outcome imported = brintle({"--import", "bob", "sam.txt"});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(readStatementFile("BOB").records, texts) << "each record's 2 + L bytes";
+  EXPECT_EQ(fs::file_size("BOB"), 4u * 130u + 2u + 4u) << "the last record as long as its text";
   EXPECT_TRUE(readStatementFile("BOB").whole);
   EXPECT_EQ(fs::status("BOB").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
@@ -175,6 +176,168 @@ TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
     const Outcome fresh = brintle({"--import", "new"}, c.input);
     EXPECT_EQ(fresh.status, 1) << c.label;
     EXPECT_FALSE(fs::exists("NEW")) << c.label << ": no file made";
+  }
+}
+
+// Input that cannot be read is named with the system's reason, status 1,
+// and nothing is stored or made.
+TEST(MemoryCommands, AnImportWhoseInputCannotBeReadSaysWhyAndStoresNothing) {
+  testing_support::TempDir dir;
+  fs::create_directory("folder");
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::optional<std::string> standardInput;  // a file in place of the pipe
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a directory",
+       {"--import", "bob", "folder"},
+       std::nullopt,
+       "brintle: folder: Is a directory\n"},
+      {"a directory on standard input",
+       {"--import", "bob"},
+       "folder",
+       "brintle: standard input: Is a directory\n"},
+      {"memory that cannot be read",
+       {"--import", "bob", "/proc/self/mem"},
+       std::nullopt,
+       "brintle: /proc/self/mem: Input/output error\n"},
+      {"a missing file",
+       {"--import", "bob", "missing.txt"},
+       std::nullopt,
+       "brintle: missing.txt: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.arguments = c.arguments;
+    options.inputFile = c.standardInput;
+    const Outcome run = brintle(options);
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.err, c.message) << c.label;
+    EXPECT_FALSE(fs::exists("BOB")) << c.label;
+  }
+}
+
+// Input of any size is read as a stream and refused where it passes what
+// can be imported, naming the line: a device that never ends, a sparse
+// file of 2 GB, 50 MB of short lines.
+TEST(MemoryCommands, AnImportPastWhatCanBeImportedIsRefusedAtItsLine) {
+  testing_support::TempDir dir;
+  { std::ofstream sparse("sparse.txt"); }
+  fs::resize_file("sparse.txt", std::uintmax_t{2} << 30);
+  {
+    std::ofstream lines("lines.txt", std::ios::binary);
+    const std::string block = [] {
+      std::string b;
+      for (int i = 0; i < 65536; ++i) b += "A\n";
+      return b;
+    }();
+    for (std::size_t written = 0; written < 50'000'000; written += block.size()) lines << block;
+  }
+  struct Case {
+    const char* label;
+    const char* input;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "/dev/zero", "line 1: more than 128 characters"},
+      {"a sparse file of 2 GB", "sparse.txt", "line 1: more than 128 characters"},
+      {"50 MB of short lines", "lines.txt", "line 32701: more than 32700 statements to import"},
+  };
+  for (const Case& c : cases) {
+    for (bool onStandardInput : {false, true}) {
+      ChildOptions options;
+      options.arguments = {"--import", "bob"};
+      if (onStandardInput) {
+        options.inputFile = c.input;
+      } else {
+        options.arguments.push_back(c.input);
+      }
+      const Outcome run = brintle(options);
+      EXPECT_EQ(run.status, 1) << c.label;
+      EXPECT_EQ(run.err,
+                std::string("brintle: ") + c.problem + "\nbrintle: BOB: nothing imported\n")
+          << c.label << (onStandardInput ? " on standard input" : "");
+      EXPECT_FALSE(fs::exists("BOB")) << c.label;
+    }
+  }
+}
+
+// A statement file far larger than its records can reach (a sparse 100 GB)
+// is read only as far as records go, and every command says what lies past
+// them.
+TEST(MemoryCommands, AFileLargerThanItsRecordsIsReadOnlyAsFarAsTheRecordsGo) {
+  testing_support::TempDir dir;
+  const std::uintmax_t size = std::uintmax_t{100} << 30;
+  const std::uintmax_t past = size - 32700u * 130u;
+  const std::string pastLine =
+      "SAM: " + std::to_string(past) + " bytes after record 32700 are never read";
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    int status;
+    bool onStandardError;  // the line, else on standard output
+  };
+  const Case cases[] = {
+      {"--check", {"--check", "sam"}, 0, false},
+      {"--list", {"--list", "sam"}, 0, true},
+      {"--export", {"--export", "sam"}, 0, true},
+      {"--forget NAME N", {"--forget", "sam", "1"}, 0, false},
+  };
+  for (const Case& c : cases) {
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    fs::resize_file("SAM", size);
+    const Outcome run = brintle(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err;
+    EXPECT_NE((c.onStandardError ? run.err : run.out).find(pastLine), std::string::npos)
+        << c.label << ": " << run.err;
+  }
+  // The rewrite kept every record and none of what lay past them: 32699
+  // statements, the last of them empty.
+  EXPECT_EQ(fs::file_size("SAM"), 32698u * 130u + 2u);
+  EXPECT_EQ(readStatementFile("SAM").records.front(), kFour[1]);
+}
+
+TEST(MemoryCommands, AnImportSkipsLinesOfBlanksAloneAndCountsThem) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* label;
+    std::string input;
+    std::string out;
+    std::vector<std::string> stored;  // empty: no file
+  } const cases[] = {
+      {"blanks between statements",
+       "ONE\n   \nTWO\n",
+       "SAM: imported 2 statements (1 blank line skipped); it now holds 2 statements.\n",
+       {"ONE", "TWO"}},
+      {"tabs, a CRLF end and a last line without its end",
+       "ONE\n\t \r\nTWO\n \t",
+       "SAM: imported 2 statements (2 blank lines skipped); it now holds 2 statements.\n",
+       {"ONE", "TWO"}},
+      {"blanks after a byte-order mark",
+       "\xEF\xBB\xBF  \nONE\n",
+       "SAM: imported 1 statement (1 blank line skipped); it now holds 1 statement.\n",
+       {"ONE"}},
+      {"empty lines are not counted",
+       "ONE\n\nTWO\n\n",
+       "SAM: imported 2 statements; it now holds 2 statements.\n",
+       {"ONE", "TWO"}},
+      {"nothing but blanks",
+       "  \n\n\t\n",
+       "SAM: no statements to import (2 blank lines skipped).\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = brintle({"--import", "sam"}, c.input);
+    EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.label;
+    if (c.stored.empty()) {
+      EXPECT_FALSE(fs::exists("SAM")) << c.label;
+    } else {
+      EXPECT_EQ(readStatementFile("SAM").records, c.stored) << c.label;
+    }
+    fs::remove("SAM");
   }
 }
 
@@ -330,6 +493,86 @@ TEST(MemoryCommands, ForgetOneStatementMovesTheLaterOnesUpAndForgetAllDeletesThe
   EXPECT_FALSE(fs::exists("SAM")) << "forgetting nothing makes nothing";
 }
 
+// A temporary file left by a rewrite that was killed before its rename
+// (here: every statement of the name, as a kill during --forget NAME N
+// leaves it) goes as soon as anything takes the name's lock, and never
+// outlives the name.
+TEST(MemoryCommands, ALeftOverTemporaryFileIsRemovedByTheNextCommandOrConversation) {
+  const std::vector<std::string> stale = numbered(100);
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    bool fileStays;
+  };
+  const Case cases[] = {
+      {"--list", {"--list", "sam"}, true},
+      {"--export", {"--export", "sam"}, true},
+      {"--check", {"--check", "sam"}, true},
+      {"--repair", {"--repair", "sam"}, true},
+      {"--import", {"--import", "sam"}, true},
+      {"--forget NAME N", {"--forget", "sam", "1"}, true},
+      {"--forget NAME", {"--forget", "sam"}, false},
+      {"a conversation", {"--plain", "--fast", "--seed", "7"}, true},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    writeFileBytes("SAM.new", statementFileBytes(stale));
+    const Outcome run =
+        brintle(c.arguments,
+                c.label == std::string("a conversation") ? "n\n2\nsam\nBYE.\nQ\n" : "ONE MORE\n");
+    EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+    EXPECT_FALSE(fs::exists("SAM.new")) << c.label;
+    EXPECT_EQ(fs::exists("SAM"), c.fileStays) << c.label;
+  }
+
+  // Without the file it was for, forgetting the name deletes it and says so.
+  testing_support::TempDir dir;
+  writeFileBytes("SAM.new", statementFileBytes(stale));
+  const Outcome forget = brintle({"--forget", "sam"});
+  EXPECT_EQ(forget.status, 0) << forget.err;
+  EXPECT_NE(forget.out.find("SAM.new"), std::string::npos) << forget.out;
+  EXPECT_FALSE(fs::exists("SAM.new"));
+  EXPECT_EQ(brintle({"--list", "sam"}).out, "") << "no file made";
+  EXPECT_FALSE(fs::exists("SAM"));
+}
+
+// Root rewriting another user's file leaves it that user's, with its group
+// and mode: the owner can still read and write it afterwards.
+TEST(MemoryCommands, ARewriteByRootKeepsTheFilesOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const uid_t owner = 65534;  // nobody
+  const gid_t group = 65534;  // nogroup
+  std::string damaged = statementFileBytes(kFour);
+  damaged[130] = static_cast<char>(200);
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string bytes;
+    std::vector<const char*> files;  // the files left, each to be the owner's
+  };
+  const Case cases[] = {
+      {"--forget NAME N", {"--forget", "sam", "1"}, statementFileBytes(kFour), {"SAM"}},
+      {"--import", {"--import", "sam"}, statementFileBytes(kFour), {"SAM"}},
+      {"--repair", {"--repair", "sam"}, damaged, {"SAM", "SAM.damaged"}},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    writeFileBytes("SAM", c.bytes);
+    ASSERT_EQ(::chown("SAM", owner, group), 0);
+    ASSERT_EQ(::chmod("SAM", 0640), 0);
+    const Outcome run = brintle(c.arguments, "ONE MORE\n");
+    EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+    for (const char* name : c.files) {
+      struct stat status {};
+      ASSERT_EQ(::stat(name, &status), 0) << c.label << ": " << name;
+      EXPECT_EQ(status.st_uid, owner) << c.label << ": " << name;
+      EXPECT_EQ(status.st_gid, group) << c.label << ": " << name;
+      EXPECT_EQ(status.st_mode & 07777, 0640u) << c.label << ": " << name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Damage
 
@@ -368,6 +611,22 @@ TEST(MemoryCommands, CheckAndRepairADamagedLengthInTheMiddle) {
   EXPECT_EQ(brintle({"--repair", "sam"}).status, 0);
   EXPECT_EQ(fileBytes("SAM.damaged"), damaged);
   EXPECT_EQ(fileBytes("SAM.damaged.2"), again);
+}
+
+// A repair whose repaired file cannot be made (no inode left for it once
+// the damaged copy has the last one) leaves the directory as it was: the
+// damaged file in its place and no copy of it.
+TEST(MemoryCommands, ARepairThatFailsTakesItsCopyAway) {
+  testing_support::TempDir dir;
+  const testing_support::SmallDisk disk(dir.path() / "small", "nr_inodes=3,size=1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  std::string damaged = statementFileBytes(kFour);
+  damaged[130] = static_cast<char>(200);
+  writeFileBytes(disk.path() / "SAM", damaged);
+  const Outcome repair = brintle({"--data-dir", disk.path().string(), "--repair", "sam"});
+  EXPECT_EQ(repair.status, 1);
+  EXPECT_EQ(repair.err, "brintle: SAM: Disk full: No space left on device (writing)\n");
+  EXPECT_EQ(filesIn(disk.path()), (std::map<std::string, std::string>{{"SAM", damaged}}));
 }
 
 TEST(MemoryCommands, ALastRecordCutShortIsTheNormalEndNotDamage) {

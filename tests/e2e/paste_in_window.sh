@@ -8,36 +8,18 @@ binary=$1
 for tool in Xvfb xdotool xclip cmp; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-dir=$(mktemp -d)
-pids=""
-cleanup() {
-  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/x_display.sh"
 mkdir "$dir/window" "$dir/plain"
 
 (cd "$dir/plain" && printf 'n\n2\nsam\nI LIKE CATS.\nI LIKE CATS.\n' |
   "$binary" --fast --seed 7 >"$dir/plain.txt")
 
-# A display of our own: the server picks a free number and tells it.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
-pids="$pids $!"
-for _ in $(seq 300); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$dir/display")"
-# The server takes clients only once it is up: a loaded machine makes that
-# later, so the test waits for it rather than for a fixed time.
-for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+startDisplay 1024x768
 
 (cd "$dir/window" && SDL_AUDIODRIVER=dummy exec "$binary" --window --fast --seed 7 \
   --log ../talk.log >../run.log 2>&1) &
 pids="$pids $!"
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Brintle' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+findWindow
 [ -n "$window" ] || { echo "FAIL: no window"; cat "$dir/run.log"; exit 1; }
 xdotool windowfocus --sync "$window" || true
 sleep 0.5

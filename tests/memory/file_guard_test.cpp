@@ -144,7 +144,7 @@ TEST_F(Guarded, TheMemoryCommandsWorkOnTheStoredFileAndStoreWhatTheyLeave) {
   guard.acquireOutcome = FileGuard::Outcome::busy;
   memory::CommandResult busy = memory::forgetStatements(store, std::nullopt);
   EXPECT_EQ(busy.status, 1);
-  EXPECT_EQ(busy.err, "brintle: SAM: Permission denied\n");
+  EXPECT_EQ(busy.err, "brintle: SAM: Permission denied: held by another run of brintle\n");
   EXPECT_EQ(guard.stored["SAM"], slot("ONE") + slot("THREE") + record("FOUR"));
   guard.acquireOutcome = FileGuard::Outcome::done;
 

@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/pseudo_terminal.h"
@@ -61,6 +62,9 @@ struct ChildOptions {
   // Changes to the child's environment: a value to set, or nothing to unset.
   std::map<std::string, std::optional<std::string>> environment;
   bool noCoreFile = false;  // a crash leaves no core file
+  // Standard input read from this file (or directory, or device) in place of
+  // the pipe, as a shell's `< FILE` does.
+  std::optional<std::string> inputFile;
 };
 
 // Drops, for this process and whatever it executes, the capabilities that
@@ -126,6 +130,11 @@ class ChildProcess {
         close(file);
       }
       if (options.closeStandardOutput) close(1);
+      if (options.inputFile) {
+        const int file = open(options.inputFile->c_str(), O_RDONLY);
+        if (file < 0 || dup2(file, 0) < 0) _exit(126);
+        close(file);
+      }
       // The program gets SIGPIPE as a shell gives it, not the parent's
       // ignoring of it below, which exec would hand on.
       signal(SIGPIPE, SIG_DFL);
@@ -250,11 +259,12 @@ class ChildProcess {
         seconds);
   }
 
-  // Waits until `text` has been shown.
-  bool waitForText(std::string_view text, double seconds) {
+  // Waits until `text` has been shown (at or after offset `from` of the
+  // output).
+  bool waitForText(std::string_view text, double seconds, std::size_t from = 0) {
     return readUntil(
         [&](const std::vector<std::string>&) {
-          return transcript().find(text) != std::string::npos;
+          return transcript().find(text, from) != std::string::npos;
         },
         seconds);
   }
@@ -349,6 +359,17 @@ class ChildProcess {
   std::string partial_;
   std::string errors_;
 };
+
+// The program at `binary` with `options` on a pseudo-terminal of `size` as
+// its controlling terminal (TERM=xterm-256color unless `options` says
+// otherwise), leaving no core file.
+inline std::unique_ptr<ChildProcess> startOnTerminal(const std::string& binary,
+                                                     ChildOptions options, TerminalSize size = {}) {
+  options.terminal = size;
+  options.environment.emplace("TERM", "xterm-256color");
+  options.noCoreFile = true;
+  return std::make_unique<ChildProcess>(binary, options);
+}
 
 // What a run said, given all its input, by the time it ended.
 struct Finished {

@@ -59,6 +59,8 @@ class TestDevice : public console::Device, public console::Speaker {
   std::vector<std::string> prompts;  // unfinished rows shown before input
   std::vector<ToneRecord> tones;
   std::vector<double> silences;  // clock at each silence()
+  // For each prepare(), how many tones had been queued by then.
+  std::vector<std::size_t> preparedAfterTones;
   std::vector<console::WaitFor> waits;
   int presents = 0;
   // The palettes each time a wait found them changed, with the clock then:
@@ -97,6 +99,7 @@ class TestDevice : public console::Device, public console::Speaker {
   double clock() override { return clock_; }
   void play(int hz, double start, double end) override;
   void silence() override;
+  void prepare() override { preparedAfterTones.push_back(tones.size()); }
 
   // Moves the virtual clock on (for tests of the console alone).
   void advance(double seconds) { clock_ += seconds; }

@@ -558,6 +558,9 @@ class WebEdition(Served):
         b.driver.find_element("id", "upload-file").send_keys(path)
         b.driver.find_element("id", "upload-name").clear()
         b.driver.find_element("id", "upload-name").send_keys(name)
+        # The answer comes after the page has read the file: the last one's
+        # is cleared first, so that it is never taken for this one's.
+        b.js("document.getElementById('memory-status').textContent = ''")
         b.driver.find_element("id", "upload").click()
         return b.wait_until("the upload's answer", lambda: b.driver.find_element(
             "id", "memory-status").text)

@@ -130,35 +130,29 @@ struct Oscillator {
   }
 };
 
-// The SDL2 speaker keeps its sound device open only while tones come: after
-// `closeAfter` seconds without one it closes it, so that an idle program's
-// audio thread stops waking a hundred times a second, and the next tone opens
-// it again. While it is closed the sound clock goes on from the steady clock,
-// so that no wait and no animation changes pace; reopening delays only the
-// first tone after the rest.
+// The SDL2 speaker opens its sound device only when it is first wanted (a
+// tone, or prepare()), never at start: finding a sound server or a card can
+// take SDL a tenth of a second and more where there is none. It opens it on a
+// thread of its own, the keeper, so that neither the start nor a tone ever
+// waits for that; the tones handed over meanwhile sound from the moment the
+// device is open, those already over by then not at all. After `closeAfter`
+// seconds without a tone the keeper closes the device again, so that an idle
+// program's audio thread stops waking a hundred times a second, and the next
+// tone opens it again. While the device is closed the sound clock goes on
+// from the steady clock, so that no wait and no animation changes pace.
 class SdlSpeaker final : public SoundOut {
  public:
-  explicit SdlSpeaker(double closeAfter) : closeAfter_(closeAfter) {}
-
-  // Opens the default output device; false when there is none.
-  bool open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    initialised_ = true;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!openDevice()) return false;
-    closer_ = std::thread([this] { closeWhenIdle(); });
-    return true;
+  explicit SdlSpeaker(double closeAfter) : closeAfter_(closeAfter) {
+    closedAt_.store(steadySeconds(), std::memory_order_relaxed);
   }
 
   ~SdlSpeaker() override {
-    if (closer_.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-      }
-      restless_.notify_one();
-      closer_.join();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
     }
+    restless_.notify_one();
+    if (keeper_.joinable()) keeper_.join();
     if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to end
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -172,8 +166,12 @@ class SdlSpeaker final : public SoundOut {
   }
 
   // Two buffers: one for the callback that runs now, one for callbacks that
-  // come in a burst or a main thread busy presenting a frame.
-  double lead() const override { return 2.0 * bufferSamples_ / kSampleRate; }
+  // come in a burst or a main thread busy presenting a frame. None once it is
+  // known that no device opens: the speaker is a timer then.
+  double lead() const override {
+    if (unavailable_.load(std::memory_order_relaxed)) return 0.0;
+    return 2.0 * bufferSamples_.load(std::memory_order_relaxed) / kSampleRate;
+  }
 
   void play(int hz, double start, double end) override {
     // Rounding the same time always gives the same index, so a tone that
@@ -183,75 +181,84 @@ class SdlSpeaker final : public SoundOut {
     tone.start = std::llround(start * kSampleRate);
     tone.end = std::llround(end * kSampleRate);
     tone.generation = generation_.load(std::memory_order_relaxed);
-    if (hz <= 0 || tone.end <= tone.start) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    lastToneEnd_ = std::max(lastToneEnd_, end);
+    if (hz <= 0 || tone.end <= tone.start || unavailable_.load()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lastToneEnd_ = std::max(lastToneEnd_, end);
+      // A muted speaker sounds nothing, so its device may go on resting.
+      if (device_ == 0 && !muted_.load()) wantOpen(lock);
+      if (device_ == 0 && !wantOpen_ && !opening_) return;
+      std::size_t tail = tail_.load(std::memory_order_relaxed);
+      if (tail - head_.load(std::memory_order_acquire) >= kQueueSize) return;  // never: see lead()
+      queue_[tail % kQueueSize] = tone;
+      tail_.store(tail + 1, std::memory_order_release);
+    }
     restless_.notify_one();
-    // A muted speaker sounds nothing, so its device may go on resting.
-    if (device_ == 0 && (muted_.load() || !openDevice())) return;
-    std::size_t tail = tail_.load(std::memory_order_relaxed);
-    if (tail - head_.load(std::memory_order_acquire) >= kQueueSize) return;  // never: see lead()
-    queue_[tail % kQueueSize] = tone;
-    tail_.store(tail + 1, std::memory_order_release);
   }
 
   void silence() override { generation_.fetch_add(1, std::memory_order_release); }
 
-  void toggleMute() override { muted_.store(!muted_.load()); }
+  void prepare() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (device_ != 0 || unavailable_.load()) return;
+      wantOpen(lock);
+      // Counted as a tone's end, so that a device opened ahead of the tones
+      // rests again only if none comes.
+      lastToneEnd_ = std::max(lastToneEnd_, clock());
+    }
+    restless_.notify_one();
+  }
+
+  void toggleMute() override {
+    muted_.store(!muted_.load());
+    if (!muted_.load()) prepare();
+  }
   bool muted() const override { return muted_.load(); }
 
   void setWake(std::function<void()> wake) override {
     // The callback runs with the device locked, so once the lock is ours no
     // call is under way; a closed device calls nothing, and one opened later
-    // finds the function already in place (mutex_ is held over both).
-    std::lock_guard<std::mutex> lock(mutex_);
+    // finds the function already in place (mutex_ is held over both). An
+    // opening under way is waited for: the window that takes its callback
+    // back is about to stop SDL's video, which must not overlap SDL starting
+    // its audio on the keeper.
+    std::unique_lock<std::mutex> lock(mutex_);
+    settled_.wait(lock, [this] { return !opening_ && !wantOpen_; });
     if (device_ != 0) SDL_LockAudioDevice(device_);
     wake_ = std::move(wake);
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
   }
 
- private:
-  // Opens the device so that its first sample is the sound clock's time at
-  // the moment it starts: the clock goes on from there without a step. With
-  // mutex_ held.
-  bool openDevice() {
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kBufferSamples;
-    want.callback = &SdlSpeaker::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to what the device takes, so the
-    // callback always renders 48 kHz mono floats. The device opens paused:
-    // the callback does not run until it is started below.
-    SDL_AudioDeviceID device = 0;
-    {
-      // A reopening happens in the middle of the run, over the terminal too.
-      QuietStandardError quiet;
-      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-    if (device == 0) return false;
-    bufferSamples_ = have.samples > 0 ? have.samples : kBufferSamples;
-    // The first opening starts the clock at 0; a later one where the steady
-    // clock carried it meanwhile.
-    double from = closedAt_.load() == 0.0 ? 0.0 : clock();
-    rendered_.store(static_cast<std::uint64_t>(std::llround(from * kSampleRate)),
-                    std::memory_order_release);
-    voiceActive_ = false;
-    device_ = device;
-    open_.store(true, std::memory_order_release);
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+  bool awaitDevice(double seconds) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    settled_.wait_for(lock, std::chrono::duration<double>(seconds),
+                      [this] { return !opening_ && !wantOpen_; });
+    return device_ != 0;
   }
 
-  // The closer thread: closes the device once `closeAfter_` seconds of the
-  // sound clock passed after the last tone's end, and sleeps while it is
-  // closed until a tone comes.
-  void closeWhenIdle() {
+ private:
+  // Asks the keeper to open the device, starting it the first time: until
+  // then the program has one thread, which keeps the C library's stream
+  // reading (the display library's start-up reads files a byte at a time)
+  // free of locks. With mutex_ held.
+  void wantOpen(const std::lock_guard<std::mutex>& /*held*/) {
+    wantOpen_ = true;
+    if (!keeper_.joinable()) keeper_ = std::thread([this] { keep(); });
+  }
+
+  // The keeper: opens the device when it is wanted, closes it once
+  // `closeAfter_` seconds of the sound clock passed after the last tone's
+  // end, and sleeps in between until a tone comes.
+  void keep() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
+      if (wantOpen_) {
+        wantOpen_ = false;
+        if (device_ == 0 && !unavailable_.load()) openDevice(lock);
+        settled_.notify_all();
+        continue;
+      }
       if (device_ == 0) {
         restless_.wait(lock);
         continue;
@@ -261,6 +268,67 @@ class SdlSpeaker final : public SoundOut {
       double left = std::max(closeAfter_ - quiet, 0.05);
       restless_.wait_for(lock, std::chrono::duration<double>(left));
     }
+    // SDL keeps per-thread data (its error text) for a thread it did not
+    // make until that thread lets it go.
+    SDL_TLSCleanup();
+  }
+
+  // Opens the device (starting SDL audio the first time) with `lock`
+  // released for SDL's slow part, so that tones are handed over meanwhile.
+  // Its first sample is the sound clock's time at the moment it starts, so
+  // the clock goes on from there without a step. When no device has ever
+  // opened, none will: the speaker stays a timer.
+  void openDevice(std::unique_lock<std::mutex>& lock) {
+    opening_ = true;
+    bool first = !everOpened_;
+    lock.unlock();
+    SDL_AudioDeviceID device = 0;
+    int samples = kBufferSamples;
+    {
+      // An opening happens in the middle of the run, over the terminal too.
+      QuietStandardError quiet;
+      if (initialised_ || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        initialised_ = true;
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = kBufferSamples;
+        want.callback = &SdlSpeaker::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to what the device takes, so the
+        // callback always renders 48 kHz mono floats. The device opens
+        // paused: the callback does not run until it is started below.
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (have.samples > 0) samples = have.samples;
+      }
+    }
+    lock.lock();
+    opening_ = false;
+    if (device == 0) {
+      if (first) unavailable_.store(true);
+      return;
+    }
+    everOpened_ = true;
+    bufferSamples_.store(samples, std::memory_order_relaxed);
+    auto from = static_cast<std::int64_t>(std::llround(clock() * kSampleRate));
+    // The callback is not running yet: the queue's tones can be trimmed here
+    // to what is still to come.
+    std::size_t head = head_.load(std::memory_order_relaxed);
+    while (head != tail_.load(std::memory_order_acquire)) {
+      QueuedTone& tone = queue_[head % kQueueSize];
+      if (tone.end > from) {
+        tone.start = std::max(tone.start, from);
+        break;
+      }
+      head_.store(++head, std::memory_order_release);
+    }
+    rendered_.store(static_cast<std::uint64_t>(from), std::memory_order_release);
+    voiceActive_ = false;
+    device_ = device;
+    open_.store(true, std::memory_order_release);
+    SDL_PauseAudioDevice(device_, 0);
   }
 
   // Closes the device when nothing waits or sounds in it; with mutex_ held.
@@ -346,21 +414,28 @@ class SdlSpeaker final : public SoundOut {
     return false;
   }
 
-  bool initialised_ = false;
+  bool initialised_ = false;  // SDL audio started; touched by the keeper only
   const double closeAfter_;
-  int bufferSamples_ = kBufferSamples;
+  std::atomic<int> bufferSamples_{kBufferSamples};
   // The sound clock: samples rendered while the device is open; the steady
-  // clock from where the device left it while it is closed.
+  // clock from where the device left it (or from the start) while it is
+  // closed.
   std::atomic<bool> open_{false};
   std::atomic<std::uint64_t> rendered_{0};
   std::atomic<double> closedClock_{0.0};
-  std::atomic<double> closedAt_{0.0};  // steady seconds; 0: never closed
+  std::atomic<double> closedAt_{0.0};     // steady seconds
+  std::atomic<bool> unavailable_{false};  // no device opened, and none will
 
-  // The device and what decides when it closes: changed with mutex_ held.
+  // The device and what decides when it opens and closes: changed with
+  // mutex_ held.
   std::mutex mutex_;
   std::condition_variable restless_;  // a tone came, or the speaker ends
-  std::thread closer_;
+  std::condition_variable settled_;   // an opening ended
+  std::thread keeper_;
   SDL_AudioDeviceID device_ = 0;
+  bool wantOpen_ = false;
+  bool opening_ = false;
+  bool everOpened_ = false;
   double lastToneEnd_ = 0.0;  // sound clock
   bool stopping_ = false;
   std::atomic<std::uint32_t> generation_{0};
@@ -382,14 +457,7 @@ class SdlSpeaker final : public SoundOut {
 }  // namespace
 
 std::unique_ptr<SoundOut> openSpeaker(double closeAfterSilence) {
-  auto speaker = std::make_unique<SdlSpeaker>(closeAfterSilence);
-  bool opened = false;
-  {
-    QuietStandardError quiet;
-    opened = speaker->open();
-  }
-  if (!opened) return silentSpeaker();
-  return speaker;
+  return std::make_unique<SdlSpeaker>(closeAfterSilence);
 }
 
 std::unique_ptr<SoundOut> silentSpeaker() { return std::make_unique<SilentSpeaker>(); }

@@ -24,6 +24,14 @@ class SoundOut : public console::Speaker {
   // speaker whose clock a sleeping device can follow on its own (the silent
   // timer) never calls it.
   virtual void setWake(std::function<void()> wake) { (void)wake; }
+
+  // Waits up to `seconds` for an opening of the sound device that was asked
+  // for (by prepare(), a tone or unmuting) to end; true when the device is
+  // open. Unmuting also prepares. For tests and benchmarks.
+  virtual bool awaitDevice(double seconds) {
+    (void)seconds;
+    return false;
+  }
 };
 
 // The title a front end shows, with the sound's state: "Brintle", or
@@ -33,10 +41,11 @@ inline std::string_view titleFor(bool muted) { return muted ? "Brintle (muted)" 
 // How long the SDL2 speaker keeps its sound device open after the last tone.
 inline constexpr double kCloseAfterSilence = 2.0;
 
-// SDL2 audio when a sound device opens; otherwise the silent timer. The
-// device closes `closeAfterSilence` seconds after the last tone ended and
-// opens again for the next one; meanwhile the sound clock runs on the steady
-// clock.
+// SDL2 audio, opened in the background when first wanted (a tone,
+// prepare(), unmuting), never here; where no sound device opens, the silent
+// timer from then on. The device closes `closeAfterSilence` seconds after the
+// last tone ended and opens again for the next one; meanwhile, and before
+// the first opening, the sound clock runs on the steady clock.
 std::unique_ptr<SoundOut> openSpeaker(double closeAfterSilence = kCloseAfterSilence);
 
 // A speaker that sounds nothing and keeps its clock on the steady clock.

@@ -3,21 +3,79 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/codepage.h"
 
 namespace devices {
 
+namespace {
+
+// What lies under a path that is no place for a log, in words: a FIFO, a
+// device or a socket, or nothing (a regular file, a directory, which open
+// itself refuses, or no file at all).
+const char* notALog(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return nullptr;
+}
+
+}  // namespace
+
 TranscriptFile openTranscriptFile(const std::string& path) {
   TranscriptFile file;
+  const std::string failure = "cannot open the log file '" + path + "': ";
+  auto refuse = [&](const char* kind) {
+    file.failure = failure + "it is " + kind + "; a log is a regular file or a new one";
+    return file;
+  };
+  // A look that opens nothing first: a FIFO's open would wait for a reader,
+  // a device's may act on it.
+  struct stat seen {};
+  bool missing = false;
+  if (::stat(path.c_str(), &seen) == 0) {
+    if (const char* kind = notALog(seen.st_mode)) return refuse(kind);
+  } else {
+    missing = errno == ENOENT;
+  }
   for (;;) {
-    file.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (file.fd >= 0 || errno != EINTR) break;
+    // Without blocking, in case something else was put there meanwhile; a
+    // missing file is made only where none has appeared, so that `made`
+    // says whether this open made it.
+    file.fd = ::open(
+        path.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (missing ? O_EXCL : 0),
+        0600);
+    if (file.fd >= 0) {
+      file.made = missing;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EEXIST && missing) {
+      missing = false;
+      continue;
+    }
+    break;
   }
   if (file.fd < 0) {
-    file.failure = "cannot open the log file '" + path + "': " + strerror(errno);
+    file.failure = failure + strerror(errno);
+    return file;
   }
+  struct stat opened {};
+  const char* kind =
+      ::fstat(file.fd, &opened) != 0 ? "not to be looked at" : notALog(opened.st_mode);
+  if (kind == nullptr && !S_ISREG(opened.st_mode)) kind = "not a regular file";
+  if (kind != nullptr) {
+    ::close(file.fd);
+    file.fd = -1;
+    return refuse(kind);
+  }
+  // Writes to a regular file wait again: only O_APPEND stays.
+  ::fcntl(file.fd, F_SETFL, O_APPEND);
+  file.device = opened.st_dev;
+  file.inode = opened.st_ino;
   return file;
 }
 

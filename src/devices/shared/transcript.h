@@ -3,6 +3,8 @@
 // read back what scrolled away.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +17,16 @@ namespace devices {
 struct TranscriptFile {
   int fd = -1;
   std::string failure;  // "cannot open the log file 'PATH': reason"
+  // The file as the system knows it, whatever its names, once opened.
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool made = false;  // the open made it: there was no file under the path
 };
 
 // Opens `path` for appending; a new file is made with mode 0600, since a
-// conversation is private. Never truncates what the file holds.
+// conversation is private. Never truncates what the file holds, and never
+// blocks: only a regular file (or a new one) is a log, and a FIFO, a device
+// or a socket is refused without being opened ("it is a FIFO; ...").
 TranscriptFile openTranscriptFile(const std::string& path);
 
 // A device that shows through `shown` and also writes the transcript to

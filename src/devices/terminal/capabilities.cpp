@@ -53,15 +53,18 @@ Graphics chooseGraphics(const TerminalAnswers& answers, std::optional<Graphics> 
 
 namespace {
 
-// No reply this program asks for is longer; a control string that runs on
-// past it is not one.
-constexpr std::size_t kLongestReply = 4096;
-
 ParsedReply complete(std::size_t consumed, TerminalReply reply) {
   ParsedReply parsed;
   parsed.status = ParsedReply::Status::Complete;
   parsed.consumed = consumed;
   parsed.reply = std::move(reply);
+  return parsed;
+}
+
+ParsedReply unended(std::size_t consumed) {
+  ParsedReply parsed;
+  parsed.status = ParsedReply::Status::Unended;
+  parsed.consumed = consumed;
   return parsed;
 }
 
@@ -97,7 +100,9 @@ ParsedReply parseControlString(std::string_view bytes, bool noMoreComing) {
     if (c != '\x07' && c != '\x1b') continue;
     std::size_t consumed = i + 1;
     if (c == '\x1b') {
-      if (i + 1 == bytes.size()) return incompleteOrNot(noMoreComing);
+      if (i + 1 == bytes.size()) {
+        return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
+      }
       // An ESC that starts anything but the terminator breaks the string
       // off: these bytes were keys after all.
       if (bytes[i + 1] != '\\') return ParsedReply{};
@@ -112,8 +117,10 @@ ParsedReply parseControlString(std::string_view bytes, bool noMoreComing) {
     }
     return complete(consumed, std::move(reply));
   }
-  if (bytes.size() > kLongestReply) return ParsedReply{};
-  return incompleteOrNot(noMoreComing);
+  if (bytes.size() > kLongestReply) return unended(kLongestReply + 1);
+  // The introducer alone may be Alt+_, Alt+P or Alt+].
+  if (bytes.size() == 2) return incompleteOrNot(noMoreComing);
+  return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
 }
 
 ParsedReply parseCsiReply(std::string_view bytes) {
@@ -180,8 +187,9 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
       answers.attributes = reply.attributes;
       break;
     case TerminalReply::Kind::CellSize:
-      // A terminal that does not know its pixels answers with zeros.
-      if (reply.cellWidth > 0 && reply.cellHeight > 0) {
+      // A terminal that does not know its pixels answers with zeros; a size
+      // no terminal has is no answer either.
+      if (isCellSize(reply.cellWidth, reply.cellHeight)) {
         answers.cellWidth = reply.cellWidth;
         answers.cellHeight = reply.cellHeight;
       }
@@ -195,10 +203,15 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers) {
 // The title
 // ============================================================================
 
+bool isLinuxConsole(const char* term) {
+  if (term == nullptr) return false;
+  std::string_view name = term;
+  return name == "linux" || name.starts_with("linux-");
+}
+
 bool hasTitle(const char* term) {
   if (term == nullptr || *term == '\0') return false;
-  std::string_view name = term;
-  return name != "dumb" && name.substr(0, 5) != "linux";
+  return std::string_view(term) != "dumb" && !isLinuxConsole(term);
 }
 
 std::string titleSequence(bool muted) {

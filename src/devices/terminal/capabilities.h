@@ -23,12 +23,23 @@ enum class Graphics { Cells, Halves, Sixel, Kitty };
 // nothing for any other text.
 std::optional<Graphics> graphicsNamed(std::string_view name);
 
+// The cell sizes real terminals use, in pixels a side: a cell size that a
+// terminal reports beyond them (or a window size that would make one) is
+// taken as no answer.
+inline constexpr int kMostCellPixels = 256;
+
+// Whether `width` x `height` pixels is a cell size to take: 1 to
+// kMostCellPixels a side.
+constexpr bool isCellSize(int width, int height) {
+  return width >= 1 && width <= kMostCellPixels && height >= 1 && height <= kMostCellPixels;
+}
+
 // What the terminal told about itself at start.
 struct TerminalAnswers {
   bool kittyGraphics = false;  // the kitty graphics query was answered OK
   bool attributesAnswered = false;
   std::vector<int> attributes;  // the primary device attributes after '?'
-  int cellWidth = 0;            // pixels of one cell; 0: not known
+  int cellWidth = 0;            // pixels of one cell (isCellSize); 0: not known
   int cellHeight = 0;
 };
 
@@ -67,25 +78,38 @@ struct ParsedReply {
     NotAReply,   // the bytes begin a key (or nothing known): parse them as keys
     Incomplete,  // a reply has begun and its end has not arrived yet
     Complete,    // `consumed` bytes are the reply `reply`
+    Unended,     // `consumed` bytes are a control string whose end has not come
+                 // (once noMoreComing) or that is longer than any reply: no
+                 // reply, and no keys either
   };
   Status status = Status::NotAReply;
   std::size_t consumed = 0;
   TerminalReply reply;
 };
 
+// No reply this program asks for is longer; a control string that runs on
+// past it is not one.
+inline constexpr std::size_t kLongestReply = 4096;
+
 // Parses a reply from the front of `bytes` (not empty): device attributes
 // (CSI ? ... c), window and cell reports (CSI 4, 6 or 8 ; ... t), and the
 // control strings APC, DCS and OSC up to their terminator (ESC \, or BEL).
-// No key begins like these, apart from Alt+_, Alt+P and Alt+]: a control
-// string whose end has not come once `noMoreComing` says that no more bytes
-// arrived in time is left to the key parser, as is one longer than any
-// reply.
+// No key begins like these, apart from Alt+_, Alt+P and Alt+]: their
+// introducer alone is left to the key parser once `noMoreComing` says that
+// no more bytes arrived in time, as is a control string that another escape
+// sequence breaks off. A control string with a byte after its introducer
+// whose end has not come by then, or that runs on past the longest reply
+// (kLongestReply), is Unended.
 ParsedReply parseReply(std::string_view bytes, bool noMoreComing);
 
 // Records what `reply` tells in `answers`.
 void noteReply(const TerminalReply& reply, TerminalAnswers& answers);
 
 // ---- The title ---------------------------------------------------------------
+
+// Whether TERM (null when unset) names the Linux console: linux, or one of
+// its variants linux-*.
+bool isLinuxConsole(const char* term);
 
 // Whether the terminal named by TERM (null when unset) has a title that an
 // OSC 2 sequence sets: every one but the Linux console, which has none and

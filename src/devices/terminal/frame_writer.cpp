@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "console/codepage.h"
+#include "devices/terminal/capabilities.h"
 
 namespace devices::terminal {
 
@@ -12,12 +15,24 @@ namespace devices::terminal {
 // Colours
 // ============================================================================
 
-ColourMode colourModeFor(const char* colorTerm) {
+ColourMode colourModeFor(const char* colorTerm, const char* term) {
+  if (isLinuxConsole(term)) return ColourMode::Console16;
   if (colorTerm != nullptr &&
       (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
     return ColourMode::TrueColour;
   }
   return ColourMode::Palette256;
+}
+
+std::string consolePaletteSequence(int entry, console::Rgb rgb) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string sequence = "\x1b]P";
+  sequence += kHex[entry & 15];
+  for (std::uint8_t channel : {rgb.r, rgb.g, rgb.b}) {
+    sequence += kHex[channel >> 4];
+    sequence += kHex[channel & 15];
+  }
+  return sequence;
 }
 
 int nearest256(console::Rgb rgb) {
@@ -59,21 +74,59 @@ int nearest256(console::Rgb rgb) {
 namespace {
 
 using ColourTable = std::array<std::uint32_t, 16>;
+using Palette = std::array<std::uint8_t, 16>;
 
-ColourTable coloursOf(const std::array<std::uint8_t, 16>& palette, ColourMode mode) {
+std::uint32_t packed(console::Rgb rgb) {
+  return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+}
+
+// The attribute whose colour in `loaded` is `code`'s, `preferred` where that
+// one has it; else the one whose colour is nearest.
+std::size_t nearestLoaded(std::uint8_t code, const Palette& loaded, std::size_t preferred) {
+  if (loaded[preferred] == code) return preferred;
+  console::Rgb want = console::rgbOfColourCode(code);
+  std::size_t best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (std::size_t j = 0; j < loaded.size(); ++j) {
+    console::Rgb have = console::rgbOfColourCode(loaded[j]);
+    int dr = have.r - want.r;
+    int dg = have.g - want.g;
+    int db = have.b - want.b;
+    int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = j;
+    }
+  }
+  return best;
+}
+
+// The colours of `palette` in the mode's terms. In Console16 the console's
+// entries hold the colours of `loaded` (the screen's palette), and each
+// attribute takes the entry that shows its colour, or the nearest one.
+ColourTable coloursOf(const Palette& palette, const Palette& loaded, ColourMode mode) {
   ColourTable table{};
   for (std::size_t i = 0; i < table.size(); ++i) {
     console::Rgb rgb = console::rgbOfColourCode(palette[i]);
-    table[i] = mode == ColourMode::TrueColour
-                   ? (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b
-                   : static_cast<std::uint32_t>(nearest256(rgb));
+    switch (mode) {
+      case ColourMode::TrueColour:
+        table[i] = packed(rgb);
+        break;
+      case ColourMode::Palette256:
+        table[i] = static_cast<std::uint32_t>(nearest256(rgb));
+        break;
+      case ColourMode::Console16:
+        table[i] = static_cast<std::uint32_t>(
+            consoleEntryOf(static_cast<int>(nearestLoaded(palette[i], loaded, i))));
+        break;
+    }
   }
   return table;
 }
 
 // `glyphs` colours a printed character; `colours` everything else.
 ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, const ColourTable& glyphs,
-                 LineStyle style) {
+                 LineStyle style, ColourMode mode) {
   ShownCell look;
   std::uint32_t background = colours[0];
   auto lineColour = [&](std::uint8_t attribute) {
@@ -96,6 +149,18 @@ ShownCell lookOf(const console::Cell& cell, const ColourTable& colours, const Co
     look.bg = lineColour(cell.lineAttribute);
   }
   if (look.glyph == U' ') look.fg = look.bg;
+  // The Linux console has 8 background colours: a bright one is drawn as
+  // the foreground of a block.
+  if (mode == ColourMode::Console16 && look.bg >= 8) {
+    if (look.glyph == U'\u258C' && look.fg < 8) {
+      look.glyph = U'\u2590';  // right half block
+      std::swap(look.fg, look.bg);
+    } else {
+      look.fg = look.glyph == U' ' ? look.bg : lineColour(cell.lineAttribute);
+      look.glyph = U'\u2588';  // full block
+      look.bg = background;
+    }
+  }
   return look;
 }
 
@@ -110,6 +175,12 @@ void appendCursorTo(std::string& out, int row, int column) {
 }
 
 void appendColour(std::string& out, bool foreground, std::uint32_t colour, ColourMode mode) {
+  if (mode == ColourMode::Console16) {
+    // The 16 SGR colours: bold makes the console's foreground bright.
+    out += foreground ? (colour >= 8 ? "1;3" : "22;3") : "4";
+    appendNumber(out, colour & 7);
+    return;
+  }
   out += foreground ? "38;" : "48;";
   if (mode == ColourMode::TrueColour) {
     out += "2;";
@@ -128,10 +199,10 @@ void appendColour(std::string& out, bool foreground, std::uint32_t colour, Colou
 
 ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
                    LineStyle style) {
-  return lookOf(
-      screen.cell(row, column), coloursOf(screen.palette, mode),
-      coloursOf(row >= console::kTextPaletteRow ? screen.textPalette : screen.palette, mode),
-      style);
+  return lookOf(screen.cell(row, column), coloursOf(screen.palette, screen.palette, mode),
+                coloursOf(row >= console::kTextPaletteRow ? screen.textPalette : screen.palette,
+                          screen.palette, mode),
+                style, mode);
 }
 
 bool needsFrame(const console::Screen& screen, const Shown& shown) {
@@ -144,13 +215,26 @@ bool needsFrame(const console::Screen& screen, const Shown& shown) {
 
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
                  LineStyle style) {
-  const ColourTable colours = coloursOf(screen.palette, mode);
-  const ColourTable textColours = coloursOf(screen.textPalette, mode);
+  const ColourTable colours = coloursOf(screen.palette, screen.palette, mode);
+  const ColourTable textColours = coloursOf(screen.textPalette, screen.palette, mode);
   const bool margin = shown.originRow > 0 || shown.originColumn > 0;
   // The margin around the grid is the background colour, and follows it.
   const bool wasValid = shown.valid && !(margin && shown.clearedTo != colours[0]);
   const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
 
+  if (mode == ColourMode::Console16) {
+    // The console's entries take the screen's colours first, so that the
+    // cells written after them show the right ones; a palette change is
+    // then these few bytes and no cell at all.
+    for (std::size_t i = 0; i < screen.palette.size(); ++i) {
+      console::Rgb rgb = console::rgbOfColourCode(screen.palette[i]);
+      int entry = consoleEntryOf(static_cast<int>(i));
+      std::uint32_t& loaded = shown.consolePalette[static_cast<std::size_t>(entry)];
+      if (wasValid && loaded == packed(rgb)) continue;
+      out += consolePaletteSequence(entry, rgb);
+      loaded = packed(rgb);
+    }
+  }
   std::string cells;
   // The terminal is cleared to the grid's background, and every cell is
   // written after it all the same.
@@ -171,7 +255,7 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
     shown.rowVersion[ri] = screen.rowVersion[ri];
     for (int c = 1; c <= console::kTextColumns; ++c) {
       ShownCell want = lookOf(screen.cell(r, c), colours,
-                              r >= console::kTextPaletteRow ? textColours : colours, style);
+                              r >= console::kTextPaletteRow ? textColours : colours, style, mode);
       ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
       if (wasValid && have == want) continue;
       have = want;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -14,10 +15,33 @@ namespace devices::terminal {
 
 // ---- Colours ---------------------------------------------------------------
 
-enum class ColourMode { TrueColour, Palette256 };
+// How cells are coloured, and what ShownCell's colours then are:
+//   TrueColour  24-bit SGR colours; 0xRRGGBB
+//   Palette256  the nearest of xterm's 256 colours; its index 16..255
+//   Console16   the Linux console, whose 16 palette entries are loaded with
+//               the screen's 16 colours; the entry 0..15 in the console's
+//               SGR order (consoleEntryOf), shown with the 16 SGR colours
+//               alone, and as a background only entries 0..7
+enum class ColourMode { TrueColour, Palette256, Console16 };
 
-// The colour mode a terminal with this COLORTERM value has (may be null).
-ColourMode colourModeFor(const char* colorTerm);
+// The colour mode of a terminal with these COLORTERM and TERM values (either
+// may be null): the Linux console (TERM linux or linux-*) whatever COLORTERM
+// says, else true colour where COLORTERM says the terminal has it.
+ColourMode colourModeFor(const char* colorTerm, const char* term = nullptr);
+
+// The Linux console's palette entry that shows PC colour `attribute` 0..15:
+// the console counts in SGR order, red in bit 0 and blue in bit 2, where the
+// PC has blue in bit 0 and red in bit 2; green and bright stay.
+constexpr int consoleEntryOf(int attribute) {
+  return (attribute & 0b1010) | ((attribute & 1) << 2) | ((attribute >> 2) & 1);
+}
+
+// Loads the Linux console's palette entry 0..15 with `rgb`: ESC ] P and
+// seven hex digits nrrggbb, with no terminator.
+std::string consolePaletteSequence(int entry, console::Rgb rgb);
+
+// Puts the Linux console's own palette back.
+inline constexpr std::string_view kConsolePaletteReset = "\x1b]R";
 
 // The index 16..255 of the xterm 256-colour palette nearest to `rgb` (the
 // 6 x 6 x 6 cube and the grey ramp; entries 0..15 differ between terminals).
@@ -53,6 +77,9 @@ struct Shown {
   std::array<ShownCell, console::kTextRows * console::kTextColumns> cells{};
   std::array<std::uint64_t, console::kTextRows> rowVersion{};
   std::uint64_t paletteVersion = 0;
+  // In Console16: the colour loaded in each of the console's palette
+  // entries (0xRRGGBB), valid while `valid` is.
+  std::array<std::uint32_t, 16> consolePalette{};
   bool cursorVisible = false;
   int cursorRow = 0;
   int cursorColumn = 0;
@@ -62,18 +89,26 @@ struct Shown {
 // as its glyph in its attribute's colour on the background colour; an
 // unprinted cell that a thinking line passed through as a blank in that
 // line's colour; any other cell as a blank in the background colour.
+// Console16, which has no bright background: a blank in a bright colour is
+// a full block (U+2588) in it; a left half block on a bright colour is a
+// right half block (U+2590) on the left half's; where both halves are
+// bright the cell is a full block in the colour of the last line through it.
+// Glyphs of the text rows whose textPalette colour is in no loaded entry take
+// the nearest loaded one.
 ShownCell cellLook(const console::Screen& screen, int row, int column, ColourMode mode,
                    LineStyle style = LineStyle::Cells);
 
 // Whether the screen differs from what `shown` says the terminal shows.
 bool needsFrame(const console::Screen& screen, const Shown& shown);
 
-// Appends to `out` what brings the terminal from `shown` to `screen`: only
-// the rows whose version moved (all of them after a palette change or when
-// `shown` is not valid), and in them only the cells that look different;
-// then the cursor. Every position is offset by `shown`'s origin; a redraw of
-// everything first clears the whole terminal to the background colour.
-// Updates `shown`. Appends nothing when nothing changed.
+// Appends to `out` what brings the terminal from `shown` to `screen`: in
+// Console16 first the palette entries whose colour changed (all 16 when
+// `shown` is not valid); then only the rows whose version moved (all of
+// them after a palette change or when `shown` is not valid), and in them
+// only the cells that look different; then the cursor. Every position is
+// offset by `shown`'s origin; a redraw of everything first clears the whole
+// terminal to the background colour. Updates `shown`. Appends nothing when
+// nothing changed.
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
                  LineStyle style = LineStyle::Cells);
 

@@ -20,6 +20,8 @@ Colours coloursOf(const console::Screen& screen) {
 
 Picture pictureOfColumns(const console::Screen& screen, int firstColumn, int lastColumn,
                          int cellWidth, int cellHeight) {
+  cellWidth = std::clamp(cellWidth, 1, kMostCellPixels);
+  cellHeight = std::clamp(cellHeight, 1, kMostCellPixels);
   Picture picture;
   int cells = lastColumn - firstColumn + 1;
   picture.width = cells * cellWidth;
@@ -264,6 +266,13 @@ bool appendPictureUpdate(const console::Screen& screen, const PicturePlacement& 
                          PictureShown& shown, std::size_t budget, std::string& out) {
   const Colours colours = coloursOf(screen);
   const std::size_t start = out.size();
+  // The widest run whose picture stays within kMostPicturePixels.
+  const std::size_t columnPixels =
+      std::size_t{kPictureRows} *
+      static_cast<std::size_t>(std::clamp(placement.cellWidth, 1, kMostCellPixels)) *
+      static_cast<std::size_t>(std::clamp(placement.cellHeight, 1, kMostCellPixels));
+  const int widestRun = static_cast<int>(std::clamp<std::size_t>(
+      kMostPicturePixels / columnPixels, 1, static_cast<std::size_t>(kWidestSixelRun)));
   std::string image;
   int column = 1;
   while (column <= console::kTextColumns) {
@@ -274,7 +283,7 @@ bool appendPictureUpdate(const console::Screen& screen, const PicturePlacement& 
     if (out.size() - start >= budget) return false;
     int last = column;
     if (placement.graphics == Graphics::Sixel) {
-      while (last < console::kTextColumns && last - column + 1 < kWidestSixelRun &&
+      while (last < console::kTextColumns && last - column + 1 < widestRun &&
              columnChanged(screen, shown, colours, last + 1)) {
         ++last;
       }

@@ -42,9 +42,15 @@ using Colours = std::array<console::Rgb, 16>;
 // The colours that the screen's palette gives attributes 0..15.
 Colours coloursOf(const console::Screen& screen);
 
+// The most pixels of one picture: the animation area at four times its size
+// each way, whatever cell size the terminal has.
+inline constexpr std::size_t kMostPicturePixels =
+    std::size_t{console::kScreenWidth} * kPictureHeight * 16;
+
 // Cell columns firstColumn..lastColumn (1-based) of the animation area,
-// scaled so that each cell is cellWidth x cellHeight pixels: every pixel
-// takes the screen pixel under its centre.
+// scaled so that each cell is cellWidth x cellHeight pixels (each taken
+// within 1..kMostCellPixels): every pixel takes the screen pixel under its
+// centre.
 Picture pictureOfColumns(const console::Screen& screen, int firstColumn, int lastColumn,
                          int cellWidth, int cellHeight);
 
@@ -89,8 +95,9 @@ inline constexpr std::uint32_t kKittyFirstId = 7300;
 // Appends the images that bring the terminal from `shown` to the animation
 // area of `screen`: a cell column is sent when its pixels or the palette
 // changed since it was sent, or when it shows a line and no image covers it
-// yet. Sixel sends runs of neighbouring columns as one image, kitty one
-// image per column (its id replacing the last one). Each image is drawn with
+// yet. Sixel sends runs of neighbouring columns as one image (of at most
+// kMostPicturePixels, or one column), kitty one image per column (its id
+// replacing the last one). Each image is drawn with
 // the cursor saved and restored around it. Stops adding images once `out`
 // has grown by `budget` bytes; returns whether every column is up to date.
 bool appendPictureUpdate(const console::Screen& screen, const PicturePlacement& placement,

@@ -56,10 +56,17 @@ constinit std::atomic<int> wakeFd{-1};
 // A signal may come in the middle of a sequence the device is writing: on
 // the way out by a signal, a CAN cancels that sequence first.
 #define BRINTLE_CANCEL "\x18"
+// After that, on the Linux console: its own palette back (kConsolePaletteReset),
+// and, since it has no alternate screen, the screen cleared.
+#define BRINTLE_CONSOLE_OFF "\x1b]R\x1b[H\x1b[2J"
 constexpr char kLeaveSequence[] = BRINTLE_LEAVE;
 constexpr char kPicturesOffSequence[] = BRINTLE_PICTURES_OFF;
+constexpr char kConsoleOffSequence[] = BRINTLE_CONSOLE_OFF;
 constexpr char kLeaveOnSignal[] = BRINTLE_CANCEL BRINTLE_LEAVE;
 constexpr char kLeaveWithPicturesOnSignal[] = BRINTLE_CANCEL BRINTLE_PICTURES_OFF BRINTLE_LEAVE;
+constexpr char kConsoleLeaveOnSignal[] = BRINTLE_CANCEL BRINTLE_LEAVE BRINTLE_CONSOLE_OFF;
+static_assert(std::string_view(kConsoleOffSequence).starts_with(kConsolePaletteReset));
+#undef BRINTLE_CONSOLE_OFF
 #undef BRINTLE_LEAVE
 #undef BRINTLE_PICTURES_OFF
 #undef BRINTLE_CANCEL
@@ -134,7 +141,7 @@ class TerminalDevice final : public console::Device {
   // Takes over the terminal: signals, raw mode, the alternate screen.
   // False (with everything undone) when the modes cannot be set.
   bool start() {
-    setTerminalRestore(inFd_, outFd_, saved_, kLeaveOnSignal);
+    setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
     wakeFd.store(wakeWrite_);
     for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
       struct sigaction action {};
@@ -231,7 +238,18 @@ class TerminalDevice final : public console::Device {
     pictureShown_.reset();
     pacer_.forget();
     writeAll(kLeaveSequence);
+    if (linuxConsole()) writeAll(kConsoleOffSequence);
     tcsetattr(inFd_, when, &saved_);
+  }
+
+  // The Linux console: its palette is loaded with the screen's colours (and
+  // put back on every way out), it shows no images and is asked nothing.
+  bool linuxConsole() const { return mode_ == ColourMode::Console16; }
+
+  // What a signal that ends the run writes before it does.
+  const char* leaveOnSignal() const {
+    if (linuxConsole()) return kConsoleLeaveOnSignal;
+    return picturesPossible() ? kLeaveWithPicturesOnSignal : kLeaveOnSignal;
   }
 
   void suspend() {
@@ -256,9 +274,11 @@ class TerminalDevice final : public console::Device {
       rows_ = size.ws_row;
       // The pixels, where the terminal tells them, unless it answers the
       // cell size query itself (xterm, for one, does not by default).
-      if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && !cellSizeAnswered_) {
-        answers_.cellWidth = size.ws_xpixel / size.ws_col;
-        answers_.cellHeight = size.ws_ypixel / size.ws_row;
+      const int width = size.ws_xpixel / size.ws_col;
+      const int height = size.ws_ypixel / size.ws_row;
+      if (isCellSize(width, height) && !cellSizeAnswered_) {
+        answers_.cellWidth = width;
+        answers_.cellHeight = height;
       }
     } else {
       // A terminal that does not say its size is taken to be large enough.
@@ -279,6 +299,12 @@ class TerminalDevice final : public console::Device {
   // Asks the terminal what it can show and waits for the answers, unless the
   // mode is given; keys typed meanwhile are kept for the program.
   void askTerminal() {
+    if (linuxConsole()) {
+      // It would show the image queries as text, and answers only the
+      // device attributes (ESC [ ? 6 c), which tell nothing of images.
+      graphics_ = forcedGraphics_ == Graphics::Cells ? Graphics::Cells : Graphics::Halves;
+      return;
+    }
     if (forcedGraphics_ == Graphics::Cells || forcedGraphics_ == Graphics::Halves) {
       graphics_ = *forcedGraphics_;
       return;
@@ -288,6 +314,7 @@ class TerminalDevice final : public console::Device {
     if (forcedGraphics_ != Graphics::Kitty) queries += kCellSizeQuery;
     queries += kAttributesQuery;
     writeAll(queries);
+    input_.queriesSent(steadySeconds());
     // tmux takes an APC string, as the kitty query is, for the pane's
     // title: ours goes out again after it.
     if (!forcedGraphics_) showTitle();
@@ -313,8 +340,7 @@ class TerminalDevice final : public console::Device {
       answers_.cellWidth = 8;
       answers_.cellHeight = 16;
     }
-    setTerminalRestore(inFd_, outFd_, saved_,
-                       picturesPossible() ? kLeaveWithPicturesOnSignal : kLeaveOnSignal);
+    setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
     // Lines drawn before a late choice get their images with the next frame.
     picturePending_ = picturesPossible();
   }
@@ -323,8 +349,8 @@ class TerminalDevice final : public console::Device {
     int width = answers_.cellWidth;
     int height = answers_.cellHeight;
     noteReply(reply, answers_);
-    if (reply.kind == TerminalReply::Kind::CellSize && reply.cellWidth > 0 &&
-        reply.cellHeight > 0) {
+    if (reply.kind == TerminalReply::Kind::CellSize &&
+        isCellSize(reply.cellWidth, reply.cellHeight)) {
       cellSizeAnswered_ = true;
     }
     // A new font size: the sixel images are drawn again at the new size.
@@ -359,7 +385,10 @@ class TerminalDevice final : public console::Device {
             shown_.valid = false;  // the terminal may have moved or cut what it showed
             sizeShown_ = false;
             // The font may have changed with the size.
-            if (graphics_ == Graphics::Sixel) writeAll(kCellSizeQuery);
+            if (graphics_ == Graphics::Sixel) {
+              writeAll(kCellSizeQuery);
+              input_.queriesSent(steadySeconds());
+            }
             break;
           case SIGCONT:
             // Back from a stop that was not ours (SIGSTOP): the shell may
@@ -517,7 +546,10 @@ class TerminalDevice final : public console::Device {
     double before = steadySeconds();
     if (!frame_.empty()) writeAll(frame_);
     double after = steadySeconds();
-    if (batch) pacer_.batchSent(before, after);
+    if (batch) {
+      pacer_.batchSent(before, after);
+      input_.queriesSent(before);
+    }
     nextFrame_ = after + kFrameInterval;
   }
 
@@ -599,8 +631,9 @@ bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
 std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
                                               std::optional<terminal::Graphics> graphics) {
-  return terminal::openTerminalOn(0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM")),
-                                  graphics, terminal::hasTitle(std::getenv("TERM")));
+  return terminal::openTerminalOn(
+      0, 1, sound, terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM")), graphics,
+      terminal::hasTitle(std::getenv("TERM")));
 }
 
 }  // namespace devices

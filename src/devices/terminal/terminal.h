@@ -18,7 +18,11 @@ bool stdioIsTerminal();
 // A device on the terminal of standard input and output: the alternate
 // screen in raw mode, the text grid in its middle in 24-bit colour where
 // COLORTERM says the terminal has it (else the nearest of 256 colours), the
-// cursor where the user types. The thinking lines are shown as `graphics`
+// cursor where the user types. On the Linux console (TERM linux or linux-*)
+// the console's 16 palette entries take the screen's colours, cells use the
+// 16 SGR colours alone, nothing is asked and no image is shown, and on every
+// way out its own palette comes back and the screen is cleared (it has no
+// alternate screen). The thinking lines are shown as `graphics`
 // says; without it the terminal is asked at start (the kitty graphics query,
 // the cell size, the device attributes; half a second at most for a terminal
 // that answers nothing) and shows kitty or sixel images over the animation

@@ -1,6 +1,6 @@
-// The SDL2 window: composes the screen's palette-index pixels at the
-// window's size itself, shows them through the window's surface or a
-// renderer's texture, and turns SDL's keyboard events into input events.
+// The SDL2 window: composes the screen's palette-index pixels, scales them
+// to the window's size itself (software path) or has the GPU do it, and
+// turns SDL's keyboard events into input events.
 
 #include "devices/window/window.h"
 
@@ -22,6 +22,7 @@
 #include "console/paste.h"
 #include "devices/shared/quiet_stderr.h"
 #include "devices/shared/steady_clock.h"
+#include "devices/window/window_icon.h"
 #include "devices/window/window_parts.h"
 
 namespace devices {
@@ -157,7 +158,7 @@ class Window final : public WindowDevice {
   ~Window() override {
     // The audio thread must stop pushing events before the event queue goes.
     if (wakeHandedOver_) sound_.setWake({});
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    destroyTextures();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -178,24 +179,29 @@ class Window final : public WindowDevice {
     }
     initialised_ = true;
 
-    int scale = 1;
+    window::Size size{kLogicalWidth, kLogicalHeight};
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = window::windowScale(usable.w, usable.h);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = window::windowSize(usable.w, usable.h);
     // Made hidden, with the flags its renderer needs, so that SDL never has
-    // to make it again: it is shown once, with its first frame.
+    // to make it again, and shown once its size limits and icon are set, as
+    // early as a window can be: what comes before its first frame (the
+    // surface or renderer, the program's first screen) is drawn while the
+    // display maps it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
-    window_ = SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(),
-                               SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kLogicalWidth * scale, kLogicalHeight * scale, flags);
+    window_ =
+        SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(), SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     if (window_ == nullptr) return false;
     SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+    setIcon();
+    SDL_ShowWindow(window_);
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
     if (path == RenderPath::Accelerated) {
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      renderer_ =
+          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
       if (renderer_ == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (renderer_ == nullptr) {
@@ -262,8 +268,8 @@ class Window final : public WindowDevice {
     if (!shown_ || width <= 0 || height <= 0) return result;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     if (renderer_ != nullptr) {
-      // The back buffer holds nothing certain after a present: copy again.
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      // The back buffer holds nothing certain after a present: draw again.
+      render();
       if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                                width * 4) != 0) {
         return result;
@@ -289,6 +295,19 @@ class Window final : public WindowDevice {
   }
 
  private:
+  // The icon a window manager, a task bar and Alt+Tab show, built into the
+  // program so that it shows wherever the program runs from.
+  void setIcon() {
+    std::vector<std::uint32_t> pixels = window::iconPixels(window::kIconScale);
+    int width = window::kIconWidth * window::kIconScale;
+    int height = window::kIconHeight * window::kIconScale;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;  // a window without an icon still works
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+
   void readRefreshRate() {
     SDL_DisplayMode mode;
     int hz = kDefaultRefreshHz;
@@ -314,12 +333,12 @@ class Window final : public WindowDevice {
         takeWindowEvent(event.window);
         break;
       case SDL_RENDER_TARGETS_RESET:
-        composeAll_ = true;
+        // The prescaled target is drawn anew with every frame.
+        exposed_ = true;
         break;
       case SDL_RENDER_DEVICE_RESET:
-        // The texture went with the device; a new one gets everything.
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
+        // The textures went with the device; new ones get everything.
+        destroyTextures();
         composeAll_ = true;
         break;
       case SDL_KEYDOWN:
@@ -435,21 +454,19 @@ class Window final : public WindowDevice {
   }
 
   // Where composed pixels go and what they are shown on: the window's
-  // surface, or a texture of the output's size that the renderer copies 1:1.
-  // False when there is no output to draw on.
+  // surface, or the renderer's textures: the screen at its own size and the
+  // prescaled target drawn from it. False when there is no output to draw on.
   bool prepareOutput() {
     int width = 0;
     int height = 0;
     if (renderer_ != nullptr) {
       if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
-      if (texture_ == nullptr || width != scaler_.outputWidth() ||
-          height != scaler_.outputHeight()) {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (texture_ == nullptr) return false;
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      if (screenTexture_ == nullptr) {
+        screenTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              console::kScreenWidth, console::kScreenHeight);
+        if (screenTexture_ == nullptr) return false;
+        SDL_SetTextureBlendMode(screenTexture_, SDL_BLENDMODE_NONE);
         format_ = SDL_PIXELFORMAT_ARGB8888;
         composeAll_ = true;
       }
@@ -467,8 +484,45 @@ class Window final : public WindowDevice {
     }
     if (width != scaler_.outputWidth() || height != scaler_.outputHeight()) {
       scaler_ = window::Scaler(width, height);
+      if (renderer_ != nullptr && !preparePrescaled()) return false;
     }
     return true;
+  }
+
+  // The GPU path's target of the prescaled size, copied to the window with
+  // linear filtering. Where the renderer has no target textures, the
+  // screen's own texture is copied with linear filtering instead (plain
+  // bilinear, softer).
+  bool preparePrescaled() {
+    int width = scaler_.prescaledWidth();
+    int height = scaler_.prescaledHeight();
+    int shownWidth = 0;
+    int shownHeight = 0;
+    if (prescaled_ != nullptr &&
+        SDL_QueryTexture(prescaled_, nullptr, nullptr, &shownWidth, &shownHeight) == 0 &&
+        shownWidth == width && shownHeight == height) {
+      return true;
+    }
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    prescaled_ = nullptr;
+    if (SDL_RenderTargetSupported(renderer_)) {
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     width, height);
+    }
+    SDL_SetTextureScaleMode(screenTexture_,
+                            prescaled_ != nullptr ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (prescaled_ != nullptr) {
+      SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+      SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+    }
+    return true;
+  }
+
+  void destroyTextures() {
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
+    prescaled_ = nullptr;
+    screenTexture_ = nullptr;
   }
 
   void present(const Screen& screen, double t) {
@@ -493,12 +547,12 @@ class Window final : public WindowDevice {
     shownPaletteVersion_ = screen.paletteVersion;
     CursorLook cursor = cursorLook(screen, t);
 
-    // What changed, in output pixels: everything, or the bands of the text
+    // What changed, in screen pixels: everything, or the bands of the text
     // rows that changed (neighbours together) and the cells the cursor left
     // and entered.
-    std::vector<Rect> areas;
+    std::vector<Rect> changes;
     if (composeAll_) {
-      areas.push_back(Rect{0, 0, scaler_.outputWidth(), scaler_.outputHeight()});
+      changes.push_back(Rect{0, 0, console::kScreenWidth, console::kScreenHeight});
     } else {
       int row = 0;
       while (row < console::kTextRows) {
@@ -508,26 +562,35 @@ class Window final : public WindowDevice {
         }
         int end = row + 1;
         while (end < console::kTextRows && screen.rowVersion[end] != shownRows_[end]) ++end;
-        areas.push_back(scaler_.outputOf(Rect{0, row * console::kCellHeight, console::kScreenWidth,
-                                              (end - row) * console::kCellHeight}));
+        changes.push_back(Rect{0, row * console::kCellHeight, console::kScreenWidth,
+                               (end - row) * console::kCellHeight});
         row = end;
       }
       if (cursor != shownCursor_) {
         for (const CursorLook& look : {shownCursor_, cursor}) {
-          if (look.visible)
-            areas.push_back(scaler_.outputOf(window::cellRect(look.row, look.column)));
+          if (look.visible) changes.push_back(window::cellRect(look.row, look.column));
         }
       }
     }
+    for (const Rect& change : changes) composeRows(screen, cursor, change);
+
+    // The output pixels that show them.
+    std::vector<Rect> areas;
+    if (composeAll_) {
+      areas.push_back(Rect{0, 0, scaler_.outputWidth(), scaler_.outputHeight()});
+    } else {
+      for (const Rect& change : changes) areas.push_back(scaler_.outputOf(change));
+    }
     std::erase_if(areas, [](const Rect& r) { return r.empty(); });
-    for (const Rect& area : areas) composeArea(screen, cursor, area);
+    if (renderer_ == nullptr) {
+      for (const Rect& area : areas) scaleArea(area);
+    }
     shownRows_ = screen.rowVersion;
     shownCursor_ = cursor;
     composeAll_ = false;
 
     if (!shown_) {
-      // The first frame is ready: only now does the window appear.
-      SDL_ShowWindow(window_);
+      // The first frame: all of it goes to the display.
       shown_ = true;
       exposed_ = true;
     }
@@ -537,32 +600,62 @@ class Window final : public WindowDevice {
     lastPresent_ = t;
   }
 
-  void composeArea(const Screen& screen, const CursorLook& cursor, const Rect& area) {
+  // Composes the screen's pixel rows that `change` covers, whole, into the
+  // screen's texture (GPU path) or our copy of it (software path).
+  void composeRows(const Screen& screen, const CursorLook& cursor, const Rect& change) {
+    int first = std::clamp(change.y, 0, console::kScreenHeight);
+    int end = std::clamp(change.y + change.h, first, console::kScreenHeight);
+    if (end == first) return;
     if (renderer_ != nullptr) {
-      SDL_Rect rect = sdlRect(area);
+      SDL_Rect rows{0, first, console::kScreenWidth, end - first};
       void* pixels = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
-      window::compose(screen, scaler_, colours_, cursor, area, static_cast<std::uint32_t*>(pixels),
-                      pitch);
-      SDL_UnlockTexture(texture_);
+      if (SDL_LockTexture(screenTexture_, &rows, &pixels, &pitch) != 0) return;
+      window::composeScreen(screen, colours_, cursor, first, end,
+                            static_cast<std::uint32_t*>(pixels), pitch);
+      SDL_UnlockTexture(screenTexture_);
       return;
     }
+    window::composeScreen(
+        screen, colours_, cursor, first, end,
+        composed_.data() + static_cast<std::size_t>(first) * console::kScreenWidth,
+        console::kScreenWidth * 4);
+  }
+
+  // The software path: scales our copy of the screen into an area of the
+  // window's surface.
+  void scaleArea(const Rect& area) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
     auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
                    static_cast<std::ptrdiff_t>(area.y) * surface_->pitch +
                    static_cast<std::ptrdiff_t>(area.x) * 4;
-    window::compose(screen, scaler_, colours_, cursor, area,
-                    reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    window::scalePicture(composed_.data(), scaler_, colours_.letterbox, area,
+                         reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   }
 
+  // The GPU path's drawing: the screen's texture prescaled into the target
+  // (each pixel repeated), the target into the picture's rectangle with
+  // linear filtering, black around it.
+  void render() {
+    if (prescaled_ != nullptr) {
+      SDL_SetRenderTarget(renderer_, prescaled_);
+      SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect picture = sdlRect(scaler_.picture());
+    SDL_RenderCopy(renderer_, prescaled_ != nullptr ? prescaled_ : screenTexture_, nullptr,
+                   &picture);
+  }
+
   // The surface sends only the changed rectangles to the display; a GPU
-  // renderer presents its whole back buffer.
+  // renderer draws and presents its whole back buffer.
   void showAreas(const std::vector<Rect>& areas) {
     if (areas.empty()) return;
     if (renderer_ != nullptr) {
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      render();
       SDL_RenderPresent(renderer_);
       return;
     }
@@ -576,13 +669,17 @@ class Window final : public WindowDevice {
   bool wakeHandedOver_ = false;  // `sound_` holds pushSoundWake
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;  // none on the software path
-  SDL_Texture* texture_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // the window's, on the software path
+  SDL_Renderer* renderer_ = nullptr;      // none on the software path
+  SDL_Texture* screenTexture_ = nullptr;  // the GPU path's: the screen at its own size
+  SDL_Texture* prescaled_ = nullptr;      // and prescaled
+  SDL_Surface* surface_ = nullptr;        // the window's, on the software path
+  // The software path's copy of the screen as it looks, 640 x 350.
+  std::vector<std::uint32_t> composed_ = std::vector<std::uint32_t>(
+      static_cast<std::size_t>(console::kScreenWidth) * console::kScreenHeight);
   double start_ = steadySeconds();
   double frameInterval_ = 1.0 / kDefaultRefreshHz;
   double lastPresent_ = -1.0e9;
-  bool shown_ = false;  // the window was shown (with its first frame)
+  bool shown_ = false;  // the first frame was shown
 
   // The output and what the last frame showed on it.
   window::Scaler scaler_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "devices/window/window_icon.h"
+
 namespace devices::window {
 
 // ============================================================================
@@ -28,10 +30,11 @@ bool saysYes(const char* value) {
 
 }  // namespace
 
-int windowScale(int usableWidth, int usableHeight) {
-  int across = usableWidth / kLogicalWidth;
-  int down = (usableHeight - kDecorationHeight) / kLogicalHeight;
-  return std::max(1, std::min(across, down));
+Size windowSize(int usableWidth, int usableHeight) {
+  int across = usableWidth * kSizeSteps / kLogicalWidth;
+  int down = (usableHeight - kDecorationHeight) * kSizeSteps / kLogicalHeight;
+  int steps = std::max(kSizeSteps, std::min(across, down));
+  return Size{kLogicalWidth * steps / kSizeSteps, kLogicalHeight * steps / kSizeSteps};
 }
 
 RenderPath chooseRenderPath(const RenderEnvironment& environment) {
@@ -55,27 +58,59 @@ RenderPath chooseRenderPath(const RenderEnvironment& environment) {
 // Scaling
 // ============================================================================
 
-namespace {
-
-// The source index under the centre of each of `outputs` pixels that show
-// `sources` pixels, and for each source index (and one past the last) the
-// first output that shows it or a later one.
-void mapAxis(int sources, int outputs, std::vector<int>& sourceOf, std::vector<int>& start) {
-  sourceOf.resize(static_cast<std::size_t>(std::max(0, outputs)));
-  for (int o = 0; o < outputs; ++o) {
-    long long centre = (2LL * o + 1) * sources;
-    sourceOf[static_cast<std::size_t>(o)] =
-        std::min(sources - 1, static_cast<int>(centre / (2LL * outputs)));
-  }
-  start.resize(static_cast<std::size_t>(sources) + 1);
-  int o = 0;
-  for (int s = 0; s <= sources; ++s) {
-    while (o < outputs && sourceOf[static_cast<std::size_t>(o)] < s) ++o;
-    start[static_cast<std::size_t>(s)] = o;
-  }
+int prescaleFactor(int sources, int outputs) {
+  if (outputs <= sources) return 1;
+  return outputs % sources == 0 ? outputs / sources : outputs / sources + 1;
 }
 
-}  // namespace
+Scaler::Axis Scaler::mapAxis(int sources, int outputs, int factor) {
+  Axis axis;
+  axis.taps.resize(static_cast<std::size_t>(std::max(0, outputs)));
+  const long long prescaled = static_cast<long long>(sources) * factor;
+  for (int o = 0; o < outputs; ++o) {
+    // The centre of output pixel o in prescaled pixels, less a half: the
+    // prescaled pixel i at or left of it and the fraction towards i + 1,
+    // as (2o + 1) * prescaled / (2 outputs) - 1/2.
+    long long numerator = (2LL * o + 1) * prescaled - outputs;
+    long long denominator = 2LL * outputs;
+    Tap tap;
+    if (numerator > 0) {
+      long long i = numerator / denominator;
+      long long remainder = numerator % denominator;
+      if (i >= prescaled - 1) {
+        i = prescaled - 1;
+        remainder = 0;
+      }
+      tap.source = static_cast<int>(i / factor);
+      // Only the last prescaled pixel of a screen pixel blends with another.
+      if ((i + 1) % factor == 0 && remainder > 0) {
+        tap.weight =
+            static_cast<int>((remainder * kWeightOne * 2 + denominator) / (2 * denominator));
+        if (tap.weight >= kWeightOne) {
+          tap.source += 1;
+          tap.weight = 0;
+        }
+      }
+    }
+    axis.taps[static_cast<std::size_t>(o)] = tap;
+  }
+  // The last screen pixel each output pixel depends on never goes down.
+  axis.firstTouching.resize(static_cast<std::size_t>(sources) + 1);
+  axis.firstShowing.resize(static_cast<std::size_t>(sources) + 1);
+  int touching = 0;
+  int showing = 0;
+  for (int s = 0; s <= sources; ++s) {
+    while (touching < outputs) {
+      const Tap& t = axis.taps[static_cast<std::size_t>(touching)];
+      if (t.source + (t.weight > 0 ? 1 : 0) >= s) break;
+      ++touching;
+    }
+    while (showing < outputs && axis.taps[static_cast<std::size_t>(showing)].source < s) ++showing;
+    axis.firstTouching[static_cast<std::size_t>(s)] = touching;
+    axis.firstShowing[static_cast<std::size_t>(s)] = showing;
+  }
+  return axis;
+}
 
 Scaler::Scaler(int outputWidth, int outputHeight)
     : outputWidth_(std::max(0, outputWidth)), outputHeight_(std::max(0, outputHeight)) {
@@ -89,22 +124,52 @@ Scaler::Scaler(int outputWidth, int outputHeight)
   }
   picture_.x = (outputWidth_ - picture_.w) / 2;
   picture_.y = (outputHeight_ - picture_.h) / 2;
-  mapAxis(console::kScreenWidth, picture_.w, sourceColumn_, columnStart_);
-  mapAxis(console::kScreenHeight, picture_.h, sourceRow_, rowStart_);
+  factorX_ = prescaleFactor(console::kScreenWidth, picture_.w);
+  factorY_ = prescaleFactor(console::kScreenHeight, picture_.h);
+  columns_ = mapAxis(console::kScreenWidth, picture_.w, factorX_);
+  rows_ = mapAxis(console::kScreenHeight, picture_.h, factorY_);
 }
 
 Rect Scaler::outputOf(Rect source) const {
-  if (columnStart_.empty()) return {};
+  if (columns_.firstShowing.empty()) return {};
+  auto at = [](const std::vector<int>& v, int i) { return v[static_cast<std::size_t>(i)]; };
   int x0 = std::clamp(source.x, 0, console::kScreenWidth);
   int x1 = std::clamp(source.x + source.w, x0, console::kScreenWidth);
   int y0 = std::clamp(source.y, 0, console::kScreenHeight);
   int y1 = std::clamp(source.y + source.h, y0, console::kScreenHeight);
+  if (x1 == x0 || y1 == y0) return {};
   Rect out;
-  out.x = picture_.x + columnStart_[static_cast<std::size_t>(x0)];
-  out.y = picture_.y + rowStart_[static_cast<std::size_t>(y0)];
-  out.w = columnStart_[static_cast<std::size_t>(x1)] - columnStart_[static_cast<std::size_t>(x0)];
-  out.h = rowStart_[static_cast<std::size_t>(y1)] - rowStart_[static_cast<std::size_t>(y0)];
+  out.x = picture_.x + at(columns_.firstTouching, x0);
+  out.y = picture_.y + at(rows_.firstTouching, y0);
+  out.w = std::max(0, at(columns_.firstShowing, x1) - at(columns_.firstTouching, x0));
+  out.h = std::max(0, at(rows_.firstShowing, y1) - at(rows_.firstTouching, y0));
   return out;
+}
+
+// ============================================================================
+// The icon
+// ============================================================================
+
+std::vector<std::uint32_t> iconPixels(int scale) {
+  scale = std::max(1, scale);
+  const int width = kIconWidth * scale;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * kIconHeight * scale);
+  for (int y = 0; y < kIconHeight * scale; ++y) {
+    for (int x = 0; x < width; ++x) {
+      char c = kIconRows[y / scale][x / scale];
+      std::uint32_t pixel = 0;  // transparent
+      if (c != '.') {
+        int attribute = c <= '9' ? c - '0' : c - 'A' + 10;
+        console::Rgb rgb = console::rgbOfColourCode(
+            console::kDefaultPalette[static_cast<std::size_t>(attribute & 0x0F)]);
+        pixel = 0xFF000000u | static_cast<std::uint32_t>(rgb.r) << 16 |
+                static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
+      }
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(x)] = pixel;
+    }
+  }
+  return pixels;
 }
 
 // ============================================================================
@@ -142,38 +207,81 @@ Rect cellRect(int row, int column) {
 // Composing
 // ============================================================================
 
-void compose(const console::Screen& screen, const Scaler& scaler, const Colours& colours,
-             const CursorLook& cursor, Rect area, std::uint32_t* target, int pitch) {
+namespace {
+
+template <typename T>
+T* advanced(T* row, std::ptrdiff_t bytes) {
+  return reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(row) + bytes);
+}
+
+}  // namespace
+
+void composeScreen(const console::Screen& screen, const Colours& colours, const CursorLook& cursor,
+                   int firstRow, int endRow, std::uint32_t* target, int pitch) {
+  Rect cursorCell = cellRect(cursor.row, cursor.column);
+  int cursorTop = cursorCell.y + kCursorTop;
+  std::uint32_t cursorColour = colours.attribute[static_cast<std::size_t>(cursor.attribute & 0x0F)];
+  for (int y = firstRow; y < endRow; ++y) {
+    std::uint32_t* out = advanced(target, static_cast<std::ptrdiff_t>(y - firstRow) * pitch);
+    const std::uint8_t* in =
+        screen.pixels.data() + static_cast<std::size_t>(y) * console::kScreenWidth;
+    // The text window's glyphs have colours of their own (the background
+    // does not); they differ only in a calm run.
+    const auto& glyphs = y >= console::kTextPalettePixelRow ? colours.text : colours.attribute;
+    for (int x = 0; x < console::kScreenWidth; ++x) {
+      std::uint8_t a = in[x] & 0x0F;
+      out[x] = a == 0 ? colours.attribute[0] : glyphs[a];
+    }
+    if (cursor.visible && y >= cursorTop && y < cursorTop + kCursorLines) {
+      std::fill(out + cursorCell.x, out + cursorCell.x + cursorCell.w, cursorColour);
+    }
+  }
+}
+
+void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32_t letterbox,
+                  Rect area, std::uint32_t* target, int pitch) {
   const Rect& picture = scaler.picture();
   // The columns of the area left of, inside and right of the picture.
   int left = std::clamp(picture.x, area.x, area.x + area.w);
   int right = std::clamp(picture.x + picture.w, left, area.x + area.w);
-  Rect cursorCell = cellRect(cursor.row, cursor.column);
-  int cursorTop = cursorCell.y + kCursorTop;
-  std::uint32_t cursorColour = colours.attribute[static_cast<std::size_t>(cursor.attribute & 0x0F)];
+  int inside = right - left;
+
+  // The screen rows scaled across, for the columns inside: a screen row and
+  // the one below it are never in the same slot.
+  std::vector<std::uint32_t> across(2 * static_cast<std::size_t>(std::max(0, inside)));
+  int held[2] = {-1, -1};
+  auto scaledRow = [&](int sy) -> const std::uint32_t* {
+    std::uint32_t* row = across.data() + static_cast<std::size_t>(sy & 1) * inside;
+    if (held[sy & 1] == sy) return row;
+    held[sy & 1] = sy;
+    const std::uint32_t* in = source + static_cast<std::size_t>(sy) * console::kScreenWidth;
+    for (int x = left; x < right; ++x) {
+      const Tap& tap = scaler.column(x);
+      std::uint32_t p = in[tap.source];
+      row[x - left] = tap.weight == 0 ? p : blendPixels(p, in[tap.source + 1], tap.weight);
+    }
+    return row;
+  };
 
   for (int y = area.y; y < area.y + area.h; ++y) {
-    // out[i] is output pixel (area.x + i, y).
-    auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) +
-                                                 static_cast<std::ptrdiff_t>(y - area.y) * pitch);
+    std::uint32_t* out = advanced(target, static_cast<std::ptrdiff_t>(y - area.y) * pitch);
     if (y < picture.y || y >= picture.y + picture.h) {
-      std::fill(out, out + area.w, colours.letterbox);
+      std::fill(out, out + area.w, letterbox);
       continue;
     }
-    std::fill(out, out + (left - area.x), colours.letterbox);
-    std::fill(out + (right - area.x), out + area.w, colours.letterbox);
-    int sy = scaler.sourceY(y);
-    const std::uint8_t* in =
-        screen.pixels.data() + static_cast<std::size_t>(sy) * console::kScreenWidth;
-    // The text window's glyphs have colours of their own (the background
-    // does not); they differ only in a calm run.
-    const auto& glyphs = sy >= console::kTextPalettePixelRow ? colours.text : colours.attribute;
-    bool cursorRow = cursor.visible && sy >= cursorTop && sy < cursorTop + kCursorLines;
-    for (int x = left; x < right; ++x) {
-      int sx = scaler.sourceX(x);
-      bool underCursor = cursorRow && sx >= cursorCell.x && sx < cursorCell.x + cursorCell.w;
-      std::uint8_t a = in[sx] & 0x0F;
-      out[x - area.x] = underCursor ? cursorColour : a == 0 ? colours.attribute[0] : glyphs[a];
+    std::fill(out, out + (left - area.x), letterbox);
+    std::fill(out + (right - area.x), out + area.w, letterbox);
+    if (inside <= 0) continue;
+    const Tap& tap = scaler.row(y);
+    const std::uint32_t* upper = scaledRow(tap.source);
+    std::uint32_t* into = out + (left - area.x);
+    if (tap.weight == 0) {
+      std::copy(upper, upper + inside, into);
+      continue;
+    }
+    const std::uint32_t* lower = scaledRow(tap.source + 1);
+    for (int i = 0; i < inside; ++i) {
+      into[i] = upper[i] == lower[i] ? upper[i] : blendPixels(upper[i], lower[i], tap.weight);
     }
   }
 }

@@ -1,5 +1,5 @@
 // The speakers: the SDL2 speaker on SDL's disk audio driver, whose output
-// file holds every rendered sample from the clock's zero on, and the silent
+// file holds every sample rendered while the device was open, and the silent
 // timer.
 
 #include <SDL.h>
@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -139,19 +140,20 @@ class NotingSpeaker final : public devices::SoundOut {
   void toggleMute() override { inner_->toggleMute(); }
   bool muted() const override { return inner_->muted(); }
   void setWake(std::function<void()> wake) override { inner_->setWake(std::move(wake)); }
+  void prepare() override { inner_->prepare(); }
+  bool awaitDevice(double seconds) override { return inner_->awaitDevice(seconds); }
 
  private:
   std::unique_ptr<devices::SoundOut> inner_;
   std::vector<Played>& played_;
 };
 
-// Where a recording's samples are on the sound clock. The speaker renders
-// whole buffers (its lead is two of them), and SDL's audio thread writes
-// whole buffers of silence while the device is still paused, before the
-// speaker renders its first sample. So a recording that begins with the
-// clock begins at its sample 0 a whole number of buffers in; one that begins
-// when the device opened again, at the clock it read then.
-enum class Origin { ClockZero, Reopened };
+// Where a recording's samples are on the sound clock. The device opens when
+// it is first wanted, and again after a rest, each time with the clock where
+// it then is; SDL's audio thread writes whole buffers of silence while the
+// device is still paused, before the speaker renders its first sample. So
+// the clock's sample 0 lies at some recorded sample, before the recording's
+// start as often as not, that the tones heard must agree on.
 
 std::int64_t bufferSamples(double lead) { return std::llround(lead * kRate / 2.0); }
 
@@ -160,9 +162,9 @@ std::int64_t bufferSamples(double lead) { return std::llround(lead * kRate / 2.0
 // before it is due or before it was handed over; when handed over a buffer
 // or more before it is due, exactly then; when handed over later, at once,
 // in the buffer after the one being rendered when it came, or where the tone
-// ahead of it ended. -1, and a failure, when no sample does.
-std::int64_t clockZero(const std::vector<std::int64_t>& begins, const std::vector<Played>& played,
-                       double lead, Origin origin) {
+// ahead of it ended. Nothing, and a failure, when no sample does.
+std::optional<std::int64_t> clockZero(const std::vector<std::int64_t>& begins,
+                                      const std::vector<Played>& played, double lead) {
   const std::int64_t buffer = bufferSamples(lead);
   std::int64_t low = std::numeric_limits<std::int64_t>::min();
   std::int64_t high = std::numeric_limits<std::int64_t>::max();
@@ -179,16 +181,11 @@ std::int64_t clockZero(const std::vector<std::int64_t>& begins, const std::vecto
                ", due at clock " + std::to_string(sampleAt(p.start)) + ", handed over at " +
                std::to_string(sampleAt(p.from)) + ".." + std::to_string(sampleAt(p.after));
   }
-  std::int64_t zero = low;
-  if (origin == Origin::ClockZero) {
-    const std::int64_t from = std::max<std::int64_t>(low, 0);
-    zero = (from + buffer - 1) / buffer * buffer;
-  }
-  if (zero > high) {
+  if (low > high) {
     ADD_FAILURE() << "the tones do not sound at their times on the sound clock" << windows;
-    return -1;
+    return std::nullopt;
   }
-  return zero;
+  return low;
 }
 
 // Whether a tone was handed over early enough to begin exactly when due.
@@ -200,7 +197,7 @@ bool handedInTime(const Played& p, double lead) {
 // sample 0 in it.
 struct Heard {
   std::vector<std::int64_t> begins;
-  std::int64_t zero = -1;
+  std::optional<std::int64_t> zero;
 };
 
 // Checks that a recording sounds the tones played, in order and nothing
@@ -209,7 +206,7 @@ struct Heard {
 // its phase; any other begins at phase 0, whose sample is 0, and is heard
 // from the sample after.
 Heard expectSoundsAsPlayed(const std::vector<float>& s, const std::vector<Played>& played,
-                           double lead, Origin origin = Origin::ClockZero) {
+                           double lead) {
   Heard heard;
   std::int64_t previousEnd = 0;  // in the recording
   for (std::size_t i = 0; i < played.size(); ++i) {
@@ -230,7 +227,7 @@ Heard expectSoundsAsPlayed(const std::vector<float>& s, const std::vector<Played
   }
   const Span rest = soundingSpan(s, previousEnd);
   EXPECT_LT(rest.first, 0) << "sound after the last tone ended, at recorded sample " << rest.first;
-  heard.zero = clockZero(heard.begins, played, lead, origin);
+  heard.zero = clockZero(heard.begins, played, lead);
   return heard;
 }
 
@@ -262,8 +259,11 @@ class DiskSpeakerTest : public ::testing::Test {
     speaker.reset();
     played.clear();
     speaker = std::make_unique<NotingSpeaker>(devices::openSpeaker(closeAfterSilence), played);
+    // The device opens when first wanted; these tests measure it open.
+    speaker->prepare();
+    ASSERT_TRUE(speaker->awaitDevice(10.0)) << "the disk driver did not open: " << SDL_GetError();
     lead = speaker->lead();
-    ASSERT_GT(lead, 0.0) << "the disk driver did not open: " << SDL_GetError();
+    ASSERT_GT(lead, 0.0);
   }
 
   // Waits (on the sound clock) until `seconds`.
@@ -307,7 +307,7 @@ class DiskSpeakerTest : public ::testing::Test {
   // (a loaded machine), one lead after it woke. Both sound as scheduled,
   // joined when the second came in time, and the wait ends with the
   // schedule.
-  void expectConsoleTones(const std::vector<float>& s, double returned, Origin origin) {
+  void expectConsoleTones(const std::vector<float>& s, double returned) {
     ASSERT_EQ(played.size(), 2u);
     EXPECT_NEAR(played[0].length(), sampleAt(kTick), 1) << "one tick";
     EXPECT_NEAR(played[1].length(), sampleAt(0.5 * kTick), 1) << "half a tick";
@@ -316,7 +316,7 @@ class DiskSpeakerTest : public ::testing::Test {
       EXPECT_GT(played[1].start - lead, played[0].end) << "a gap only after the first tone's end";
       EXPECT_LE(played[1].start - lead, played[1].from) << "one lead after the console woke";
     }
-    Heard heard = expectSoundsAsPlayed(s, played, lead, origin);
+    Heard heard = expectSoundsAsPlayed(s, played, lead);
     ASSERT_EQ(heard.begins.size(), 2u);
     if (joined && handedInTime(played[1], lead)) {
       EXPECT_EQ(heard.begins[1], heard.begins[0] + played[0].length()) << "no gap between them";
@@ -359,7 +359,7 @@ TEST_F(DiskSpeakerTest, TonesInARowJoinWithoutAGap) {
 
 TEST_F(DiskSpeakerTest, ConsoleTonesOnTheWindowJoinAndWaitForSilenceWaitsForTheEnd) {
   const double returned = consoleTones();
-  expectConsoleTones(recording(), returned, Origin::ClockZero);
+  expectConsoleTones(recording(), returned);
 }
 
 TEST_F(DiskSpeakerTest, TheWakeCallbackIsCalledWhileATonePlaysAndNeverOnceTakenBack) {
@@ -406,7 +406,7 @@ TEST_F(DiskSpeakerTest, TheDeviceRestsInSilenceWhileTheClockGoesOnAndReopensForW
   // the clock then was.
   played.clear();
   const double returned = consoleTones();
-  expectConsoleTones(recording(), returned, Origin::Reopened);
+  expectConsoleTones(recording(), returned);
 }
 
 TEST_F(DiskSpeakerTest, SilenceStopsTheToneAndDropsTheQueuedOnes) {
@@ -430,10 +430,10 @@ TEST_F(DiskSpeakerTest, SilenceStopsTheToneAndDropsTheQueuedOnes) {
   EXPECT_NEAR(pitch(s, after.first, after.end), 3000.0, 60.0);
   // Both at their times on the one clock; the first stops within the
   // buffer that was being rendered when silence() returned.
-  const std::int64_t zero = clockZero({stopped.first - 1, after.first - 1}, {played[0], played[2]},
-                                      lead, Origin::ClockZero);
-  ASSERT_GE(zero, 0);
-  EXPECT_LE(stopped.end - zero, sampleAt(silenced) + bufferSamples(lead))
+  const std::optional<std::int64_t> zero =
+      clockZero({stopped.first - 1, after.first - 1}, {played[0], played[2]}, lead);
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_LE(stopped.end - *zero, sampleAt(silenced) + bufferSamples(lead))
       << "stopped within a buffer";
 }
 
@@ -462,7 +462,10 @@ TEST_F(DiskSpeakerTest, MutedSoundsNothingButKeepsTheTime) {
   std::vector<float> s = recording();
 
   Span span = soundingSpan(s);
-  EXPECT_GE(span.first, sampleAt(second) - 1) << "only the tone after unmuting sounds";
+  ASSERT_GE(span.first, 0) << "the tone after unmuting sounds";
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_NEAR(span.length(), played[1].length(), 2) << "only the tone after unmuting sounds";
+  EXPECT_TRUE(clockZero({span.first - 1}, {played[1]}, lead).has_value()) << "at its time";
 }
 
 TEST_F(DiskSpeakerTest, HighTonesDoNotAlias) {
@@ -509,7 +512,59 @@ TEST(OpenSpeaker, FallsBackToTheSilentTimerWithoutASoundDevice) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::unique_ptr<devices::SoundOut> speaker = devices::openSpeaker();
   ASSERT_NE(speaker, nullptr);
-  EXPECT_EQ(speaker->lead(), 0.0);
+  const double before = speaker->clock();
+  speaker->play(1000, before, before + 0.01);
+  EXPECT_FALSE(speaker->awaitDevice(10.0));
+  EXPECT_EQ(speaker->lead(), 0.0) << "a timer from then on";
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(speaker->clock() - before, 0.03) << "the clock still runs";
+  speaker->prepare();
+  EXPECT_FALSE(speaker->awaitDevice(0.0)) << "no second try";
+}
+
+// The device opens only when wanted, the clock running from the start all
+// the same: before that SDL's disk driver has written no recording at all.
+TEST(OpenSpeaker, OpensTheDeviceOnlyWhenATonePrepareOrUnmutingWantsIt) {
+  testing_support::TempDir dir;
+  const std::string file = (dir.path() / "sound.raw").string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  enum class Want { Tone, Prepare, Unmute, MutedTone };
+  struct Case {
+    const char* label;
+    Want want;
+    bool opens;
+  } cases[] = {{"a tone", Want::Tone, true},
+               {"prepare()", Want::Prepare, true},
+               {"unmuting", Want::Unmute, true},
+               {"a tone while muted", Want::MutedTone, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(file);
+    std::unique_ptr<devices::SoundOut> speaker = devices::openSpeaker();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(file)) << c.label << ": opened at start";
+    EXPECT_GE(speaker->clock(), 0.05) << c.label << ": the clock runs before the device opens";
+    EXPECT_GT(speaker->lead(), 0.0) << c.label << ": tones are handed over one lead ahead";
+    const double start = speaker->clock() + kAhead;
+    switch (c.want) {
+      case Want::Tone:
+        speaker->play(1000, start, start + kTick);
+        break;
+      case Want::Prepare:
+        speaker->prepare();
+        break;
+      case Want::Unmute:
+        speaker->toggleMute();
+        speaker->toggleMute();
+        break;
+      case Want::MutedTone:
+        speaker->toggleMute();
+        speaker->play(1000, start, start + kTick);
+        break;
+    }
+    EXPECT_EQ(speaker->awaitDevice(10.0), c.opens) << c.label;
+    EXPECT_EQ(std::filesystem::exists(file), c.opens) << c.label;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "support/screen_cells.h"
+#include "support/sgr.h"
 #include "support/test_device.h"
 
 namespace {
@@ -45,12 +47,40 @@ TEST(TerminalColours, NearestOf256) {
   }
 }
 
-TEST(TerminalColours, ModeFromColorTerm) {
-  EXPECT_EQ(term::colourModeFor("truecolor"), term::ColourMode::TrueColour);
-  EXPECT_EQ(term::colourModeFor("24bit"), term::ColourMode::TrueColour);
-  EXPECT_EQ(term::colourModeFor(nullptr), term::ColourMode::Palette256);
-  EXPECT_EQ(term::colourModeFor(""), term::ColourMode::Palette256);
-  EXPECT_EQ(term::colourModeFor("yes"), term::ColourMode::Palette256);
+TEST(TerminalColours, ModeFromColorTermAndTerm) {
+  using Mode = term::ColourMode;
+  struct Case {
+    const char* colorTerm;
+    const char* term;
+    Mode mode;
+  };
+  const Case cases[] = {
+      {"truecolor", "xterm-256color", Mode::TrueColour},
+      {"24bit", nullptr, Mode::TrueColour},
+      {nullptr, nullptr, Mode::Palette256},
+      {"", "xterm", Mode::Palette256},
+      {"yes", "tmux-256color", Mode::Palette256},
+      // The Linux console, whatever COLORTERM a login shell carried over.
+      {nullptr, "linux", Mode::Console16},
+      {"truecolor", "linux", Mode::Console16},
+      {nullptr, "linux-16color", Mode::Console16},
+      {nullptr, "linux-m", Mode::Console16},
+      {nullptr, "linuxconsole-not", Mode::Palette256},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(term::colourModeFor(c.colorTerm, c.term), c.mode)
+        << (c.colorTerm ? c.colorTerm : "(unset)") << " / " << (c.term ? c.term : "(unset)");
+  }
+}
+
+TEST(TerminalColours, ConsoleEntriesSwapBlueAndRed) {
+  // PC attribute -> the console's SGR-ordered entry.
+  const int entries[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int attribute = 0; attribute < 16; ++attribute) {
+    EXPECT_EQ(term::consoleEntryOf(attribute), entries[attribute]) << "attribute " << attribute;
+  }
+  EXPECT_EQ(term::consolePaletteSequence(3, {0xAA, 0x55, 0x00}), "\x1b]P3aa5500");
+  EXPECT_EQ(term::consolePaletteSequence(15, {0xFF, 0xFF, 0xFF}), "\x1b]Pfffffff");
 }
 
 // ============================================================================
@@ -175,6 +205,82 @@ TEST_F(TerminalFrames, PaletteChangeRecoloursEveryCellOfTheAttribute) {
   out = frame();
   EXPECT_EQ(placements(out), 25u) << "one run per row: " << out;
   EXPECT_EQ(count(out, " "), 25u * 80u - 5u - 1u) << "all but the text and the line cell";
+}
+
+// ---- The Linux console ------------------------------------------------------
+
+TEST_F(TerminalFrames, LinuxConsoleLoadsThePaletteAndUsesItsSixteenColours) {
+  using Mode = term::ColourMode;
+  print(screen, 19, 1, "A", 6);   // brown: entry 3, not bright
+  print(screen, 20, 1, "B", 14);  // yellow: entry 11, bright
+  print(screen, 21, 1, "C", 9);   // light blue: entry 12, bright
+  std::string first = frame(Mode::Console16);
+  for (int entry = 0; entry < 16; ++entry) {
+    EXPECT_EQ(count(first, std::string("\x1B]P") + "0123456789abcdef"[entry]), 1u)
+        << "entry " << entry << " loaded once";
+  }
+  for (const char* colour : {"\x1B]P0000000", "\x1B]P40000aa", "\x1B]P1aa0000", "\x1B]P3aa5500",
+                             "\x1B]Pc5555ff", "\x1B]Pbffff55"}) {
+    EXPECT_NE(first.find(colour), std::string::npos) << colour + 1;
+  }
+  EXPECT_LT(first.rfind("\x1B]P"), first.find("\x1B[2J")) << "loaded before any cell";
+  EXPECT_NE(first.find("\x1B[0m\x1B[40m\x1B[2J"), std::string::npos) << "cleared to entry 0";
+  EXPECT_NE(first.find("22;33mA"), std::string::npos) << first;
+  EXPECT_NE(first.find("1;33mB"), std::string::npos) << first;
+  EXPECT_NE(first.find("1;34mC"), std::string::npos) << first;
+  EXPECT_TRUE(testing_support::onlyConsoleColours(testing_support::sgrParameters(first))) << first;
+
+  // The show's palette changes are the changed entries alone: the cells
+  // keep their entries, and the console recolours them.
+  screen.palette[6] = screen.textPalette[6] = 4;
+  screen.palette[0] = screen.textPalette[0] = 1;
+  ++screen.paletteVersion;
+  EXPECT_EQ(frame(Mode::Console16), "\x1B]P00000aa\x1B]P3aa0000");
+  EXPECT_EQ(frame(Mode::Console16), "");
+
+  // Text colours apart from the loaded ones take the entry that shows theirs.
+  screen.textPalette[6] = 2;  // green, which attribute 2 has
+  ++screen.paletteVersion;
+  std::string apart = frame(Mode::Console16);
+  EXPECT_NE(apart.find("22;32mA"), std::string::npos) << apart;
+  EXPECT_EQ(apart.find("\x1B]P"), std::string::npos) << "nothing to load: " << apart;
+
+  // A redraw of everything loads every entry again (after a suspend the
+  // console's own palette is back).
+  shown.valid = false;
+  EXPECT_EQ(count(frame(Mode::Console16), "\x1B]P"), 16u);
+}
+
+TEST(TerminalColours, LinuxConsoleHasNoBrightBackground) {
+  // Thinking lines through a cell, shown in half cells (and in whole cells
+  // for the last line through it): a bright colour never lands on the
+  // background, where the console has only entries 0..7.
+  struct Case {
+    const char* label;
+    std::uint8_t left, right, last;
+    term::LineStyle style;
+    char32_t glyph;
+    std::uint32_t fg, bg;
+  };
+  using S = term::LineStyle;
+  const Case cases[] = {
+      {"dark on dark stays a left half", 4, 2, 2, S::Halves, U'\u258C', 1, 2},
+      {"bright left on dark", 9, 4, 4, S::Halves, U'\u258C', 12, 1},
+      {"dark left on bright: a right half", 4, 9, 9, S::Halves, U'\u2590', 12, 1},
+      {"both bright: the last line's colour", 9, 14, 14, S::Halves, U'\u2588', 11, 0},
+      {"both bright, the other last", 9, 14, 9, S::Halves, U'\u2588', 12, 0},
+      {"one bright colour over the cell", 12, 12, 12, S::Halves, U'\u2588', 9, 0},
+      {"bright cell", 0, 0, 13, S::Cells, U'\u2588', 13, 0},
+      {"dark cell", 0, 0, 5, S::Cells, U' ', 5, 5},
+  };
+  for (const Case& c : cases) {
+    console::Screen screen;
+    console::Cell& cell = cellAt(screen, 5, 5);
+    cell.halfLineAttributes = {c.left, c.right};
+    cell.lineAttribute = c.last;
+    term::ShownCell look = term::cellLook(screen, 5, 5, term::ColourMode::Console16, c.style);
+    EXPECT_EQ(look, (term::ShownCell{c.glyph, c.fg, c.bg})) << c.label;
+  }
 }
 
 TEST_F(TerminalFrames, CursorShowsWhereTheUserTypes) {

@@ -325,6 +325,36 @@ TEST(PictureScaling, ColumnsCoverTheirCellsAtAnyCellSize) {
   EXPECT_EQ(same.at(14, 100), 0);
 }
 
+// Whatever cell size a picture is asked for, its pixels stay bounded: a
+// terminal that says its cells are huge gets no huge allocation.
+TEST(PictureScaling, PicturesStayBoundedWhateverTheCellSize) {
+  console::Screen screen;
+  const term::Picture clamped = term::pictureOfColumns(screen, 1, 1, 30000, 30000);
+  EXPECT_EQ(clamped.width, term::kMostCellPixels);
+  EXPECT_EQ(clamped.height, term::kPictureRows * term::kMostCellPixels);
+  // An update of every column at the largest cell size: each image within
+  // the bound.
+  testing_support::TestDevice device;
+  console::Console console(device, device);
+  console.clearScreen();
+  console.setGraphicsScreen();
+  for (int x = 0; x < console::kScreenWidth; x += 8) console.drawLine(x, 0, x, 250, 5);
+  term::PictureShown shown;
+  std::string out;
+  const term::PicturePlacement placement{term::Graphics::Sixel, term::kMostCellPixels,
+                                         term::kMostCellPixels, 0, 0};
+  ASSERT_TRUE(term::appendPictureUpdate(console.screen(), placement, shown, 1u << 30, out));
+  std::size_t images = 0;
+  for (std::size_t at = out.find("\x1bP"); at != std::string::npos;
+       at = out.find("\x1bP", at + 1)) {
+    const DecodedSixel image = decodeSixel(out.substr(at, out.find("\x1b\\", at) + 2 - at));
+    EXPECT_LE(std::size_t(image.width) * std::size_t(image.height), term::kMostPicturePixels)
+        << "image " << images;
+    ++images;
+  }
+  EXPECT_GE(images, 80u / 3) << "every column sent, a few at a time";
+}
+
 // ============================================================================
 // Sending only what changed
 // ============================================================================

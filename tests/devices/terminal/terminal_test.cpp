@@ -519,6 +519,42 @@ TEST(TerminalGraphics, GivenModeAsksNothingAndGridIsCentred) {
   EXPECT_NE(pty.output(moved).find(moved), std::string::npos);
 }
 
+TEST(TerminalGraphics, TheLinuxConsoleIsAskedNothingAndGetsNoImagesWhateverTheOption) {
+  struct Case {
+    const char* label;
+    std::optional<term::Graphics> given;
+    const char* block;  // a cell of the bright line on the background
+  };
+  const Case cases[] = {
+      {"asked for nothing", std::nullopt, "\u2590"},
+      {"asked for sixel", term::Graphics::Sixel, "\u2590"},
+      {"asked for kitty", term::Graphics::Kitty, "\u2590"},
+      {"asked for cells", term::Graphics::Cells, "\u2588"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    pty.answerAttributes("\x1b[?6c");  // as the console answers, were it asked
+    std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+    console::Screen screen;
+    auto device = term::openTerminalOn(pty.slave(), pty.slave(), *sound,
+                                       term::ColourMode::Console16, c.given, false);
+    ASSERT_TRUE(device) << c.label;
+    drawThinkingLine(screen, 100, 12);  // light red, in the right half of column 13
+    print(screen, 20, 1, "END", 7);
+    EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone)) << c.label;
+    std::string out = pty.output("END");
+    EXPECT_NE(out.find(c.block), std::string::npos) << c.label;
+    for (std::string_view unknown : {term::kKittyQuery, term::kCellSizeQuery,
+                                     term::kAttributesQuery, std::string_view("\x1bP")}) {
+      EXPECT_EQ(out.find(unknown), std::string::npos) << c.label << ": " << unknown.substr(1);
+    }
+    EXPECT_EQ(out.find("\x1b_"), std::string::npos) << c.label << ": no APC";
+    device.reset();
+    out = pty.output("\x1b]R");
+    EXPECT_NE(out.find("\x1b]R\x1b[H\x1b[2J"), std::string::npos) << c.label;
+  }
+}
+
 TEST(TerminalDevice, NotATerminalGivesNothing) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -16,6 +16,7 @@
 #include "console/random.h"
 #include "console/screen.h"
 #include "devices/shared/sound_out.h"
+#include "devices/window/scaling_rule.h"
 #include "devices/window/window_parts.h"
 #include "effects/celebration.h"
 #include "effects/thinking.h"
@@ -281,23 +282,6 @@ TEST_F(WindowTest, F8TogglesMuteShowsItInTheTitleAndGivesNoKey) {
   EXPECT_EQ(openWindowTitle(), "Brintle");
 }
 
-TEST(WindowSize, LargestWholeMultipleThatFitsWithItsDecorations) {
-  struct Case {
-    int width, height, scale;
-  } cases[] = {
-      {1280, 1024, 2},  // no panel
-      {1280, 997, 2},   // a 27-pixel panel
-      {1280, 980, 1},   // no room left for a title bar at 2x
-      {1279, 1024, 1},  // too narrow for 2x
-      {1920, 1053, 2}, {2560, 1410, 2}, {3840, 2130, 4},
-      {1024, 768, 1},  {800, 600, 1},   {320, 200, 1},  // never below 1
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(devices::window::windowScale(c.width, c.height), c.scale)
-        << c.width << " x " << c.height;
-  }
-}
-
 TEST_F(WindowTest, SoundWakeEndsAWaitEarlyWithoutAnEvent) {
   SDL_Event wake{};
   wake.type = SDL_USEREVENT;
@@ -339,7 +323,11 @@ std::unique_ptr<devices::WindowDevice> windowOn(const char* renderDriver,
   return window;
 }
 
-TEST(WindowPaths, BothRenderPathsShowTheSamePixelsAtEverySize) {
+// Both paths against the picture the rule gives, at the window's first size
+// here and smaller ones (the offscreen driver's GL surface keeps its first
+// size), letterboxed at the sides and at the top: the software path exactly,
+// the GPU's filtering to within 2 in each channel.
+TEST(WindowPaths, BothRenderPathsShowThePictureOfTheScalingRuleAtEverySize) {
 #if defined(__SANITIZE_ADDRESS__)
   // The GL driver keeps allocations past its unloading, which the leak
   // checker reports against this program.
@@ -351,30 +339,29 @@ TEST(WindowPaths, BothRenderPathsShowTheSamePixelsAtEverySize) {
   std::unique_ptr<devices::WindowDevice> accelerated = windowOn("opengl", *sound);
   if (accelerated == nullptr) GTEST_SKIP() << "no GL renderer here: " << SDL_GetError();
 
-  // Letterboxed at the sides and at the top, and shrunk: no larger than the
-  // first size, since the offscreen driver's GL surface keeps that size.
-  const int sizes[][2] = {{640, 480}, {640, 400}, {500, 480}, {333, 250}};
+  const int sizes[][2] = {{960, 720}, {640, 480}, {640, 400}, {500, 480}, {333, 250}};
   std::vector<Screen> screens = programScreens();
   for (const auto& size : sizes) {
     for (std::size_t s = 0; s < screens.size(); ++s) {
       std::string label =
           std::to_string(size[0]) + "x" + std::to_string(size[1]) + " screen " + std::to_string(s);
-      devices::Frame frames[2];
-      int i = 0;
-      for (devices::WindowDevice* window : {software.get(), accelerated.get()}) {
-        devices::resizeWindow(*window, size[0], size[1]);
-        window->wait(screens[s], window->now() + 0.05, WaitFor::Pause);
-        frames[i++] = devices::windowFrame(*window);
+      std::vector<std::uint32_t> want =
+          testing_support::rulePictureOf(screens[s], size[0], size[1]);
+      struct Path {
+        const char* name;
+        devices::WindowDevice* window;
+        int tolerance;
+      } paths[] = {{"software", software.get(), 0}, {"GPU", accelerated.get(), 2}};
+      for (const Path& path : paths) {
+        devices::resizeWindow(*path.window, size[0], size[1]);
+        path.window->wait(screens[s], path.window->now() + 0.05, WaitFor::Pause);
+        devices::Frame frame = devices::windowFrame(*path.window);
+        ASSERT_EQ(frame.width, size[0]) << label << " " << path.name;
+        ASSERT_EQ(frame.height, size[1]) << label << " " << path.name;
+        testing_support::Difference d = testing_support::differenceOf(frame.rgb, want);
+        EXPECT_LE(d.largest, path.tolerance)
+            << label << " " << path.name << ": " << d.pixels << " pixels differ";
       }
-      ASSERT_EQ(frames[0].width, size[0]) << label;
-      ASSERT_EQ(frames[0].height, size[1]) << label;
-      ASSERT_EQ(frames[1].width, size[0]) << label;
-      ASSERT_EQ(frames[1].height, size[1]) << label;
-      std::size_t differing = 0;
-      for (std::size_t p = 0; p < frames[0].rgb.size(); ++p) {
-        differing += frames[0].rgb[p] != frames[1].rgb[p];
-      }
-      EXPECT_EQ(differing, 0u) << label << ": pixels that differ between the paths";
     }
   }
 }
