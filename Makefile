@@ -156,7 +156,7 @@ serve-web: web
 # long run, outside CI).
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
-FUZZ_TARGETS ?= engine values codepage store command_line import
+FUZZ_TARGETS ?= engine values codepage store command_line import terminal_input
 FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 .PHONY: fuzz soak

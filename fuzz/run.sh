@@ -41,6 +41,8 @@ for target in "$@"; do
     # Room for more than 20 refused lines, and for a line past the longest
     # one the import reader looks at.
     import) max_len=8192 ;;
+    # Past the longest reply and a paste that fills the key buffer.
+    terminal_input) max_len=20000 ;;
     *) max_len=1024 ;;
   esac
   mkdir -p "$build/corpus/$target"

@@ -4,6 +4,7 @@
 // that cannot be written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,33 +95,77 @@ TEST(TerminalRun, ACellSizeNoTerminalHasIsIgnored) {
   }
 }
 
-// A log that cannot be written to the end makes the run's status 1, after
-// the line that says so.
-TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Replies that come in two pieces, further apart than a key's sequence ever
+// is, and a control string that never ends: none of it is typed. (The
+// start's queries are still outstanding: the pseudo-terminal answers none.)
+TEST(TerminalRun, RepliesThatComeSlowlyAreNeverTyped) {
   struct Case {
     const char* label;
-    std::string log;
-    std::optional<rlim_t> fileSizeLimit;
+    std::string first;
+    std::string second;  // 0.1 s later
   };
   const Case cases[] = {
-      {"a file past the file size limit", "talk.log", 100},
+      {"device attributes", "\x1b[?62;", "4c"},
+      {"a cell size", "\x1b[6;14", "t"},
+      {"the kitty answer", "\x1b_Gi=31;O", "K\x1b\\"},
+      {"an APC that never ends, past any reply's length", "\x1b_G" + std::string(5000, 'X'), ""},
+      {"a DCS that never ends", "\x1bP1$r", "0m"},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
-    ChildOptions options;
-    options.fileSizeLimit = c.fileSizeLimit;
-    auto run = startTerminalRun(dir.path(), {"--log", c.log}, options);
+    auto run = startTerminalRun(dir.path());
     toTheName(*run);
+    run->send(c.first);
+    pause(0.1);
+    run->send(c.second);
+    pause(1.5);  // longer than any reply waits for its rest
     run->send("sam\r");
-    EXPECT_EQ(toTheEnd(*run), 1) << c.label << "\n" << run->output();
-    EXPECT_NE(run->output().find("could not be written"), std::string::npos) << c.label << "\n"
-                                                                             << run->output();
+    EXPECT_EQ(toTheEnd(*run), 0) << c.label << "\n" << run->output();
+    EXPECT_EQ(filesIn(dir.path()), kOnlySam) << c.label << ": the name typed is sam alone";
   }
-  // A device is never taken as a log: the run does not start, with status 1.
+}
+
+// A paste whose end mark never comes ends after a second with no more bytes,
+// so that the keys after it are keys; Ctrl+C ends the run even in a paste
+// that runs on past the key buffer.
+TEST(TerminalRun, APasteThatNeverEndsHoldsNoKeys) {
+  {
+    testing_support::TempDir dir;
+    auto run = startTerminalRun(dir.path());
+    toTheName(*run);
+    run->send("\x1b[200~sam");
+    pause(1.5);
+    run->send("\r");
+    EXPECT_EQ(toTheEnd(*run), 0) << run->output();
+    EXPECT_EQ(filesIn(dir.path()), kOnlySam);
+  }
+  {
+    testing_support::TempDir dir;
+    auto run = startTerminalRun(dir.path());
+    toTheName(*run);
+    run->send("\x1b[200~" + std::string(40000, 'a') + "\x03");
+    EXPECT_EQ(run->wait(30), 130) << run->output();
+  }
+}
+
+// A log that cannot be written to the end (here: past the file size limit,
+// as on a full disk) makes the run's status 1, after the line that says so.
+TEST(TerminalRun, ALogThatCannotBeWrittenEndsTheRunWithStatusOne) {
   testing_support::TempDir dir;
-  auto run = startTerminalRun(dir.path(), {"--log", "/dev/full"});
-  EXPECT_EQ(run->wait(30), 1) << run->output();
-  EXPECT_NE(run->output().find("it is a device"), std::string::npos) << run->output();
+  ChildOptions options;
+  options.fileSizeLimit = 100;
+  auto run = startTerminalRun(dir.path(), {"--log", "talk.log"}, options);
+  toTheName(*run);
+  run->send("sam\r");
+  EXPECT_EQ(toTheEnd(*run), 1) << run->output();
+  EXPECT_NE(run->output().find("could not be written"), std::string::npos) << run->output();
+  // A device is never taken as a log: the run does not start, with status 1.
+  testing_support::TempDir deviceDir;
+  auto refused = startTerminalRun(deviceDir.path(), {"--log", "/dev/full"});
+  EXPECT_EQ(refused->wait(30), 1) << refused->output();
+  EXPECT_NE(refused->output().find("it is a device"), std::string::npos) << refused->output();
 }
 
 }  // namespace

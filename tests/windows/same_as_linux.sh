@@ -25,7 +25,11 @@ check() {
   shift
   if "$@"; then pass; else fail "$what"; fi
 }
-crlf_to_lf() { tr -d '\r' <"$1"; }
+# A run's output with Windows' line ends made Linux's, and the closing
+# screen's line naming the folder of the files (which differs between the two
+# runs, and is a drive's path on Windows) made the same.
+crlf_to_lf() { tr -d '\r' <"$1" | same_place; }
+same_place() { sed 's/^        in the directory .*\.$/        in the directory (the folder)./'; }
 
 mkdir -p "$WORK/linux" "$WORK/windows"
 # A conversation: no instructions, no thinking sounds, a name, statements
@@ -52,7 +56,9 @@ for seed in 1 20261225; do
   check "seed $seed: the same status ($linux_status on Linux, $windows_status on Windows)" \
     [ "$linux_status" = "$windows_status" ]
   crlf_to_lf "$WORK/windows.out" >"$WORK/windows.lf"
-  check "seed $seed: the same output but for CR LF" cmp -s "$WORK/linux.out" "$WORK/windows.lf"
+  same_place <"$WORK/linux.out" >"$WORK/linux.placed"
+  check "seed $seed: the same output but for CR LF and the folder" \
+    cmp -s "$WORK/linux.placed" "$WORK/windows.lf"
   check "seed $seed: every Windows line ends in CR LF" \
     [ "$(grep -c "$(printf '\r')\$" "$WORK/windows.out")" = "$(wc -l <"$WORK/windows.out")" ]
   check "seed $seed: a statement file was stored" [ -s "$WORK/linux/SAM" ]

@@ -98,10 +98,13 @@ for _ in $(seq 300); do
 done
 wait "$windows_pid" 2>/dev/null
 status=$?
-tr -d '\r' <"$WORK/talk.log" >"$WORK/talk.lf"
-if ! cmp -s "$WORK/plain.txt" "$WORK/talk.lf"; then
+# The closing screen names the folder the files are in, which differs.
+same_place() { sed 's/^        in the directory .*\.$/        in the directory (the folder)./'; }
+tr -d '\r' <"$WORK/talk.log" | same_place >"$WORK/talk.lf"
+same_place <"$WORK/plain.txt" >"$WORK/plain.placed"
+if ! cmp -s "$WORK/plain.placed" "$WORK/talk.lf"; then
   echo "FAILED: the typed run's log differs from plain mode's output"
-  diff "$WORK/plain.txt" "$WORK/talk.lf" | head -20
+  diff "$WORK/plain.placed" "$WORK/talk.lf" | head -20
   exit 1
 fi
 [ "$status" = 0 ] || { echo "FAILED: the window's run ended with status $status"; exit 1; }

@@ -53,15 +53,18 @@ Graphics chooseGraphics(const TerminalAnswers& answers, std::optional<Graphics> 
 
 namespace {
 
-// No reply this program asks for is longer; a control string that runs on
-// past it is not one.
-constexpr std::size_t kLongestReply = 4096;
-
 ParsedReply complete(std::size_t consumed, TerminalReply reply) {
   ParsedReply parsed;
   parsed.status = ParsedReply::Status::Complete;
   parsed.consumed = consumed;
   parsed.reply = std::move(reply);
+  return parsed;
+}
+
+ParsedReply unended(std::size_t consumed) {
+  ParsedReply parsed;
+  parsed.status = ParsedReply::Status::Unended;
+  parsed.consumed = consumed;
   return parsed;
 }
 
@@ -97,7 +100,9 @@ ParsedReply parseControlString(std::string_view bytes, bool noMoreComing) {
     if (c != '\x07' && c != '\x1b') continue;
     std::size_t consumed = i + 1;
     if (c == '\x1b') {
-      if (i + 1 == bytes.size()) return incompleteOrNot(noMoreComing);
+      if (i + 1 == bytes.size()) {
+        return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
+      }
       // An ESC that starts anything but the terminator breaks the string
       // off: these bytes were keys after all.
       if (bytes[i + 1] != '\\') return ParsedReply{};
@@ -112,20 +117,29 @@ ParsedReply parseControlString(std::string_view bytes, bool noMoreComing) {
     }
     return complete(consumed, std::move(reply));
   }
-  if (bytes.size() > kLongestReply) return ParsedReply{};
-  return incompleteOrNot(noMoreComing);
+  if (bytes.size() > kLongestReply) return unended(kLongestReply + 1);
+  // The introducer alone may be Alt+_, Alt+P or Alt+].
+  if (bytes.size() == 2) return incompleteOrNot(noMoreComing);
+  return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
 }
 
-ParsedReply parseCsiReply(std::string_view bytes) {
+ParsedReply parseCsiReply(std::string_view bytes, bool noMoreComing) {
+  // Private reports (CSI ? and CSI >) are no keys: they wait for their end
+  // as control strings do.
+  const bool report = bytes.size() >= 3 && (bytes[2] == '?' || bytes[2] == '>');
   std::size_t i = 2;
   while (i < bytes.size()) {
+    if (report && i > kLongestReply) return unended(kLongestReply + 1);
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x40 && b <= 0x7E) break;
     if (b < 0x20 || b > 0x3F) return ParsedReply{};
     ++i;
   }
-  // An unfinished CSI may still be a key; the key parser waits for it.
-  if (i == bytes.size()) return ParsedReply{};
+  if (i == bytes.size()) {
+    // Any other unfinished CSI may still be a key; the key parser waits for it.
+    if (!report) return ParsedReply{};
+    return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
+  }
   char final = bytes[i];
   std::string_view params = bytes.substr(2, i - 2);
   std::size_t consumed = i + 1;
@@ -164,7 +178,7 @@ ParsedReply parseReply(std::string_view bytes, bool noMoreComing) {
     case ']':
       return parseControlString(bytes, noMoreComing);
     case '[':
-      return parseCsiReply(bytes);
+      return parseCsiReply(bytes, noMoreComing);
     default:
       return ParsedReply{};
   }

@@ -78,19 +78,29 @@ struct ParsedReply {
     NotAReply,   // the bytes begin a key (or nothing known): parse them as keys
     Incomplete,  // a reply has begun and its end has not arrived yet
     Complete,    // `consumed` bytes are the reply `reply`
+    Unended,     // `consumed` bytes are a control string whose end has not come
+                 // (once noMoreComing) or that is longer than any reply: no
+                 // reply, and no keys either
   };
   Status status = Status::NotAReply;
   std::size_t consumed = 0;
   TerminalReply reply;
 };
 
+// No reply this program asks for is longer; a control string that runs on
+// past it is not one.
+inline constexpr std::size_t kLongestReply = 4096;
+
 // Parses a reply from the front of `bytes` (not empty): device attributes
 // (CSI ? ... c), window and cell reports (CSI 4, 6 or 8 ; ... t), and the
 // control strings APC, DCS and OSC up to their terminator (ESC \, or BEL).
-// No key begins like these, apart from Alt+_, Alt+P and Alt+]: a control
-// string whose end has not come once `noMoreComing` says that no more bytes
-// arrived in time is left to the key parser, as is one longer than any
-// reply.
+// No key begins like these, apart from Alt+_, Alt+P and Alt+]: their
+// introducer alone is left to the key parser once `noMoreComing` says that
+// no more bytes arrived in time, as is a control string that another escape
+// sequence breaks off, and an unfinished CSI that is no private report (CSI
+// ? or CSI >). A control string with a byte after its introducer, or a
+// private report, whose end has not come by then, or that runs on past the
+// longest reply (kLongestReply), is Unended.
 ParsedReply parseReply(std::string_view bytes, bool noMoreComing);
 
 // Records what `reply` tells in `answers`.

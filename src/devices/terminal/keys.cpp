@@ -84,13 +84,19 @@ ParsedInput parseCsi(std::string_view bytes, bool noMoreComing) {
   // byte 0x40..0x7E.
   std::size_t i = 2;
   while (i < bytes.size()) {
+    if (i > kLongestSequence) {
+      // No key is this long, however it ends: the same whatever pieces the
+      // bytes came in.
+      ParsedInput parsed = ignores(kLongestSequence + 1);
+      parsed.runaway = true;
+      return parsed;
+    }
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x40 && b <= 0x7E) break;
     if (b < 0x20 || b > 0x3F) return ignores(i);  // broken off: drop what came
     ++i;
   }
   if (i == bytes.size()) {
-    if (i > kLongestSequence) return ignores(i);
     // A lone ESC [ is Alt+[ or the Escape key followed by [.
     return noMoreComing ? takesKey(1, kScanEscape) : ParsedInput{};
   }

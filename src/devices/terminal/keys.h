@@ -21,13 +21,17 @@ struct ParsedInput {
   bool toggleMute = false;                   // F8
   bool suspend = false;                      // Ctrl+Z
   bool pasteStarts = false;                  // ESC [200~: a bracketed paste follows
+  // A CSI sequence longer than any key: `consumed` bytes of it are dropped,
+  // and so is the rest of it (its parameters and final byte) as it comes.
+  bool runaway = false;
 };
 
 // Parses one key from the front of `bytes` (not empty), as a terminal in raw
 // mode sends it: UTF-8 text mapped to the code page (Refused where it cannot
 // be), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as
 // Quit with console::keys::kInterruptStatus, Ctrl+Z as suspend, the escape sequences of cursor,
-// editing and function keys as Key events (F8 as toggleMute instead), unknown sequences ignored. An
+// editing and function keys as Key events (F8 as toggleMute instead), unknown sequences ignored
+// (one longer than any key as a runaway, however it ends). An
 // ESC that no sequence follows is the Escape key once `noMoreComing` says that no more bytes
 // arrived in time.
 ParsedInput parseInput(std::string_view bytes, bool noMoreComing);

@@ -314,6 +314,7 @@ class TerminalDevice final : public console::Device {
     if (forcedGraphics_ != Graphics::Kitty) queries += kCellSizeQuery;
     queries += kAttributesQuery;
     writeAll(queries);
+    input_.queriesSent(steadySeconds());
     // tmux takes an APC string, as the kitty query is, for the pane's
     // title: ours goes out again after it.
     if (!forcedGraphics_) showTitle();
@@ -384,7 +385,10 @@ class TerminalDevice final : public console::Device {
             shown_.valid = false;  // the terminal may have moved or cut what it showed
             sizeShown_ = false;
             // The font may have changed with the size.
-            if (graphics_ == Graphics::Sixel) writeAll(kCellSizeQuery);
+            if (graphics_ == Graphics::Sixel) {
+              writeAll(kCellSizeQuery);
+              input_.queriesSent(steadySeconds());
+            }
             break;
           case SIGCONT:
             // Back from a stop that was not ours (SIGSTOP): the shell may
@@ -542,7 +546,10 @@ class TerminalDevice final : public console::Device {
     double before = steadySeconds();
     if (!frame_.empty()) writeAll(frame_);
     double after = steadySeconds();
-    if (batch) pacer_.batchSent(before, after);
+    if (batch) {
+      pacer_.batchSent(before, after);
+      input_.queriesSent(before);
+    }
     nextFrame_ = after + kFrameInterval;
   }
 

@@ -23,6 +23,8 @@ std::string describe(const term::ParsedReply& p) {
       return "keys";
     case Status::Incomplete:
       return "incomplete";
+    case Status::Unended:
+      return "unended";
     case Status::Complete:
       break;
   }
@@ -66,10 +68,11 @@ TEST(TerminalReplies, RecordedRepliesParse) {
       {"secondary attributes", "\x1b[>41;379;0c", "other", "other"},
       {"OSC colour report ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", "other", "other"},
       {"a reply followed by a key", "\x1b[?1;2cx", "attributes 1 2", "attributes 1 2"},
-      {"kitty reply cut short", "\x1b_Gi=31;O", "incomplete", "keys"},
-      {"kitty reply before its ST's second byte", "\x1b_Gi=31;OK\x1b", "incomplete", "keys"},
+      {"kitty reply cut short", "\x1b_Gi=31;O", "incomplete", "unended"},
+      {"kitty reply before its ST's second byte", "\x1b_Gi=31;OK\x1b", "incomplete", "unended"},
+      {"Alt+_ alone", "\x1b_", "incomplete", "keys"},
       {"Alt+_ then an arrow key", "\x1b_\x1b[A", "keys", "keys"},
-      {"attributes cut short: the key parser waits", "\x1b[?63;1", "keys", "keys"},
+      {"attributes cut short", "\x1b[?63;1", "incomplete", "unended"},
       {"arrow key", "\x1b[A", "keys", "keys"},
       {"Ctrl+Page Down", "\x1b[6;5~", "keys", "keys"},
       {"a letter", "t", "keys", "keys"},
@@ -85,9 +88,12 @@ TEST(TerminalReplies, RecordedRepliesParse) {
       EXPECT_EQ(waiting.consumed, c.bytes.size() - keyAfter) << c.label;
     }
   }
-  // A control string that never ends is no reply once it is longer than any.
-  std::string runaway = "\x1b_G" + std::string(5000, 'a');
-  EXPECT_EQ(describe(term::parseReply(runaway, false)), "keys");
+  // A control string that never ends is no reply once it is longer than any,
+  // and no keys either: the bytes past the longest reply are its too.
+  std::string runaway = "\x1b_G" + std::string(5000, 'a') + "\x1b\\x";
+  term::ParsedReply parsed = term::parseReply(runaway, false);
+  EXPECT_EQ(describe(parsed), "unended");
+  EXPECT_EQ(parsed.consumed, term::kLongestReply + 1);
 }
 
 TEST(TerminalReplies, ModeChosenFromTheAnswers) {
@@ -110,10 +116,8 @@ TEST(TerminalReplies, ModeChosenFromTheAnswers) {
       {"sixel without a cell size: halves", vt340, std::nullopt, G::Halves},
       {"cell size of zeros is none", "\x1b[6;0;0t" + vt340, std::nullopt, G::Halves},
       {"a cell of 30000 x 30000 is none", "\x1b[6;30000;30000t" + vt340, std::nullopt, G::Halves},
-      {"a cell of 257 pixels a side is none", "\x1b[6;257;257t" + vt340, std::nullopt,
-       G::Halves},
-      {"a cell 1 pixel wide and 256 high is one", "\x1b[6;256;1t" + vt340, std::nullopt,
-       G::Sixel},
+      {"a cell of 257 pixels a side is none", "\x1b[6;257;257t" + vt340, std::nullopt, G::Halves},
+      {"a cell 1 pixel wide and 256 high is one", "\x1b[6;256;1t" + vt340, std::nullopt, G::Sixel},
       {"a bad size after a good one keeps the good one", cell + "\x1b[6;99999;99999t" + vt340,
        std::nullopt, G::Sixel},
       {"a kitty error is no kitty", "\x1b_Gi=31;EINVAL\x1b\\" + plainXterm, std::nullopt,

@@ -142,21 +142,49 @@ TEST(InputSplitter, APasteWaitsForItsEndMarkEvenWhenItComesInPieces) {
   term::InputSplitter splitter;
   splitter.add("\x1b[200~abc\x1b[20", 1.0);
   EXPECT_TRUE(drain(splitter, 1.0).empty());
-  EXPECT_TRUE(std::isinf(splitter.deadline())) << "a paste under way waits for its end, not a time";
   splitter.add("1~", 1.001);
   EXPECT_EQ(join(drain(splitter, 1.001)), "[paste abc]");
 }
 
-TEST(InputSplitter, APasteKeepsNoMoreThanFillsTheKeyBuffer) {
-  term::InputSplitter splitter;
-  splitter.add(std::string(term::kPasteStart), 1.0);
-  for (int i = 0; i < 10; ++i) splitter.add(std::string(term::kMostPastedBytes, 'a'), 1.0);
-  EXPECT_TRUE(drain(splitter, 1.0).empty());
-  splitter.add(std::string(term::kPasteEnd), 1.0);
-  std::optional<term::InputPiece> piece = splitter.next(1.0);
-  ASSERT_TRUE(piece.has_value());
-  EXPECT_EQ(piece->kind, Kind::Paste);
-  EXPECT_EQ(piece->pasted.size(), term::kMostPastedBytes);
+// A paste whose end never comes ends after a while with no more bytes, or
+// once it holds what fills the key buffer; keys work again after it, and
+// Ctrl+C ends the run even while the rest of an endless paste is dropped.
+TEST(InputSplitter, APasteThatNeverEndsEndsAnyway) {
+  {
+    term::InputSplitter splitter;
+    splitter.add("\x1b[200~abc\x1b[20", 1.0);
+    EXPECT_TRUE(drain(splitter, 1.0).empty());
+    EXPECT_DOUBLE_EQ(splitter.deadline(), 1.0 + term::kPasteWait);
+    EXPECT_TRUE(drain(splitter, 1.0 + term::kPasteWait / 2).empty());
+    EXPECT_EQ(join(drain(splitter, 1.0 + term::kPasteWait)), "[paste abc]")
+        << "the partial end mark is no text";
+    splitter.add("\x03", 3.0);
+    EXPECT_EQ(join(drain(splitter, 3.0)), "[quit 130]");
+  }
+  {
+    // Keys typed after the silence are keys, even when the device looks
+    // only once they have come.
+    term::InputSplitter splitter;
+    splitter.add("\x1b[200~abc", 1.0);
+    splitter.add("\x03", 1.0 + term::kPasteWait + 0.5);
+    EXPECT_EQ(join(drain(splitter, 2.5)), "[paste abc][quit 130]");
+  }
+  {
+    term::InputSplitter splitter;
+    splitter.add(std::string(term::kPasteStart), 1.0);
+    const std::string flood(1000, 'a');
+    std::vector<std::string> pieces;
+    double now = 1.0;
+    for (std::size_t sent = 0; sent < 2 * term::kMostPastedBytes; sent += flood.size()) {
+      splitter.add(flood, now);
+      for (std::string& piece : drain(splitter, now)) pieces.push_back(piece);
+      now += 0.001;
+    }
+    ASSERT_EQ(pieces.size(), 1u) << "the paste ends once it fills the key buffer";
+    EXPECT_EQ(pieces[0], "paste " + std::string(term::kMostPastedBytes, 'a'));
+    splitter.add(flood + "\x03", now);
+    EXPECT_EQ(join(drain(splitter, now)), "[quit 130]") << "Ctrl+C among what is dropped";
+  }
 }
 
 }  // namespace

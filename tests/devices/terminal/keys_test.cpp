@@ -125,9 +125,15 @@ TEST(TerminalKeys, IncompleteInputWaitsThenGivesWayToEscape) {
                                       "a",
                                       false)),
             "1:refused");
-  // A runaway sequence is dropped once it is too long to be a key.
-  std::string runaway = "\x1B[" + std::string(40, '1');
-  EXPECT_EQ(term::parseInput(runaway, false).consumed, runaway.size());
+  // A runaway sequence is dropped once it is too long to be a key, and so is
+  // its rest, however it ends.
+  for (const std::string& runaway :
+       {"\x1B[" + std::string(40, '1'), "\x1B[" + std::string(40, '1') + "A"}) {
+    term::ParsedInput parsed = term::parseInput(runaway, false);
+    EXPECT_TRUE(parsed.runaway) << runaway;
+    EXPECT_FALSE(parsed.event) << runaway;
+    EXPECT_GT(parsed.consumed, 2u) << runaway;
+  }
 }
 
 }  // namespace
