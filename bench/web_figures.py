@@ -1,17 +1,23 @@
 #!/usr/bin/python3
 """The browser edition's figures, measured in headless Chromium on 127.0.0.1:
 the time from navigation to the first question, the folder's size with each
-file gzip'd, and what runs while the page waits at a prompt. With a folder
-for screenshots, also the page through a whole run in a large and a small
-window, and with the memory panel open.
+file gzip'd and brotli'd, what runs while the page waits at a prompt, the
+bytes a first and a repeat visit move (the service worker's fetches
+counted), the first question with the server gone, and the CPU the renderer
+and GPU processes spend at a prompt beside a static page (the floor) and a
+page that blinks a box by a timer. With a folder for screenshots, also the
+page through a whole run in a large and a small window, and with the memory
+panel open.
 
 usage: web_figures.py SITE_FOLDER [SCREENSHOT_FOLDER]
 """
-import gzip
+import functools
 import os
+import shutil
 import statistics
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
@@ -41,27 +47,174 @@ window.requestAnimationFrame = function (f) { __started.frames++; return frame0.
 
 
 def folder_size(site):
-    print("Folder %s, each file gzip'd (level 9):" % site)
-    total = 0
+    print("Folder %s, each file as make web precompresses it (gzip -9n, brotli):" % site)
+    totals = [0, 0, 0]
     for name in sorted(os.listdir(site)):
         path = os.path.join(site, name)
-        if not os.path.isfile(path):
+        if not os.path.isfile(path) or name.endswith((".gz", ".br")):
             continue
-        with open(path, "rb") as f:
-            data = f.read()
-        packed = len(gzip.compress(data, 9))
-        total += packed
-        print("  %-14s %8d bytes, %7d gzip'd" % (name, len(data), packed))
-    print("  total gzip'd: %d bytes (%.1f KB; aim below 400 KB)" % (total, total / 1024))
+        sizes = [os.path.getsize(path)]
+        for suffix in (".gz", ".br"):
+            sizes.append(os.path.getsize(path + suffix) if os.path.exists(path + suffix)
+                         else sizes[0])
+        totals = [t + n for t, n in zip(totals, sizes)]
+        print("  %-34s %8d bytes, %7d gzip'd, %7d brotli'd" % (name, *sizes))
+    print("  total: %d bytes, %d gzip'd (%.1f KB; aim below 400 KB), %d brotli'd (%.1f KB)"
+          % (totals[0], totals[1], totals[1] / 1024, totals[2], totals[2] / 1024))
 
 
-def first_question(browser):
+class CountingHandler(web_test.Handler):
+    """serve-web's handler, counting the bytes of the bodies it sends."""
+    sent = 0
+
+    def copyfile(self, source, outputfile):
+        data = source.read()
+        CountingHandler.sent += len(data)
+        outputfile.write(data)
+
+
+def serve_counting(site):
+    handler = functools.partial(CountingHandler, directory=site)
+    server = web_test.http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def visits(site, downloads):
+    """Bytes moved on a first visit (until the worker has cached the
+    version) and on a repeat visit; then the first question with the server
+    gone."""
+    server, base = serve_counting(site)
+    b = web_test.Browser(base, downloads)
+    try:
+        CountingHandler.sent = 0
+        b.open("?seed=7")
+        b.wait_until("the worker in control", lambda: b.js(
+            "return navigator.serviceWorker.controller !== null"), timeout=30)
+        time.sleep(1)
+        first = CountingHandler.sent
+        CountingHandler.sent = 0
+        b.open("?seed=7")
+        time.sleep(1)
+        repeat = CountingHandler.sent
+        print("Bytes moved (response bodies, brotli where the browser takes it, the worker's"
+              " own fetches counted):")
+        print("  first visit %d bytes (%.1f KB); repeat visit %d bytes (%.1f KB)"
+              % (first, first / 1024, repeat, repeat / 1024))
+        web_test.stop(server)
+        times = first_question_times(b)
+        print("Navigation to the first question with the server gone, %d loads from the"
+              " worker's cache:" % LOADS)
+        print("  median %.0f ms, slowest %.0f ms, fastest %.0f ms"
+              % (statistics.median(times), max(times), min(times)))
+    finally:
+        b.quit()
+
+
+# ---- CPU at rest ---------------------------------------------------------
+
+CPU_SECONDS = 20
+# The floor: a page that writes the question and does nothing else; and a
+# page that blinks an 8 x 2 box by a timer at the cursor's rate. Both are
+# served over HTTP as the page is (Chromium draws a data: page for less).
+STATIC_PAGE = "<!DOCTYPE html><body style='background:#000;color:#aaa'>" \
+    "Would you like instructions (Y/N)?</body>"
+TIMER_PAGE = "<!DOCTYPE html><body style='background:#000'>" \
+    "<div id=c style='width:8px;height:2px;background:#aaa'></div><script>" \
+    "let on=true;setInterval(()=>{on=!on;c.style.visibility=on?'visible':'hidden'},133.33)" \
+    "</script></body>"
+
+
+def processes_under(root):
+    """PID -> command line of every process descended from `root`."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    found, todo = {}, [root]
+    while todo:
+        pid = todo.pop()
+        for child, parent in parents.items():
+            if parent == pid and child not in found:
+                try:
+                    with open("/proc/%d/cmdline" % child, "rb") as f:
+                        found[child] = f.read().replace(b"\0", b" ").decode(errors="replace")
+                except OSError:
+                    continue
+                todo.append(child)
+    return found
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_at_rest(base, downloads):
+    """Share of one core the renderer and the GPU process spend over
+    CPU_SECONDS on each page, one browser each, one after the other."""
+    def measure(open_page):
+        b = web_test.Browser(base, downloads)
+        try:
+            open_page(b)
+            time.sleep(2)
+            chromedriver = b.driver.service.process.pid
+            kinds = {}
+            for pid, command in processes_under(chromedriver).items():
+                for kind in ("renderer", "gpu-process"):
+                    if "--type=%s" % kind in command:
+                        kinds.setdefault(kind, []).append(pid)
+            before = {k: sum(cpu_seconds(p) for p in pids) for k, pids in kinds.items()}
+            time.sleep(CPU_SECONDS)
+            after = {k: sum(cpu_seconds(p) for p in pids) for k, pids in kinds.items()}
+            return {k: 100 * (after[k] - before[k]) / CPU_SECONDS for k in kinds}
+        finally:
+            b.quit()
+
+    def brintle(b):
+        b.open("?seed=7")
+        b.start("idle")
+
+    pages = tempfile.mkdtemp(prefix="brintle-rest-")
+    for name, text in (("static.html", STATIC_PAGE), ("timer.html", TIMER_PAGE)):
+        with open(os.path.join(pages, name), "w") as f:
+            f.write(text)
+    server, other = web_test.serve(pages)
+
+    print("CPU at rest over %d s, %% of one core (headless Chromium, software compositing):"
+          % CPU_SECONDS)
+    try:
+        for label, open_page in (
+                ("static page (the floor)", lambda b: b.driver.get(other + "static.html")),
+                ("8 x 2 box blinked by a timer", lambda b: b.driver.get(other + "timer.html")),
+                ("Brintle at a prompt", brintle)):
+            shares = measure(open_page)
+            print("  %-30s renderer %5.2f %%, GPU process %5.2f %%, together %5.2f %%"
+                  % (label, shares.get("renderer", 0), shares.get("gpu-process", 0),
+                     shares.get("renderer", 0) + shares.get("gpu-process", 0)))
+    finally:
+        web_test.stop(server)
+        shutil.rmtree(pages, ignore_errors=True)
+
+
+def first_question_times(browser):
+    """Milliseconds from navigation to the first question, LOADS times."""
     times = []
     for i in range(LOADS):
         browser.driver.get(browser.base + "?seed=7")
         browser.wait_for_prompt("Would you like instructions", count=1)
         times.append(browser.js(
             "return performance.getEntriesByName('brintle-first-question')[0].startTime"))
+    return times
+
+
+def first_question(browser):
+    times = first_question_times(browser)
     print("Navigation to the first question, %d loads on 127.0.0.1 (the first one with an"
           " empty cache):" % LOADS)
     print("  first load %.0f ms; median %.0f ms, slowest %.0f ms, fastest %.0f ms"
@@ -165,6 +318,8 @@ def main():
             idle_at_prompt(browser)
         finally:
             browser.quit()
+        visits(site, downloads)
+        cpu_at_rest(base, downloads)
         if len(sys.argv) == 3:
             screenshots(base, downloads, os.path.abspath(sys.argv[2]))
     finally:

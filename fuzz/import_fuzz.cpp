@@ -24,18 +24,27 @@ using fuzz_support::requireOr;
 
 // The input's lines that hold more than blanks, each without its LF and one
 // CR before it, and the byte-order mark at the start gone: what the reader
-// should read.
-std::vector<std::string_view> nonEmptyLines(std::string_view input) {
+// should read; and how many lines held blanks alone.
+struct ExpectedLines {
+  std::vector<std::string_view> statements;
+  int blankLines = 0;
+};
+ExpectedLines expectedLines(std::string_view input) {
   if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
-  std::vector<std::string_view> lines;
+  ExpectedLines expected;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
     std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+    if (line.empty()) continue;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+      ++expected.blankLines;
+    } else {
+      expected.statements.push_back(line);
+    }
   }
-  return lines;
+  return expected;
 }
 
 // The characters of a line of valid UTF-8: every byte that does not
@@ -76,12 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stopped = !goesOn;
   }
   const memory::ImportLines split = reader.finish();
-  requireOr(split.texts == whole.texts && split.problems == whole.problems,
+  requireOr(split.texts == whole.texts && split.problems == whole.problems &&
+                split.blankLines == whole.blankLines,
             "the lines are the same however the input is split",
             [&] { return describe(whole) + " at once, " + describe(split) + " split"; });
   require(!stopped || !split.problems.empty(), "reading stops only with a problem", input);
 
-  const std::vector<std::string_view> lines = nonEmptyLines(input);
+  const ExpectedLines expected = expectedLines(input);
+  const std::vector<std::string_view>& lines = expected.statements;
   if (!whole.problems.empty()) {
     require(whole.texts.empty(), "nothing is imported when a line is refused", input);
     require(whole.problems.size() <= static_cast<std::size_t>(memory::kMostImportProblems) + 1,
@@ -93,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   requireOr(whole.texts.size() == lines.size(), "every line of more than blanks is one statement",
             [&] { return describe(whole) + " of " + std::to_string(lines.size()) + " lines"; });
+  require(whole.blankLines == expected.blankLines, "every line of blanks alone is counted", input);
   for (std::size_t i = 0; i < whole.texts.size(); ++i) {
     const std::string& text = whole.texts[i];
     require(text.size() <= static_cast<std::size_t>(memory::kMaxTextLength),

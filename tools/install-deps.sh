@@ -17,12 +17,13 @@ PACKAGE_PACKAGES="dpkg-dev"
 # terminal screenshots (tests/screens) run xterm and tmux on a virtual X
 # server, in a font with the block elements, and compare with ImageMagick;
 # the window's paste test puts text on the X clipboard with xclip.
-# emscripten builds the browser edition (make web), which its tests load in
+# emscripten builds the browser edition (make web), brotli and gzip compress
+# its files for static servers, and its tests load it in
 # headless chromium through chromium-driver and python3-selenium.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
   xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core
-  emscripten chromium chromium-driver python3-selenium"
+  emscripten brotli chromium chromium-driver python3-selenium"
 
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;

@@ -12,15 +12,22 @@ It is written to data/icons/hicolor/ as the hicolor theme wants it:
   scalable/apps/brintle.svg  the same drawing as one rectangle per run of
                            a colour in a row
 
-and to src/devices/window/window_icon.h, the drawing as the window sets its
+to src/devices/window/window_icon.h, the drawing as the window sets its
 icon from it (one character a pixel), so that the program needs no file of
-its own to find, wherever it runs from.
+its own to find, wherever it runs from;
+
+and to data/icons/web/ as the browser edition's app manifest names them:
+
+  brintle-192.png, brintle-512.png   as the theme's PNGs
+  brintle-maskable-512.png   the drawing inside the circle of 80 % of the
+                           width that a maskable icon keeps whatever the
+                           shape it is cut to, on an opaque black ground
 
 The output depends only on the inputs (no dates, fixed compression), so
 that --check can compare it byte for byte.
 
 Usage:
-  tools/make_icon.py           write data/icons/hicolor/ and the header
+  tools/make_icon.py           write data/icons/hicolor/, data/icons/web/ and the header
   tools/make_icon.py --check   fail if a file there differs or is missing
 
 Python 3 standard library only; the build does not run this script.
@@ -38,6 +45,13 @@ NAME = "brintle"
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(REPO, "data", "icons", "brintle-icon.txt")
 OUTPUT = os.path.join(REPO, "data", "icons", "hicolor")
+WEB_OUTPUT = os.path.join(REPO, "data", "icons", "web")
+# (file, size, maskable)
+WEB_ICONS = [(f"{NAME}-192.png", 192, False), (f"{NAME}-512.png", 512, False),
+             (f"{NAME}-maskable-512.png", 512, True)]
+# A maskable icon's safe zone: a circle of this share of the icon's width;
+# the largest square inside it has a side of that over the square root of 2.
+MASKABLE_SAFE = 0.8
 FONT = os.path.join(REPO, "src", "console", "font.cpp")
 SCREEN = os.path.join(REPO, "src", "console", "screen.h")
 HEADER = os.path.join(REPO, "src", "devices", "window", "window_icon.h")
@@ -148,10 +162,12 @@ def png_chunk(kind, data):
             + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
 
-def render_png(grid, palette, size):
-    """An 8-bit RGBA PNG of size x size: the grid scaled and centred."""
+def render_png(grid, palette, size, maskable=False):
+    """An 8-bit RGBA PNG of size x size: the grid scaled and centred; when
+    `maskable`, inside the safe zone and on the opaque colour 0."""
     height, width = len(grid), len(grid[0])
-    scale = min(size // width, size // height)
+    room = int(size * MASKABLE_SAFE / 2 ** 0.5) if maskable else size
+    scale = min(room // width, room // height)
     if scale < 1:
         raise IconError(f"a {width} x {height} drawing does not fit in {size} x {size}")
     left, top = (size - width * scale) // 2, (size - height * scale) // 2
@@ -162,6 +178,8 @@ def render_png(grid, palette, size):
         for x in range(size):
             gx = (x - left) // scale if x >= left else -1
             attr = grid[gy][gx] if 0 <= gy < height and 0 <= gx < width else None
+            if maskable and attr is None:
+                attr = 0
             raw += bytes(palette[attr]) + b"\xff" if attr is not None else b"\0\0\0\0"
     header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
@@ -215,7 +233,8 @@ def outputs(source, font, screen):
     palette = load_palette(screen)
     files = [(f"{n}x{n}/apps/{NAME}.png", render_png(grid, palette, n)) for n in SIZES]
     files.append((f"scalable/apps/{NAME}.svg", render_svg(grid, palette)))
-    return files
+    web = [(name, render_png(grid, palette, n, maskable)) for name, n, maskable in WEB_ICONS]
+    return files, web
 
 
 def main():
@@ -224,13 +243,15 @@ def main():
     parser.add_argument("--font", default=FONT, help="the font's .cpp file")
     parser.add_argument("--screen", default=SCREEN, help="the header with kDefaultPalette")
     parser.add_argument("--output", default=OUTPUT, help="the hicolor folder to write")
+    parser.add_argument("--web-output", default=WEB_OUTPUT, help="the web icons' folder to write")
     parser.add_argument("--header", default=HEADER, help="the window's icon header to write")
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
 
     try:
-        files = [(os.path.join(args.output, relative), data)
-                 for relative, data in outputs(args.source, args.font, args.screen)]
+        theme, web = outputs(args.source, args.font, args.screen)
+        files = [(os.path.join(args.output, relative), data) for relative, data in theme]
+        files += [(os.path.join(args.web_output, name), data) for name, data in web]
         files.append((args.header, render_header(draw(args.source, load_font(args.font)))))
     except (IconError, OSError) as e:
         print(f"make_icon.py: {e}", file=sys.stderr)

@@ -31,6 +31,7 @@ memory::FileGuard::Outcome outcomeOf(int code) {
 
 class WebFiles final : public memory::FileGuard {
  public:
+  std::string place() const override { return "this browser's storage for this page"; }
   Outcome acquire(const std::string& fileName) override {
     return outcomeOf(brintle_host_file_acquire(fileName.c_str()));
   }

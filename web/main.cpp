@@ -1,6 +1,7 @@
 // The browser edition's entry: the page's address options come in as
 // arguments, the web device, speaker and file guard are made, and the run
-// goes as it goes on the desktop. The page learns how it ended.
+// goes as it goes on the desktop, its transcript kept as --log keeps it.
+// The page learns how it ended.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "chat/command_line.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
+#include "devices/shared/transcript.h"
 #include "devices/web/web.h"
 #include "files.h"
 #include "memory/statement_store.h"
@@ -22,6 +24,9 @@ namespace {
 // The statement files are brought here, one at a time, for the length of
 // one store operation.
 constexpr const char* kFilesDirectory = "/memory";
+// The conversation as --log writes it on the desktop, for the page's "Save
+// transcript" to hand over; it stays after the run ends.
+constexpr const char* kTranscriptPath = "/transcript.txt";
 
 // The address's options come as the page passes them: `--fast` for ?fast,
 // `--seed N` for ?seed=N, `--calm` for ?calm, read as the desktop program
@@ -50,7 +55,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
     std::unique_ptr<memory::FileGuard> files = web::openWebFiles();
-    outcome = chat::runSession(*page, *sound, options, files.get());
+    devices::TranscriptFile log = devices::openTranscriptFile(kTranscriptPath);
+    std::unique_ptr<devices::Transcript> transcript;
+    if (log.fd >= 0) transcript = std::make_unique<devices::Transcript>(*page, log.fd);
+    outcome = chat::runSession(transcript ? *transcript : *page, *sound, options, files.get());
   } catch (const std::exception& error) {
     outcome.status = 1;
     outcome.failure = error.what();

@@ -30,12 +30,32 @@
   // The address: ?fast, ?seed=N and ?calm as the desktop program's options
   // ==========================================================================
 
+  const CALM_SETTING = 'brintle-calm'; // '1' on, '0' off: the page's own control
+
+  function storedCalm() {
+    try {
+      return window.localStorage.getItem(CALM_SETTING);
+    } catch (error) {
+      return null; // no storage for this page: no choice remembered
+    }
+  }
+
+  // Calm (no flashing colours) as the user wants it: a link may turn it on
+  // (?calm, ?calm=1) but never off; the page's control, remembered by the
+  // browser, is the user's own word; else the system's reduced motion.
+  function calmWanted(query) {
+    if (query.has('calm') && ['', '1'].includes(query.get('calm'))) return true;
+    const stored = storedCalm();
+    if (stored === '1' || stored === '0') return stored === '1';
+    return window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  }
+
   function argumentsOf(search) {
     const query = new URLSearchParams(search);
     const args = [];
     if (query.has('fast')) args.push('--fast');
     if (query.has('seed')) args.push('--seed', query.get('seed'));
-    if (query.has('calm')) args.push('--calm');
+    if (calmWanted(query)) args.push('--calm');
     return args;
   }
 
@@ -177,18 +197,44 @@
     painter.putImageData(new ImageData(bytes, SCREEN_WIDTH, rows), 0, top);
   }
 
-  // The underline over cell rows 11 and 12 of 14; CSS blinks it.
+  // The underline over cell rows 11 and 12 of 14, blinking eight sixtieths
+  // of a second on and eight off from the moment it last moved, as the
+  // window blinks it. A timer a half-period, not a CSS animation: the
+  // compositor would draw an animation's every frame, 60 a second, where
+  // the timer changes the page 7.5 times a second.
+  const BLINK_MS = (8 / 60) * 1000;
+  let blinkTimer = 0;
+  let blinkStart = 0;
+  let blinks = 0;
+
+  function blink() {
+    blinks += 1;
+    cursorMark.classList.toggle('off', blinks % 2 === 1);
+    // Each change at its time from the start, so that the rate never drifts.
+    blinkTimer = setTimeout(blink, Math.max(0, blinkStart + (blinks + 1) * BLINK_MS - performance.now()));
+  }
+
   function showCursor(visible, row, column, rgb) {
     cursorMark.hidden = !visible;
+    clearTimeout(blinkTimer);
+    blinkTimer = 0;
     if (!visible) return;
     const style = cursorMark.style;
     style.left = `${((column - 1) / 80) * 100}%`;
     style.top = `${(((row - 1) * 14 + 11) / 350) * 100}%`;
     style.backgroundColor = `#${rgb.toString(16).padStart(6, '0')}`;
-    // A cursor that moved starts its blink again, on.
-    cursorMark.classList.remove('blink');
-    void cursorMark.offsetWidth;
-    cursorMark.classList.add('blink');
+    cursorMark.classList.remove('off');
+    blinkStart = performance.now();
+    blinks = 0;
+    blinkTimer = setTimeout(blink, BLINK_MS);
+  }
+
+  // Where an on-screen keyboard covers part of the page rather than
+  // resizing it, the row being typed is brought into what stays visible.
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', () => {
+      if (!cursorMark.hidden) cursorMark.scrollIntoView({ block: 'nearest' });
+    });
   }
 
   // The whole page goes full screen, its bar too, so that the button that
@@ -200,6 +246,22 @@
       document.documentElement.requestFullscreen().catch(() => {});
     }
   }
+  // The calm control: pressed while calm is on; a change holds from the
+  // next start of the page.
+  const calmButton = $('calm');
+  calmButton.setAttribute('aria-pressed', String(calmWanted(new URLSearchParams(window.location.search))));
+  calmButton.addEventListener('click', (event) => {
+    const on = calmButton.getAttribute('aria-pressed') !== 'true';
+    calmButton.setAttribute('aria-pressed', String(on));
+    try {
+      window.localStorage.setItem(CALM_SETTING, on ? '1' : '0');
+      say(`Calm is ${on ? 'on' : 'off'} from the next start (reload the page).`);
+    } catch (error) {
+      say('This browser keeps no settings for this page, so calm cannot be remembered.');
+    }
+    backToTyping(event);
+  });
+
   $('full-screen').addEventListener('click', (event) => {
     toggleFullScreen();
     backToTyping(event);
@@ -215,6 +277,22 @@
 
   let pendingLine = null; // the prompt's line, finished when its row is
   let prompts = 0; // how often the program waited for typing, for scripts
+
+  // The log's box follows the newest line unless the user scrolled back.
+  const transcriptBox = $('transcript');
+  let following = true;
+  transcriptBox.addEventListener('scroll', () => {
+    following =
+      transcriptBox.scrollTop + transcriptBox.clientHeight >= transcriptBox.scrollHeight - 4;
+  }, { passive: true });
+  let followFrame = 0; // once a frame at most, however many rows came
+  function follow() {
+    if (!following || followFrame !== 0) return;
+    followFrame = requestAnimationFrame(() => {
+      followFrame = 0;
+      transcriptBox.scrollTop = transcriptBox.scrollHeight;
+    });
+  }
 
   function addLine(text) {
     const line = document.createElement('div');
@@ -238,6 +316,7 @@
       pendingLine = null;
       log.dataset.prompt = '';
     }
+    follow();
   }
 
   function promptPending(text) {
@@ -249,9 +328,29 @@
       pendingLine.textContent = text;
     }
     log.dataset.prompt = text;
+    follow();
     prompts += 1;
     log.dataset.prompts = String(prompts);
   }
+
+  // The whole conversation so far, as the desktop's --log writes it (the
+  // program keeps it in its file system), downloaded under the day's date.
+  function saveTranscript(event) {
+    backToTyping(event);
+    let bytes;
+    try {
+      bytes = Module.FS.readFile('/transcript.txt');
+    } catch (error) {
+      say('There is no conversation to save yet.');
+      return;
+    }
+    const now = new Date();
+    const day = [now.getFullYear(), now.getMonth() + 1, now.getDate()]
+      .map((n) => String(n).padStart(2, '0')).join('-');
+    const time = [now.getHours(), now.getMinutes()].map((n) => String(n).padStart(2, '0')).join('');
+    offerDownload(bytes, `brintle-${day}-${time}.txt`, 'text/plain;charset=utf-8');
+  }
+  $('save-transcript').addEventListener('click', saveTranscript);
 
   // ==========================================================================
   // The sound: Web Audio square waves at the times of the program's tone
@@ -271,6 +370,7 @@
     voices: new Set(),
     lastEnd: 0, // the context time when the last tone handed over ends
     muted: false,
+    rested: false, // suspended by the page while no tone sounds
   };
 
   function contextTime() {
@@ -319,13 +419,40 @@
       sound.gain.connect(sound.context.destination);
       sound.context.addEventListener('statechange', followSoundState);
     }
+    sound.rested = false;
     if (sound.context.state !== 'running') sound.context.resume().catch(() => {});
+    restSoundWhenIdle();
   }
 
   // The built-in square wave is band-limited by the browser: it holds only
   // the harmonics below the Nyquist frequency.
+  // A running audio context renders silence all the while it runs, which
+  // costs the computer more than the page's whole wait at a prompt; so it is
+  // suspended once no tone has sounded for a while, and resumed by the next
+  // key or tap (startSound), or by the next tone.
+  const SOUND_IDLE_MS = 3000;
+  let idleTimer = 0;
+
+  function restSoundWhenIdle() {
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => {
+      idleTimer = 0;
+      if (sound.context !== null && sound.voices.size === 0 && sound.context.state === 'running') {
+        sound.rested = true;
+        sound.context.suspend().catch(() => {});
+      }
+    }, SOUND_IDLE_MS);
+  }
+
   function play(hz, start, end) {
+    if (sound.rested) {
+      // Rested by the page (not suspended by the browser): silent until it
+      // runs again, and on time all the same.
+      sound.rested = false;
+      sound.context.resume().catch(() => {});
+    }
     if (!sound.running) return;
+    restSoundWhenIdle();
     const context = sound.context;
     if (!(hz > 0) || hz >= context.sampleRate / 2) return;
     // A tone handed over late begins at once and keeps its length; one that
@@ -518,6 +645,7 @@
     try {
       const bytes = copyOf(name);
       await (bytes === null ? deleteFile(name) : writeFile(name, bytes));
+      if (bytes !== null && bytes.length > 0) askToKeep(); // a statement is stored
       announceChange();
       return DONE;
     } catch (error) {
@@ -695,7 +823,28 @@
     return entry;
   }
 
+  // Persistent storage, asked for once the first statement is stored (so
+  // never before the user has typed), and what the browser answered.
+  let askedToKeep = false;
+  function askToKeep() {
+    if (askedToKeep || !navigator.storage || !navigator.storage.persist) return;
+    askedToKeep = true;
+    navigator.storage.persist().then(() => refreshPanel(), () => {});
+  }
+
+  async function showKept() {
+    const line = $('memory-kept');
+    const kept = navigator.storage && navigator.storage.persisted
+      ? await navigator.storage.persisted().catch(() => false) : false;
+    line.dataset.kept = String(kept);
+    line.textContent = kept
+      ? 'This browser has agreed to keep this memory: it will not clear it to make room.'
+      : 'This browser has not agreed to keep this memory, so it may clear it when it needs ' +
+        'room. Download keeps a copy of a name\'s file.';
+  }
+
   async function showStoredNames() {
+    await showKept();
     const list = $('memory-names');
     let stored;
     try {
@@ -758,6 +907,16 @@
     return refreshing;
   }
 
+  function offerDownload(bytes, name, type) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
   async function downloadFile(name) {
     let bytes;
     await withLock(name, async () => {
@@ -767,13 +926,7 @@
       tell(`Nothing is stored under ${name}.`);
       return;
     }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    offerDownload(bytes, name, 'application/octet-stream');
   }
 
   async function forgetFile(name) {
@@ -813,6 +966,7 @@
     }).catch(() => FAILED);
     if (outcome === DONE) {
       tell(`Stored under ${name}: ${count(survey.whole, 'statement', 'statements')}.`);
+      askToKeep();
       $('upload-file').value = '';
       $('upload-name').value = '';
       announceChange();
@@ -898,7 +1052,7 @@
 
   function ended(status, failure) {
     page = 0;
-    cursorMark.hidden = true;
+    showCursor(false);
     $('ended-failure').textContent = inPageWords(failure);
     $('ended-failure').hidden = failure === '';
     $('ended').hidden = false;
@@ -1009,6 +1163,45 @@
     document.head.appendChild(script);
   }
 
+  // ==========================================================================
+  // The app: the service worker keeps the page for offline use; a new
+  // version waits until the user reloads into it
+  // ==========================================================================
+
+  const UPDATE_CHECK_MS = 60 * 60 * 1000;
+  let reloading = false;
+
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || window.location.protocol === 'file:') return;
+    const workers = navigator.serviceWorker;
+    workers.register('sw.js', { scope: './' }).then((registration) => {
+      const offer = () => {
+        if (registration.waiting && workers.controller) $('update').hidden = false;
+      };
+      offer();
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (worker) worker.addEventListener('statechange', offer);
+      });
+      setInterval(() => registration.update().catch(() => {}), UPDATE_CHECK_MS);
+    }, () => {});
+    // The first visit's worker takes the page over too; only a new version
+    // the user asked for reloads it.
+    workers.addEventListener('controllerchange', () => {
+      if (reloading) window.location.reload();
+    });
+  }
+  $('update-reload').addEventListener('click', async () => {
+    reloading = true;
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (registration && registration.waiting) {
+      registration.waiting.postMessage('take-over');
+    } else {
+      window.location.reload();
+    }
+  });
+
   loadProgram();
+  keepForOffline();
   keys.focus();
 })();

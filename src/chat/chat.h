@@ -30,6 +30,16 @@ struct EndOfRun {
 std::string failureDetail(const memory::StatementStore& store, const std::string& userName,
                           const memory::StoreError& failure);
 
+// The closing notice's line saying where the statement files of `store`
+// are, indented as the notice is and in the code page: "in " and its
+// guard's place when it has one, else "in the directory D." with D the
+// store's directory (or `currentDirectory` when it is empty), `home` (when
+// not empty) shown as ~, shortened in the middle with "..." to end by
+// column kNoticeWidth. What the code page cannot show is "?".
+inline constexpr std::size_t kNoticeWidth = 76;
+std::string filesPlaceLine(const memory::StatementStore& store, const std::string& currentDirectory,
+                           const std::string& home);
+
 // The whole run, from the first question to the closing screen. Never
 // returns: it ends by throwing EndOfRun (or console::QuitRequested when the
 // user quits from the device). `seed` comes from the time of day.

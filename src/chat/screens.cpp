@@ -1,7 +1,13 @@
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "chat/chat.h"
+#include "console/codepage.h"
 #include "memory/statement_store.h"
 
 namespace chat {
@@ -92,7 +98,8 @@ constexpr std::array<std::string_view, 21> kPage3 = {
 };
 
 // The closing notice: 22 lines; lines 13..17 (an empty line, three lines,
-// an empty line) stand out in yellow.
+// an empty line) stand out in yellow. Line 12, empty here, is the one
+// filesPlaceLine makes.
 constexpr int kNoticeHighlightFirst = 13;
 constexpr int kNoticeHighlightLast = 17;
 constexpr std::array<std::string_view, 22> kClosingNotice = {
@@ -107,7 +114,7 @@ constexpr std::array<std::string_view, 22> kClosingNotice = {
     "        on the last.",
     "",
     "        Your statements stay on this computer, one file for each name,",
-    "        in the directory where Brintle was started.",
+    "",
     "",
     "                    Brintle, the thought organizer",
     "              Made anew by the Brintle project and its developers",
@@ -120,6 +127,27 @@ constexpr std::array<std::string_view, 22> kClosingNotice = {
     "",
 };
 
+constexpr int kNoticePlaceLine = 12;
+constexpr std::string_view kNoticeIndent = "        ";
+
+// A path as the code page shows it: one character a code point, "?" for
+// one it cannot show (controls included).
+std::string shownPath(std::string_view utf8) {
+  std::string shown;
+  while (std::optional<char32_t> point = console::decodeUtf8(utf8)) {
+    std::optional<std::uint8_t> byte = console::fromUnicode(*point);
+    shown += byte ? static_cast<char>(*byte) : '?';
+  }
+  return shown;
+}
+
+std::string currentDirectory() {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return ".";
+  path.resize(path.find('\0'));
+  return path;
+}
+
 template <std::size_t N>
 void printRows(console::Console& console, const std::array<std::string_view, N>& rows) {
   for (std::string_view row : rows) console.printLine(row);
@@ -130,6 +158,30 @@ void discardKeys(console::Console& console, int count) {
 }
 
 }  // namespace
+
+std::string filesPlaceLine(const memory::StatementStore& store, const std::string& currentDirectory,
+                           const std::string& home) {
+  if (store.guard != nullptr) {
+    if (std::string place = store.guard->place(); !place.empty()) {
+      return std::string(kNoticeIndent) + "in " + shownPath(place) + ".";
+    }
+  }
+  std::string directory = store.directory.empty() ? currentDirectory : store.directory;
+  if (!home.empty() && home != "/" && directory.compare(0, home.size(), home) == 0 &&
+      (directory.size() == home.size() || directory[home.size()] == '/')) {
+    directory = "~" + directory.substr(home.size());
+  }
+  const std::string before = std::string(kNoticeIndent) + "in the directory ";
+  std::string shown = shownPath(directory);
+  const std::size_t room = kNoticeWidth - before.size() - 1;  // and the full stop
+  if (shown.size() > room) {
+    constexpr std::string_view kGap = "...";
+    const std::size_t head = (room - kGap.size()) / 2;
+    const std::size_t tail = room - kGap.size() - head;
+    shown = shown.substr(0, head) + std::string(kGap) + shown.substr(shown.size() - tail);
+  }
+  return before + shown + ".";
+}
 
 void showInstructions(console::Console& console) {
   console.clearScreen();
@@ -163,11 +215,14 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
   console.sleepSeconds(1);
   discardKeys(console, kKeysTypedMeanwhile);
 
+  const char* home = std::getenv("HOME");
+  const std::string place =
+      filesPlaceLine(store, currentDirectory(), home != nullptr && home[0] == '/' ? home : "");
   int line = 1;
   for (std::string_view row : kClosingNotice) {
     console.setColor(line >= kNoticeHighlightFirst && line <= kNoticeHighlightLast ? kHeaderColour
                                                                                    : kTextColour);
-    console.printLine(row);
+    console.printLine(line == kNoticePlaceLine ? std::string_view(place) : row);
     ++line;
   }
   console.setColor(kTextColour);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -275,6 +276,10 @@ namespace {
 // in the first 65536), a CR before its end and a byte-order mark before the
 // first. A longer line can only be refused.
 constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 3 + 1 + 3;
+// The most bytes an input that can be imported takes: 32700 of the longest
+// lines with their line ends. Past it is more than an import can be, such
+// as a stream of empty lines that never ends.
+constexpr std::size_t kLargestImport = std::size_t{kRecordLimit} * (kLongestImportLine + 1);
 
 }  // namespace
 
@@ -317,6 +322,14 @@ void ImportReader::refuse(std::string problem) {
 
 void ImportReader::endLine() {
   ++number_;
+  consumed_ += line_.size() + 1;
+  if (consumed_ > kLargestImport) {
+    refuse("line " + std::to_string(number_) + ": the input is longer than an import can be (" +
+           std::to_string(kLargestImport) + " bytes)");
+    stopped_ = true;
+    line_.clear();
+    return;
+  }
   std::string_view line = line_;
   if (!started_) {
     started_ = true;

@@ -82,6 +82,10 @@ class FileGuard {
   virtual Outcome keep(const std::string& fileName) = 0;
   // Lets go of a held file, however the operation ended. Never fails.
   virtual void release(const std::string& fileName) = 0;
+  // Where the files this guard keeps really are, as the user would say it
+  // after "in" (for example "this browser's storage for this page"); empty
+  // when they are the files of the store's directory.
+  virtual std::string place() const { return {}; }
 };
 
 // A file as the system knows it, whatever its names: its device and inode.

@@ -124,6 +124,10 @@ TEST(ChatFlow, FastChangesNothingButTheTime) {
     EXPECT_EQ(rig.run(), 0) << rig.device.transcript();
     Result result;
     result.rows = rig.device.rows;
+    // Each run has a directory of its own, which the closing notice names.
+    for (std::string& row : result.rows) {
+      if (row.starts_with("        in the directory /")) row = "(the run's directory)";
+    }
     result.prompts = rig.device.prompts;
     std::ifstream in("SAM", std::ios::binary);
     result.file.assign(std::istreambuf_iterator<char>(in), {});
@@ -304,6 +308,60 @@ TEST(ChatFlow, FarewellPauseIsCutShortByAKeyAndQDuringThePausesIsThrownAway) {
   EXPECT_EQ(rig.run(), -1);
   EXPECT_TRUE(rig.shown("IT WAS A PLEASURE HELPING YOU, ANN."));
   EXPECT_EQ(rig.device.prompts.back(), "           Tap Q to Quit >>>");
+}
+
+TEST(ClosingNotice, SaysWhereTheFilesAreAsTheUserWouldTypeIt) {
+  struct Kept final : memory::FileGuard {
+    Outcome acquire(const std::string&) override { return Outcome::done; }
+    Outcome keep(const std::string&) override { return Outcome::done; }
+    void release(const std::string&) override {}
+    std::string place() const override { return "this browser's storage for this page"; }
+  } browser;
+  const std::string longPath = "/srv/" + std::string(60, 'a') + "/the/end/of/it";
+  struct Case {
+    const char* label;
+    memory::StatementStore store;
+    std::string current;
+    std::string home;
+    std::string line;  // after the notice's indent
+  };
+  const Case cases[] = {
+      {"the guard's place",
+       {"SAM", "", &browser},
+       "/",
+       "/root",
+       "in this browser's storage for this page."},
+      {"the current directory", {}, "/home/ada/notes", "/home/ada", "in the directory ~/notes."},
+      {"the home directory itself", {}, "/home/ada", "/home/ada", "in the directory ~."},
+      {"a name that only starts as home does",
+       {},
+       "/home/adam",
+       "/home/ada",
+       "in the directory /home/adam."},
+      {"no home", {}, "/home/ada", "", "in the directory /home/ada."},
+      {"a home of /", {}, "/srv", "/", "in the directory /srv."},
+      {"the data directory as typed",
+       {"SAM", "../notes"},
+       "/home/ada",
+       "/home/ada",
+       "in the directory ../notes."},
+      {"what the code page cannot show",
+       {"SAM", "caf\xC3\xA9/\x01/\xE4\xB8\xAD"},
+       "/",
+       "",
+       "in the directory caf\x82/?/?."},
+      {"too long for the line",
+       {"SAM", longPath},
+       "/",
+       "",
+       "in the directory " + longPath.substr(0, 23) + "..." +
+           longPath.substr(longPath.size() - 24) + "."},
+  };
+  for (const Case& c : cases) {
+    const std::string line = chat::filesPlaceLine(c.store, c.current, c.home);
+    EXPECT_EQ(line, "        " + c.line) << c.label;
+    EXPECT_LE(line.size(), chat::kNoticeWidth) << c.label;
+  }
 }
 
 TEST(ChatFlow, ClosingScreenWaitsForQAndIgnoresOtherKeys) {

@@ -195,8 +195,11 @@ TEST(PlainBinary, FastGivesTheSameRunAsTheSameSeedWithoutIt) {
       "n\n1\nsam\nHELLO.\nI AM WORRIED ABOUT MY JOB.\nMY BOSS IS ANGRY WITH ME.\n"
       "WHY IS HE ANGRY?\nI LOVE MY WORK.\nDO YOU THINK I SHOULD QUIT?\nI FEEL TIRED.\n"
       "MY CAT IS BLACK.\nBYE.\nQ\n";
+  // One directory for the three runs (the closing notice names it), each
+  // starting without a statement file.
+  testing_support::TempDir dir;
   auto timedRun = [&script](const std::vector<std::string>& args, double& seconds) {
-    testing_support::TempDir dir;
+    std::remove("SAM");
     auto start = std::chrono::steady_clock::now();
     RunResult run = runProgram(script, args);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,7 +10,7 @@ done
 dir=$(mktemp -d)
 socket="brintle-log-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
-mkdir "$dir/term" "$dir/plain"
+mkdir "$dir/term"
 
 lines='n
 2
@@ -21,7 +21,10 @@ I LOVE MY CAT.
 BYE.
 q'
 
-(cd "$dir/plain" && printf '%s\n' "$lines" | "$binary" --fast --seed 7 >"$dir/plain.txt")
+# Both runs in one directory (the closing notice names it), each starting
+# without a statement file.
+(cd "$dir/term" && printf '%s\n' "$lines" | "$binary" --fast --seed 7 >"$dir/plain.txt")
+rm -f "$dir/term/SAM"
 
 # tmux needs a terminal type of its own even when this runs without one.
 export TERM="${TERM:-xterm}"

@@ -725,10 +725,11 @@ TEST(MemoryCommands, AControlCharacterInANameIsRefusedAndAFileOfSuchANameLeftAlo
 TEST(MemoryCommands, DataDirHoldsTheFilesOfTheConversationAndOfEveryCommand) {
   testing_support::TempDir dir;
   fs::create_directory("store");
-  ASSERT_EQ(converse("sam", {"MY DOG IS BROWN.", "MY CAT IS GREY.", "MY HAT IS RED."},
-                     {"--data-dir", "store"})
-                .status,
-            0);
+  const Outcome conversation = converse(
+      "sam", {"MY DOG IS BROWN.", "MY CAT IS GREY.", "MY HAT IS RED."}, {"--data-dir", "store"});
+  ASSERT_EQ(conversation.status, 0);
+  EXPECT_NE(conversation.out.find("\n        in the directory store.\n"), std::string::npos)
+      << "the closing notice names the directory as it was typed";
   EXPECT_FALSE(fs::exists("SAM"));
   const auto stored = readStatementFile("store/SAM").records;
   ASSERT_FALSE(stored.empty());
@@ -803,6 +804,8 @@ TEST(MemoryCommands, TheDesktopEntrysCommandKeepsTheFilesInTheUsersDataDirectory
         arguments, "n\n2\nsam\nMY DOG IS BROWN.\nMY CAT IS GREY.\nMY HAT IS RED.\nBYE.\nQ\n",
         home.string());
     EXPECT_EQ(run.status, 0) << c.label << run.err;
+    const std::string told = "        in the directory ~/" + c.expected.string() + ".\n";
+    EXPECT_NE(run.out.find(told), std::string::npos) << c.label << ": the closing notice";
     const fs::path data = home / c.expected;
     EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all) << c.label;
     EXPECT_TRUE(fs::is_regular_file(data / "SAM")) << c.label;

@@ -8,7 +8,10 @@ BRINTLE_WEB_PORT picks the port to serve on (any free one by default).
 """
 import base64
 import functools
+import gzip
 import http.server
+import importlib.util
+import json
 import os
 import re
 import shutil
@@ -35,12 +38,18 @@ BLACK = (0, 0, 0)
 BROWN = (0xAA, 0x55, 0x00)  # attribute 6, the program's own text
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+def serving_handler():
+    """The handler of `make serve-web` (tools/serve-web.py), which the
+    tests serve the site with."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                        "serve-web.py")
+    spec = importlib.util.spec_from_file_location("serve_web", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.Handler
 
-    def log_message(self, *args):
-        pass
+
+Handler = serving_handler()
 
 
 def statement_file(texts):
@@ -205,22 +214,32 @@ class Browser:
             };""", name, list(data))
 
 
+def serve(folder):
+    """Serves `folder` on 127.0.0.1 as `make serve-web` does; returns the
+    server and its address."""
+    handler = functools.partial(Handler, directory=folder)
+    port = int(os.environ.get("BRINTLE_WEB_PORT", "0"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def stop(server):
+    server.shutdown()
+    server.server_close()
+
+
 class Served(unittest.TestCase):
     """The site served on 127.0.0.1 for the tests of the class."""
 
     @classmethod
     def setUpClass(cls):
-        handler = functools.partial(QuietHandler, directory=SITE)
-        port = int(os.environ.get("BRINTLE_WEB_PORT", "0"))
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.server, cls.base = serve(SITE)
         cls.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
+        stop(cls.server)
         shutil.rmtree(cls.downloads, ignore_errors=True)
 
 
@@ -272,6 +291,8 @@ class WebEdition(Served):
         b.type("BYE.")
         b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
         self.assertIn("IT WAS A PLEASURE HELPING YOU, ADA.", b.log_lines())
+        self.assertIn("        in this browser's storage for this page.", b.log_lines(),
+                      "the closing notice says where the statements are")
         b.driver.find_element("id", "keys").send_keys("q")
         b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
         self.assertTrue(b.driver.find_element("id", "ended").is_displayed())
@@ -320,6 +341,47 @@ class WebEdition(Served):
         b.wait_until("the prompt after the line", lambda: b.prompts() > before)
         self.assertIn(said_line, b.log_lines())
         self.assertEqual(b.js("return document.activeElement.id"), "keys")
+
+    def saved_transcript(self, b):
+        """Clicks "Save transcript" and returns the file it downloads."""
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        b.driver.find_element("id", "save-transcript").click()
+        found = b.wait_until("the transcript", lambda: [
+            n for n in os.listdir(self.downloads) if re.fullmatch(
+                r"brintle-\d{4}-\d{2}-\d{2}-\d{4}\.txt", n)], timeout=20)
+        path = os.path.join(self.downloads, found[0])
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_the_saved_transcript_is_what_the_desktop_log_holds(self):
+        lines = ["n", "2", "tea", "I LIKE GREEN TEA.",
+                 "MY SISTER LIKES BLACK TEA AND SHE DRINKS IT EVERY MORNING BEFORE SHE GOES TO"
+                 " WORK AT THE MILL.", "WHY DO I LIKE TEA?", "BYE.", "q"]
+        with tempfile.TemporaryDirectory() as directory:
+            desktop = subprocess.run([DESKTOP, "--plain", "--fast", "--seed", "7"],
+                                     input="".join(l + "\n" for l in lines).encode(),
+                                     cwd=directory, capture_output=True, timeout=120).stdout
+        b = self.browser
+        b.open()
+        for line in lines[:-2]:
+            b.type(line)
+        # Saved at a prompt: every finished line so far, whatever the
+        # page's own log still shows.
+        b.js("document.getElementById('log').replaceChildren()")
+        so_far = self.saved_transcript(b)
+        self.assertGreater(so_far.count(b"\n"), 20)
+        self.assertEqual(so_far, desktop[:len(so_far)])
+        self.assertIn(b"WORK AT THE MILL.\n", so_far, "a wrapped line is one line")
+        # Saved after the end: the whole conversation, the closing notice's
+        # line about where the files are as each front end says it.
+        b.type("BYE.")
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
+        whole = self.saved_transcript(b)
+        self.assertEqual(whole, re.sub(rb"        in the directory [^\n]*\n",
+                                       b"        in this browser's storage for this page.\n",
+                                       desktop))
 
     def test_a_reload_greets_a_returning_user(self):
         b = self.browser
@@ -452,9 +514,21 @@ class WebEdition(Served):
         data[SLOT] = 200
         b = self.browser
         b.open()
-        # The cursor blinks for as long as the program waits.
-        self.assertEqual(b.js("return document.getElementById('cursor').getAnimations()"
-                              ".map(a => a.effect.getComputedTiming().endTime === Infinity)"), [True])
+        # The cursor blinks for as long as the program waits, eight
+        # sixtieths of a second on and eight off: over a second, about 7.5
+        # changes, and still changing later.
+        blinking = '''
+            const [seconds, done] = arguments, cursor = document.getElementById('cursor');
+            let changes = 0, last = getComputedStyle(cursor).opacity;
+            const end = performance.now() + seconds * 1000;
+            (function look() {
+              const now = getComputedStyle(cursor).opacity;
+              if (now !== last) { changes++; last = now; }
+              if (performance.now() < end) setTimeout(look, 5); else done(changes);
+            })();'''
+        self.assertIn(b.driver.execute_async_script(blinking, 1), range(6, 10))
+        time.sleep(2)
+        self.assertGreater(b.driver.execute_async_script(blinking, 0.5), 2)
         b.put("ZED", data)
         with tempfile.TemporaryDirectory() as directory:
             with open(os.path.join(directory, "ZED"), "wb") as f:
@@ -648,6 +722,223 @@ class Loading(Served):
                     b.quit()
 
 
+class App(unittest.TestCase):
+    """The page as an app: installable, kept for offline use by its service
+    worker, updated only when the user reloads. Each test serves a copy of
+    the site of its own, which it may change or stop serving."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp(prefix="brintle-site-")
+        shutil.copytree(SITE, self.site, dirs_exist_ok=True)
+        self.server, self.base = serve(self.site)
+        self.serving = True
+        self.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
+        self.browser = Browser(self.base, self.downloads)
+
+    def tearDown(self):
+        self.browser.quit()
+        if self.serving:
+            stop(self.server)
+        shutil.rmtree(self.site, ignore_errors=True)
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def kept_for_offline(self):
+        """Waits until the worker has cached this version and controls the
+        page."""
+        b = self.browser
+        b.wait_until("the worker in control", lambda: b.js(
+            "return navigator.serviceWorker.controller !== null"), timeout=20)
+
+    def test_chromium_finds_nothing_against_installing_the_page(self):
+        b = self.browser
+        b.open()
+        errors = b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors["installabilityErrors"], [])
+        manifest = b.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        data = json.loads(manifest["data"])
+        self.assertEqual((data["id"], data["display"], data["start_url"]),
+                         ("./", "standalone", "./"))
+        sizes = {(icon["sizes"], icon["purpose"]) for icon in data["icons"]}
+        self.assertEqual(sizes, {("192x192", "any"), ("512x512", "any"),
+                                 ("512x512", "maskable")})
+        for icon in data["icons"]:
+            with urllib.request.urlopen(self.base + icon["src"]) as response:
+                self.assertEqual(response.headers["Content-Type"], "image/png", icon["src"])
+
+    def test_after_one_visit_a_whole_conversation_runs_with_the_server_gone(self):
+        b = self.browser
+        b.open()
+        self.kept_for_offline()
+        stop(self.server)
+        self.serving = False
+        for query in ("?calm", "index.html?seed=3", ""):
+            with self.subTest(query):
+                b.driver.get(self.base + query)
+                b.wait_for_prompt("Would you like instructions", count=1)
+        b.driver.get(self.base + "?fast&seed=7")
+        b.wait_for_prompt("Would you like instructions", count=1)
+        b.start("off")
+        for i in range(1, 7):
+            b.type("MY KITE NUMBER %d FLIES HIGH." % i)
+        b.type("BYE.")
+        self.assertIn("IT WAS A PLEASURE HELPING YOU, OFF.", b.log_lines())
+        self.assertGreaterEqual(len(records_of(b.stored("OFF") or b"")), 3)
+
+    def test_a_new_version_is_offered_and_taken_only_on_reload(self):
+        b = self.browser
+        b.open()
+        self.kept_for_offline()
+        b.start("neo")
+        # A new version on the server: the worker's bytes change.
+        worker = os.path.join(self.site, "sw.js")
+        with open(worker) as f:
+            text = f.read()
+        with open(worker, "w") as f:
+            f.write(re.sub(r"const VERSION = \"[0-9a-f]+\"", 'const VERSION = "next"', text))
+        for compressed in (worker + ".gz", worker + ".br"):
+            os.remove(compressed)
+        b.js("window.beforeTheUpdate = true;"
+             "navigator.serviceWorker.getRegistration().then((r) => r.update())")
+        b.wait_until("the offer", lambda: b.driver.find_element("id", "update").is_displayed())
+        self.assertEqual(b.driver.find_element("id", "update").text,
+                         "A new version is ready: reload")
+        # The conversation goes on under the old version meanwhile.
+        b.type("I LIKE TO SAIL.")
+        self.assertTrue(b.js("return window.beforeTheUpdate === true"))
+        b.driver.find_element("id", "update-reload").click()
+        b.wait_until("the reload", lambda: b.js("return window.beforeTheUpdate") is None)
+        b.wait_for_prompt("Would you like instructions", count=1)
+        caches = b.driver.execute_async_script("caches.keys().then(arguments[0])")
+        self.assertEqual(caches, ["brintle-next"])
+
+
+class Serving(Served):
+    """The site as `make serve-web` sends it."""
+
+    TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
+             ".wasm": "application/wasm", ".png": "image/png",
+             ".webmanifest": "application/manifest+json"}
+
+    def fetch(self, name, encoding):
+        request = urllib.request.Request(self.base + name, headers={"Accept-Encoding": encoding})
+        with urllib.request.urlopen(request) as response:
+            return response.headers, response.read()
+
+    def test_each_file_comes_precompressed_with_its_own_type_and_caching(self):
+        names = [n for n in os.listdir(SITE) if not n.endswith((".gz", ".br"))]
+        self.assertIn("index.html", names)
+        for name in names:
+            with open(os.path.join(SITE, name), "rb") as f:
+                plain = f.read()
+            hashed = re.search(r"\.[0-9a-f]{12}\.", name) is not None
+            self.assertEqual(hashed, name not in ("index.html", "sw.js", "manifest.webmanifest"),
+                             name)
+            compressible = not name.endswith(".png")
+            for encoding, expected in (("br, gzip", "br" if compressible else None),
+                                       ("gzip", "gzip" if compressible else None),
+                                       ("identity", None)):
+                with self.subTest(name=name, encoding=encoding):
+                    headers, body = self.fetch(name, encoding)
+                    self.assertEqual(headers["Content-Encoding"], expected)
+                    self.assertEqual(headers["Vary"], "Accept-Encoding")
+                    self.assertEqual(headers["Content-Type"],
+                                     self.TYPES[os.path.splitext(name)[1]])
+                    self.assertEqual(headers["Cache-Control"],
+                                     "public, max-age=31536000, immutable" if hashed
+                                     else "no-cache")
+                    if expected == "gzip":
+                        body = gzip.decompress(body)
+                    elif expected == "br":
+                        body = subprocess.run(["brotli", "-d", "-c"], input=body,
+                                              capture_output=True, check=True).stdout
+                    self.assertEqual(body, plain)
+        headers, body = self.fetch("", "gzip")
+        self.assertEqual(headers["Content-Type"], "text/html")
+        self.assertIn(b"Loading Brintle", gzip.decompress(body))
+
+
+class Persistence(Served):
+    """Persistent storage: asked for when the first statement is stored, and
+    the panel's word on what the browser answered."""
+
+    COUNT_ASKS = """
+        window.asks = 0;
+        const persist = StorageManager.prototype.persist;
+        StorageManager.prototype.persist = function () { asks += 1; return persist.call(this); };"""
+
+    def test_the_panel_says_whether_the_browser_keeps_the_memory(self):
+        cases = [
+            # (case, granted over the DevTools protocol, words of the panel)
+            ("as headless Chromium answers", False,
+             ["may clear it", "Download keeps a copy"]),
+            ("granted", True, ["has agreed to keep this memory"]),
+        ]
+        for case, granted, words in cases:
+            with self.subTest(case):
+                b = Browser(self.base, self.downloads, self.COUNT_ASKS)
+                try:
+                    if granted:
+                        b.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                            "permissions": ["durableStorage"], "origin": self.base.rstrip("/")})
+                    b.open()
+                    b.start("per")
+                    self.assertEqual(b.js("return asks"), 0, "nothing asked before a statement")
+                    for i in range(1, 6):
+                        b.type("MY BOAT NUMBER %d IS RED." % i)
+                        if b.stored("PER"):
+                            break
+                    b.wait_until("the question", lambda: b.js("return asks") == 1)
+                    b.driver.find_element("id", "memory-button").click()
+                    kept = b.wait_until("the answer", lambda: b.driver.find_element(
+                        "id", "memory-kept").text)
+                    for word in words:
+                        self.assertIn(word, kept)
+                finally:
+                    b.quit()
+
+
+class Phone(Served):
+    """A 390 x 844 phone in portrait, and its on-screen keyboard taking the
+    lower part of the screen (as resizes-content does: the page gets 500)."""
+
+    def metrics(self, b, width, height):
+        b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
+
+    def test_the_screen_fills_the_width_and_the_typed_row_stays_in_view(self):
+        b = Browser(self.base, self.downloads)
+        try:
+            self.metrics(b, 390, 844)
+            b.open()
+            b.start("pho")
+            for i in range(1, 25):
+                b.type("MY GARDEN NUMBER %d HAS TALL GREEN TREES AND A POND." % i)
+            page = b.js("""
+                const box = document.getElementById('screen-box').getBoundingClientRect();
+                const log = document.getElementById('transcript');
+                return {screen: box.width, height: document.documentElement.scrollHeight,
+                        wide: document.documentElement.scrollWidth,
+                        logScrolls: log.scrollHeight > log.clientHeight,
+                        atEnd: log.scrollTop + log.clientHeight >= log.scrollHeight - 4};""")
+            self.assertAlmostEqual(page["screen"], 390, delta=1)
+            self.assertLessEqual(page["height"], 2 * 844, "at most two screens")
+            self.assertLessEqual(page["wide"], 390, "nothing wider than the screen")
+            self.assertTrue(page["logScrolls"], "the log scrolls in its own box")
+            self.assertTrue(page["atEnd"], "the log shows its newest line")
+
+            self.metrics(b, 390, 500)
+            b.wait_until("the cursor's row in view", lambda: b.js("""
+                const c = document.getElementById('cursor').getBoundingClientRect();
+                const v = window.visualViewport;
+                return c.height > 0 && c.top >= 0 && c.bottom <= v.height;"""), timeout=5)
+            # Typing goes on there.
+            b.type("I LIKE MY POND.")
+            self.assertIn("I LIKE MY POND.", b.log_lines())
+        finally:
+            b.quit()
+
+
 class Sound(Served):
     """The tones as the page hands them to Web Audio, noted by a wrapper
     around the audio context's oscillators."""
@@ -665,6 +956,12 @@ class Sound(Served):
           voice.stop = (t) => { if (note.stop === null) note.stop = t; stop(t); };
           return voice;
         };"""
+
+    NOTE_CONTEXTS = """
+        window.contexts = [];
+        const Context = window.AudioContext;
+        window.AudioContext = function (...a) { const c = new Context(...a);
+                                                contexts.push(c); return c; };"""
 
     def test_tones_sound_at_the_times_of_the_queue_joined_without_gaps(self):
         b = Browser(self.base, self.downloads, self.NOTE_VOICES)
@@ -698,11 +995,7 @@ class Sound(Served):
             b.quit()
 
     def test_a_suspended_audio_context_leaves_the_tones_silent_but_on_time(self):
-        b = Browser(self.base, self.downloads, self.NOTE_VOICES + """
-            window.contexts = [];
-            const Context = window.AudioContext;
-            window.AudioContext = function (...a) { const c = new Context(...a);
-                                                    contexts.push(c); return c; };""")
+        b = Browser(self.base, self.downloads, self.NOTE_VOICES + self.NOTE_CONTEXTS)
         try:
             b.open("?seed=7")
             b.type("n")
@@ -726,6 +1019,22 @@ class Sound(Served):
         finally:
             b.quit()
 
+    def test_the_audio_rests_at_a_quiet_prompt_and_the_next_key_wakes_it(self):
+        b = Browser(self.base, self.downloads, self.NOTE_VOICES + self.NOTE_CONTEXTS)
+        try:
+            b.open("?seed=7")
+            b.type("n")
+            b.type("2")
+            b.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+            b.wait_until("the audio at rest", lambda: b.js(
+                "return contexts[0].state") == "suspended", timeout=10)
+            b.type("sam")
+            before = b.js("return voices.length")
+            b.type("I LIKE TEA.")
+            self.assertGreater(b.js("return voices.length"), before, "sounding again")
+        finally:
+            b.quit()
+
 
 class Calm(Served):
     """?calm as --calm: through a celebration the background and the
@@ -737,11 +1046,55 @@ class Calm(Served):
                        (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55),
                        (0xFF, 0xFF, 0xFF)}
 
+    REDUCED_MOTION = {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]}
+
+    def test_calm_is_on_by_the_users_setting_and_a_link_only_turns_it_on(self):
+        cases = [
+            # (query, reduced motion, the page's remembered control, calm)
+            ("", False, None, False),
+            ("?calm", False, None, True),
+            ("?calm=1", False, None, True),
+            ("?calm=0", False, None, False),
+            ("?calm=yes", False, None, False),
+            ("", True, None, True),
+            ("?calm=0", True, None, True),
+            ("", True, "0", False),
+            ("?calm", True, "0", True),
+            ("", False, "1", True),
+        ]
+        b = Browser(self.base, self.downloads)
+        try:
+            for query, reduced, stored, calm in cases:
+                with self.subTest(query=query, reduced=reduced, stored=stored):
+                    b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                             self.REDUCED_MOTION if reduced else {"features": []})
+                    b.driver.get(self.base + "?fast")
+                    b.js("localStorage.clear();" + (
+                        "localStorage.setItem('brintle-calm', '%s')" % stored if stored else ""))
+                    b.open(query + ("&" if query else "?") + "fast")
+                    self.assertEqual("--calm" in b.js("return Module.arguments"), calm)
+                    self.assertEqual(b.driver.find_element("id", "calm").get_attribute(
+                        "aria-pressed"), str(calm).lower())
+            # The control turns calm off for the next start, and remembers.
+            b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", self.REDUCED_MOTION)
+            b.js("localStorage.clear()")
+            b.open("?fast")
+            b.driver.find_element("id", "calm").click()
+            self.assertIn("Calm is off", b.driver.find_element("id", "notice").text)
+            b.open("?fast")
+            self.assertNotIn("--calm", b.js("return Module.arguments"))
+        finally:
+            b.quit()
+
     def test_the_celebration_leaves_background_and_animation_alone_with_calm(self):
-        for calm in (True, False):
+        # ?calm, the system's reduced motion, neither.
+        for calm, query, reduced in ((True, "&calm", False), (True, "", True),
+                                     (False, "", False)):
             b = Browser(self.base, self.downloads)
             try:
-                b.open("?seed=7" + ("&calm" if calm else ""))
+                if reduced:
+                    b.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", self.REDUCED_MOTION)
+                b.open("?seed=7" + query)
                 b.start("cal")
                 b.driver.find_element("id", "keys").send_keys("I LOVE CATS." + Keys.ENTER)
                 seen = set()  # colours of the background and the animation

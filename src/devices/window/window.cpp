@@ -183,7 +183,10 @@ class Window final : public WindowDevice {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = window::windowSize(usable.w, usable.h);
     // Made hidden, with the flags its renderer needs, so that SDL never has
-    // to make it again: it is shown once, with its first frame.
+    // to make it again, and shown once its size limits and icon are set, as
+    // early as a window can be: what comes before its first frame (the
+    // surface or renderer, the program's first screen) is drawn while the
+    // display maps it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
     window_ =
@@ -192,6 +195,7 @@ class Window final : public WindowDevice {
     if (window_ == nullptr) return false;
     SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
     setIcon();
+    SDL_ShowWindow(window_);
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
@@ -586,8 +590,7 @@ class Window final : public WindowDevice {
     composeAll_ = false;
 
     if (!shown_) {
-      // The first frame is ready: only now does the window appear.
-      SDL_ShowWindow(window_);
+      // The first frame: all of it goes to the display.
       shown_ = true;
       exposed_ = true;
     }
@@ -676,7 +679,7 @@ class Window final : public WindowDevice {
   double start_ = steadySeconds();
   double frameInterval_ = 1.0 / kDefaultRefreshHz;
   double lastPresent_ = -1.0e9;
-  bool shown_ = false;  // the window was shown (with its first frame)
+  bool shown_ = false;  // the first frame was shown
 
   // The output and what the last frame showed on it.
   window::Scaler scaler_;

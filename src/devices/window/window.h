@@ -37,16 +37,16 @@ class WindowDevice : public console::Device {
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
 // SDL video cannot start (the caller then falls back to the terminal).
 //
-// The window is made hidden, at the largest 4:3 size that fits the display
-// with its title bar (window::windowSize), and appears once, with its first
-// frame, at the first wait. Its render path is chosen before any GL library
-// can load (see window_parts.h): the window's own surface where there is no
-// GPU or a software rasteriser is asked for, an SDL GPU renderer otherwise.
-// Both scale the picture to 4:3 by the same rule (window::Scaler: whole
-// factors nearest neighbour, others sharp bilinear, letterboxed), at every
-// size and in full screen: our own code on the software path, the GPU's
-// linear filtering of a prescaled target on the other, the same pixels to
-// within rounding.
+// The window opens at the largest 4:3 size that fits the display with its
+// title bar (window::windowSize) and is mapped at once, with its icon and
+// size limits set; its first frame follows at the first wait. Its render
+// path is chosen before any GL library can load (see window_parts.h): the
+// window's own surface where there is no GPU or a software rasteriser is
+// asked for, an SDL GPU renderer otherwise. Both scale the picture to 4:3 by
+// the same rule (window::Scaler: whole factors nearest neighbour, others
+// sharp bilinear, letterboxed), at every size and in full screen: our own
+// code on the software path, the GPU's linear filtering of a prescaled
+// target on the other, the same pixels to within rounding.
 //
 // Showing: the screen's pixels stay palette indices until they are shown, so
 // a palette change recolours everything at once. Only what changed since the

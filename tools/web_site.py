@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Makes the browser edition's static folder from the program and the page.
+
+usage: web_site.py PROGRAM_DIR PAGE_DIR ICON_DIR OUTPUT_DIR
+
+PROGRAM_DIR holds emscripten's brintle.js and brintle.wasm, PAGE_DIR the
+page (index.html, page.js, style.css, sw.js), ICON_DIR the app icons that
+tools/make_icon.py draws. Into OUTPUT_DIR go:
+
+  NAME.HASH.EXT         each of the program, the page's script and style and
+                        the icons, named by the first 12 hex digits of its
+                        SHA-256, so that a server or a CDN may keep it for
+                        ever: a new version is a new name
+  index.html            the page, naming those files
+  manifest.webmanifest  the web app manifest (a fixed name, as installed
+                        apps keep it)
+  sw.js                 the service worker (a fixed name, as browsers keep
+                        it), holding the version and the list of files to
+                        cache for offline use
+  FILE.gz, FILE.br      beside every file but the PNGs (already compressed):
+                        gzip -9n (no name, no time stamp) and brotli at its
+                        best, for servers that send precompressed files
+
+Files of an earlier build that this one no longer names are removed.
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+
+HASHED = re.compile(r"\.[0-9a-f]{12}\.")
+# What the page says of itself: the screen's black, as the page's own
+# background.
+MANIFEST = {
+    "id": "./",
+    "name": "Brintle",
+    "short_name": "Brintle",
+    "description": "A thought organizer: tell it about a problem, and it turns your own "
+                   "words back to you and remembers them under your name.",
+    "start_url": "./",
+    "scope": "./",
+    "display": "standalone",
+    "background_color": "#000000",
+    "theme_color": "#000000",
+}
+# (icon file, its size, its purpose)
+ICONS = [("brintle-192.png", "192x192", "any"), ("brintle-512.png", "512x512", "any"),
+         ("brintle-maskable-512.png", "512x512", "maskable")]
+COMPRESSED = (".html", ".js", ".css", ".wasm", ".webmanifest")
+
+
+def hashed_name(name, data):
+    stem, ext = os.path.splitext(name)
+    return f"{stem}.{hashlib.sha256(data).hexdigest()[:12]}{ext}"
+
+
+def read(directory, name):
+    with open(os.path.join(directory, name), "rb") as f:
+        return f.read()
+
+
+def replaced(text, names, what):
+    """`text` with each quoted plain name of `names` as its hashed name."""
+    for plain, hashed in names.items():
+        quoted = f'"{plain}"'
+        if quoted in text:
+            text = text.replace(quoted, f'"{hashed}"')
+        elif plain.endswith((".js", ".css", ".wasm")):
+            raise SystemExit(f"web_site.py: {what} does not name {plain}")
+    return text
+
+
+def compress(path):
+    with open(path + ".gz", "wb") as out:
+        subprocess.run(["gzip", "-9n", "-c", path], stdout=out, check=True)
+    subprocess.run(["brotli", "-f", "-q", "11", "-o", path + ".br", path], check=True)
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__.strip())
+    program, page, icons, output = sys.argv[1:]
+    os.makedirs(output, exist_ok=True)
+
+    files = {}  # name in the folder -> bytes
+    names = {}  # plain name -> hashed name
+    sources = [(program, "brintle.js"), (program, "brintle.wasm"), (page, "page.js"),
+               (page, "style.css")] + [(icons, icon) for icon, _, _ in ICONS]
+    for directory, name in sources:
+        data = read(directory, name)
+        names[name] = hashed_name(name, data)
+        files[names[name]] = data
+
+    manifest = dict(MANIFEST, icons=[{"src": names[icon], "sizes": sizes, "type": "image/png",
+                                      "purpose": purpose} for icon, sizes, purpose in ICONS])
+    files["manifest.webmanifest"] = (json.dumps(manifest, indent=2) + "\n").encode()
+    html = replaced(read(page, "index.html").decode(), names, "index.html")
+    files["index.html"] = html.encode()
+
+    # The worker's version changes with any file it caches, so that the
+    # browser, which compares the worker's bytes, sees every new version.
+    shell = ["./", "manifest.webmanifest"] + sorted(names.values())
+    version = hashlib.sha256(b"".join(files[n] for n in sorted(files))).hexdigest()[:12]
+    worker = read(page, "sw.js").decode()
+    for mark, value in (("'@VERSION@'", json.dumps(version)), ("['@FILES@']", json.dumps(shell))):
+        if mark not in worker:
+            raise SystemExit(f"web_site.py: sw.js has no {mark}")
+        worker = worker.replace(mark, value)
+    files["sw.js"] = worker.encode()
+
+    for name, data in files.items():
+        path = os.path.join(output, name)
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == data
+        except FileNotFoundError:
+            same = False
+        if not same:
+            with open(path, "wb") as f:
+                f.write(data)
+        if name.endswith(COMPRESSED) and (not same or not os.path.exists(path + ".br")):
+            compress(path)
+
+    kept = set(files) | {n + ext for n in files for ext in (".gz", ".br")}
+    for name in os.listdir(output):
+        if name not in kept and (HASHED.search(name) or name.endswith((".gz", ".br"))
+                                 or name in ("brintle.js", "brintle.wasm", "page.js", "style.css")):
+            os.remove(os.path.join(output, name))
+
+
+if __name__ == "__main__":
+    main()
