@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "devices/shared/sound_out.h"
+#include "devices/terminal/keys.h"
 
 namespace devices::terminal {
 
@@ -130,6 +131,9 @@ ParsedReply parseCsiReply(std::string_view bytes, bool noMoreComing) {
   std::size_t i = 2;
   while (i < bytes.size()) {
     if (report && i > kLongestReply) return unended(kLongestReply + 1);
+    // A numbered report as long as this is none: the key parser drops it,
+    // however its bytes come.
+    if (!report && i > kLongestKeySequence) return ParsedReply{};
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x40 && b <= 0x7E) break;
     if (b < 0x20 || b > 0x3F) return ParsedReply{};

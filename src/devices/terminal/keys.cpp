@@ -58,9 +58,6 @@ constexpr struct {
     {19, kScanF1 + 7},  {20, kScanF1 + 8}, {21, kScanF1 + 9}, {23, kScanF11},    {24, kScanF12},
 };
 
-// A CSI sequence longer than this is no key; it is dropped.
-constexpr std::size_t kLongestSequence = 32;
-
 std::optional<std::uint8_t> letterKey(char final) {
   for (const auto& key : kLetterKeys) {
     if (key.final == final) return key.code;
@@ -84,10 +81,10 @@ ParsedInput parseCsi(std::string_view bytes, bool noMoreComing) {
   // byte 0x40..0x7E.
   std::size_t i = 2;
   while (i < bytes.size()) {
-    if (i > kLongestSequence) {
+    if (i > kLongestKeySequence) {
       // No key is this long, however it ends: the same whatever pieces the
       // bytes came in.
-      ParsedInput parsed = ignores(kLongestSequence + 1);
+      ParsedInput parsed = ignores(kLongestKeySequence + 1);
       parsed.runaway = true;
       return parsed;
     }

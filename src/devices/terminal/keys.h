@@ -12,6 +12,10 @@
 
 namespace devices::terminal {
 
+// A CSI sequence longer than this is no key (and no numbered report either):
+// it is dropped.
+inline constexpr std::size_t kLongestKeySequence = 32;
+
 // What the front of the input bytes means.
 struct ParsedInput {
   // Bytes taken from the front; 0 means the bytes begin a sequence that is
