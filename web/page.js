@@ -975,6 +975,8 @@
     }
   }
 
+  const UPLOAD_LIMIT = 16 * 1024 * 1024; // bytes; 32700 records take 4,251,000
+
   async function uploadFile() {
     const chosen = $('upload-file').files[0];
     if (!chosen) {
@@ -988,6 +990,12 @@
       return;
     }
     const name = checked.name;
+    // Far past the 32700 records the program ever reads: not read into the
+    // page at all, which a file of any size would be otherwise.
+    if (chosen.size > UPLOAD_LIMIT) {
+      tell(`${chosen.name} is far too large to be a Brintle statement file, so it was not stored.`);
+      return;
+    }
     const bytes = new Uint8Array(await chosen.arrayBuffer());
     const survey = surveyOf(bytes);
     if (survey.kind === 'none') {

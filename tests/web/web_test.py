@@ -578,6 +578,7 @@ class WebEdition(Served):
             ("a whole file", whole, "Stored under UP: 2 statements", whole),
             ("whole records then impossible lengths", trailing_garbage,
              "is a damaged statement file, so it was not stored", None),
+            ("far too large", whole.ljust(17 * 1024 * 1024, b"\0"), "far too large", None),
         ]
         b = self.browser
         b.open()
@@ -591,7 +592,7 @@ class WebEdition(Served):
                     said = self.upload(b, path, "up")
                     self.assertIn(answer, said)
                     self.assertNotIn("brintle", said.lower().replace("brintle statement", ""))
-                    if "not a Brintle" in answer:
+                    if "not a Brintle" in answer or "too large" in answer:
                         self.assertEqual(said.count("\n"), 0, "one line")
                     self.assertEqual(b.stored("UP"), stored)
                     b.js("indexedDB.open('brintle').onsuccess = (e) => e.target.result"
