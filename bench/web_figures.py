@@ -64,24 +64,17 @@ def folder_size(site):
 
 
 class CountingHandler(web_test.Handler):
-    """serve-web's handler, counting the bytes of the bodies it sends, and
-    what they would have been as brotli (Chromium asks for brotli over HTTPS
-    only, so on 127.0.0.1 it takes gzip)."""
-    sent = 0
-    as_brotli = 0
+    """serve-web's handler, counting the bytes of the bodies it sends, by
+    the encoding it sent them in."""
+    sent = {}
 
     def send_file(self, path, content_type, encoding):
-        f = super().send_file(path, content_type, encoding)
-        if f is not None:
-            plain = path[:-3] if encoding else path
-            brotli = plain + ".br"
-            CountingHandler.as_brotli += os.path.getsize(brotli if os.path.exists(brotli)
-                                                         else path)
-        return f
+        self.encoding = encoding or "identity"
+        return super().send_file(path, content_type, encoding)
 
     def copyfile(self, source, outputfile):
         data = source.read()
-        CountingHandler.sent += len(data)
+        CountingHandler.sent[self.encoding] = CountingHandler.sent.get(self.encoding, 0) + len(data)
         outputfile.write(data)
 
 
@@ -99,20 +92,22 @@ def visits(site, downloads):
     server, base = serve_counting(site)
     b = web_test.Browser(base, downloads)
     try:
-        CountingHandler.sent = CountingHandler.as_brotli = 0
+        CountingHandler.sent = {}
         b.open("?seed=7")
         b.wait_until("the worker in control", lambda: b.js(
             "return navigator.serviceWorker.controller !== null"), timeout=30)
         time.sleep(1)
-        first, first_brotli = CountingHandler.sent, CountingHandler.as_brotli
-        CountingHandler.sent = CountingHandler.as_brotli = 0
+        first = dict(CountingHandler.sent)
+        CountingHandler.sent = {}
         b.open("?seed=7")
         time.sleep(1)
-        repeat = CountingHandler.sent
+        repeat = dict(CountingHandler.sent)
+        shown = lambda sent: "%d bytes (%.1f KB: %s)" % (  # noqa: E731
+            sum(sent.values()), sum(sent.values()) / 1024,
+            ", ".join("%d %s" % (n, e) for e, n in sorted(sent.items())) or "nothing")
         print("Bytes moved (response bodies, the worker's own fetches counted):")
-        print("  first visit %d bytes (%.1f KB) as gzip on 127.0.0.1, %d bytes (%.1f KB) as"
-              " brotli (over HTTPS); repeat visit %d bytes"
-              % (first, first / 1024, first_brotli, first_brotli / 1024, repeat))
+        print("  first visit %s" % shown(first))
+        print("  repeat visit %s" % shown(repeat))
         web_test.stop(server)
         times = first_question_times(b)
         print("Navigation to the first question with the server gone, %d loads from the"
