@@ -8,6 +8,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-package
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Empty: the preset's build type.
 BUILD_TYPE ?=
@@ -18,6 +19,8 @@ SANITIZE_PRESET ?= sanitize
 # The browser build is a project of its own, without presets: its warnings
 # are errors where the preset's are.
 WEB_WERROR := $(if $(filter ci,$(PRESET)),ON,OFF)
+# So is the Windows build (cross-built with a toolchain file of its own).
+WINDOWS_WERROR := $(WEB_WERROR)
 
 # cmake --preset NAME -B DIR, with the settings given on the command line.
 configure_with = cmake --preset $(1) -B $(2) \
@@ -26,8 +29,8 @@ configure_with = cmake --preset $(1) -B $(2) \
 PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
 EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
 
-.PHONY: all deps deps-run deps-package configure build run test bench install package package-check \
-  reproducible sanitize clean web serve-web
+.PHONY: all deps deps-run deps-package deps-windows configure build run test bench install package \
+  package-check reproducible sanitize clean web serve-web windows
 
 all: build
 
@@ -40,8 +43,11 @@ deps-run:
 deps-package:
 	@sh tools/install-deps.sh package
 
+deps-windows:
+	@sh tools/install-deps.sh windows
+
 configure: deps
-	@$(call configure_with,$(PRESET),$(BUILD),$(EVERYTHING) $(WEB_TESTS))
+	@$(call configure_with,$(PRESET),$(BUILD),$(EVERYTHING) $(WEB_TESTS) $(WINDOWS_TESTS))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -51,7 +57,7 @@ run: deps-run
 	@cmake --build $(BUILD) -j $(JOBS) --target brintle
 	@$(abspath $(BUILD))/brintle
 
-test: build web
+test: build web windows
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -107,7 +113,8 @@ sanitize: deps
 	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) $(WEB_SITE)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) $(WEB_SITE) \
+	  $(WINDOWS_BUILD)
 
 # The browser edition: emscripten builds it in $(WEB_BUILD) from its own
 # project (web/), and the static folder to serve is $(WEB_SITE); `make test`
@@ -123,6 +130,21 @@ web: deps
 	@NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DBRINTLE_WEB_OUTPUT=$(CURDIR)/$(WEB_SITE) -DBRINTLE_WERROR=$(WEB_WERROR) >/dev/null
 	@NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The Windows edition: cross-built with Debian's mingw-w64 into
+# $(WINDOWS_BUILD)/brintle.exe and $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip,
+# with SDL2 built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and
+# its tests, which `make test` runs under wine.
+WINDOWS_TESTS = -DBRINTLE_WINDOWS_TESTS=ON -DBRINTLE_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
+
+windows: deps-windows
+	@mkdir -p $(WINDOWS_BUILD)
+	@JOBS=$(JOBS) sh tools/build-sdl2-windows.sh $(WINDOWS_BUILD)
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/WindowsToolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBRINTLE_WERROR=$(WINDOWS_WERROR) -DBRINTLE_TESTS=ON \
+	  -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF $(CMAKE_EXTRA) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@ls "$$PWD/$(WINDOWS_BUILD)"/brintle.exe "$$PWD/$(WINDOWS_BUILD)"/brintle-*-windows-x86_64.zip
 
 # Serves the edition on 127.0.0.1 (WEB_PORT=0: any free port).
 serve-web: web

@@ -1,7 +1,9 @@
 # The sources of each layer, listed once: the desktop build (CMakeLists.txt)
 # and the browser edition's build (web/CMakeLists.txt) both make their
 # libraries from these lists. A program's entry (main.cpp) is in none of them.
-# A new source file is added here, to the list of its folder.
+# A new source file is added here, to the list of its folder. A file's
+# Windows counterpart (NAME_windows.cpp beside it) is not listed: the Windows
+# build takes it in the file's place (cmake/Platform.cmake).
 set(BRINTLE_SRC ${CMAKE_CURRENT_LIST_DIR}/../src)
 cmake_path(NORMAL_PATH BRINTLE_SRC)
 
@@ -16,13 +18,13 @@ brintle_sources(BRINTLE_CONSOLE_SOURCES console
 brintle_sources(BRINTLE_EFFECTS_SOURCES effects
   celebration.cpp thinking.cpp)
 brintle_sources(BRINTLE_MEMORY_SOURCES memory
-  file_access.cpp memory_commands.cpp statement_store.cpp)
+  file_access.cpp file_failures.cpp memory_commands.cpp statement_store.cpp)
 brintle_sources(BRINTLE_ENGINE_SOURCES engine
   association.cpp dispatcher.cpp input.cpp question_replies.cpp reflection.cpp
   statement_replies.cpp words.cpp)
 brintle_sources(BRINTLE_CHAT_SOURCES chat
-  chat.cpp command_line.cpp memory_command.cpp names.cpp output.cpp run_options.cpp screens.cpp
-  session.cpp)
+  chat.cpp command_line.cpp data_directory.cpp memory_command.cpp names.cpp output.cpp
+  run_options.cpp screens.cpp session.cpp)
 
 # The front ends, a folder each, and what they share.
 brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared

@@ -49,27 +49,32 @@ const struct {
 // paste's text and its end mark's front.
 constexpr std::size_t kMostHeld = term::kLongestReply + 1 + term::kMostPastedBytes + 8;
 
-std::string describe(const term::InputPiece& piece) {
+// Appends the piece to `out` in a few bytes: its kind, then what it holds.
+void describe(const term::InputPiece& piece, std::string& out) {
+  out += static_cast<char>('0' + static_cast<int>(piece.kind));
   switch (piece.kind) {
     case term::InputPiece::Kind::Key:
-      return "key " + std::to_string(static_cast<int>(piece.event.kind)) + " " +
-             std::to_string(piece.event.ch) + " " + std::to_string(piece.event.code) + " " +
-             std::to_string(piece.event.exitStatus) + "\n";
-    case term::InputPiece::Kind::ToggleMute:
-      return "mute\n";
-    case term::InputPiece::Kind::Suspend:
-      return "suspend\n";
+      out += static_cast<char>(piece.event.kind);
+      out += static_cast<char>(piece.event.ch);
+      out += static_cast<char>(piece.event.code);
+      out += static_cast<char>(piece.event.exitStatus);
+      break;
     case term::InputPiece::Kind::Reply:
-      return "reply " + std::to_string(static_cast<int>(piece.reply.kind)) + "\n";
+      out += static_cast<char>(piece.reply.kind);
+      break;
     case term::InputPiece::Kind::Paste:
-      return "paste " + fuzz_support::printable(piece.pasted) + "\n";
+      out += std::to_string(piece.pasted.size()) + ':' + piece.pasted;
+      break;
+    case term::InputPiece::Kind::ToggleMute:
+    case term::InputPiece::Kind::Suspend:
+      break;
   }
-  return "?\n";
+  out += '\n';
 }
 
 std::string drain(term::InputSplitter& splitter, double now) {
   std::string pieces;
-  while (std::optional<term::InputPiece> piece = splitter.next(now)) pieces += describe(*piece);
+  while (std::optional<term::InputPiece> piece = splitter.next(now)) describe(*piece, pieces);
   require(splitter.heldBytes() <= kMostHeld, "the bytes held stay within their bound");
   return pieces;
 }
@@ -131,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   term::InputPiece want;
   want.kind = term::InputPiece::Kind::Reply;
   want.reply.kind = reply.kind;
-  requireOr(got == describe(want), "a complete reply is one reply, never keys",
+  std::string wanted;
+  describe(want, wanted);
+  requireOr(got == wanted, "a complete reply is one reply, never keys",
             [&] { return "the reply " + std::string(reply.bytes) + " gave:\n" + got; });
   return 0;
 }

@@ -7,6 +7,10 @@
 #   install-deps.sh test   that, and what the tests, benchmarks and fuzz
 #                          replays need besides (the default)
 #   install-deps.sh package  what building the Debian package needs
+#   install-deps.sh windows  what cross-building the Windows edition and
+#                          testing it under wine need, with a source entry
+#                          for apt-get source (SDL2 is built from Debian's
+#                          own source package)
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev zlib1g-dev"
 # dpkg-dev: dpkg-buildflags and dpkg-shlibdeps for `make package`; the
@@ -25,15 +29,37 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core
   emscripten brotli chromium chromium-driver python3-selenium"
 
+# The Windows edition: Debian's mingw-w64 cross compiler (the posix thread
+# model, for std::thread) and its zlib, wine64 to run what it builds, zip for
+# the archive; dpkg-dev unpacks the SDL2 source package; googletest is
+# GoogleTest's source, built for the tests under wine; xvfb, xdotool and
+# imagemagick drive and look at the window's test.
+WINDOWS_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
+  zip dpkg-dev googletest xvfb xdotool imagemagick"
+
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;
   test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
   package) PACKAGES="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
+  windows) PACKAGES="$WINDOWS_PACKAGES" ;;
   *)
-    echo "usage: $0 [run | test | package]" >&2
+    echo "usage: $0 [run | test | package | windows]" >&2
     exit 2
     ;;
 esac
+
+# A Debian source entry beside each binary one, so that apt-get source finds
+# libsdl2: written once, as a file of our own, from the system's own entries.
+DEB822=/etc/apt/sources.list.d/debian.sources
+if [ -e "$DEB822" ]; then
+  SOURCE_LIST=/etc/apt/sources.list.d/brintle-deb-src.sources
+else
+  SOURCE_LIST=/etc/apt/sources.list.d/brintle-deb-src.list
+fi
+need_source_entry() {
+  [ "${1:-test}" = windows ] || return 1
+  ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
 
 missing=""
 for p in $PACKAGES; do
@@ -41,17 +67,29 @@ for p in $PACKAGES; do
     missing="$missing $p"
   fi
 done
-[ -z "$missing" ] && exit 0
+add_source=""
+need_source_entry "$1" && add_source=yes
+[ -z "$missing" ] && [ -z "$add_source" ] && exit 0
 
-echo "Installing missing packages:$missing"
+[ -n "$missing" ] && echo "Installing missing packages:$missing"
 if [ "$(id -u)" = 0 ]; then
   SUDO=""
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   SUDO="sudo -n"
 else
   echo "Please run this first, then try again:"
+  [ -n "$add_source" ] && echo "  (add a deb-src entry for Debian's main archive to the apt sources)"
   echo "  sudo apt-get update && sudo apt-get install -y$missing"
   exit 1
+fi
+if [ -n "$add_source" ]; then
+  # The deb822 entries of debian.sources, or the one-line entries of
+  # sources.list, each repeated as deb-src.
+  { if [ -e "$DEB822" ]; then
+      sed 's/^Types: deb$/Types: deb-src/' "$DEB822"
+    else
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /'
+    fi; } | $SUDO sh -c "cat > $SOURCE_LIST.tmp && mv $SOURCE_LIST.tmp $SOURCE_LIST"
 fi
 export DEBIAN_FRONTEND=noninteractive
 # Another installation may hold the package system's lock: wait for it

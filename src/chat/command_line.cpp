@@ -25,8 +25,14 @@ constexpr std::string_view kHelp =
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
     "                 there is a display); Alt+Enter or F11 toggles full screen\n"
+#ifdef _WIN32
+    // The Windows build has no terminal front end (its console cannot be
+    // tested here): the option says so and ends with status 2.
+    "  --terminal     not in this build: the window, or --plain in a console\n"
+#else
     "  --terminal     draw the screen in this terminal, 80 x 25 at least (the\n"
     "                 default without a display)\n"
+#endif
     "  --plain        plain lines on standard input and output, for pipes and\n"
     "                 screen readers (the default when either is not a terminal);\n"
     "                 every printed line is one output line, however long\n"
@@ -52,8 +58,12 @@ constexpr std::string_view kHelp =
     "  --data-dir DIR keep the statement files in DIR (which must exist)\n"
     "                 instead of the current directory\n"
     "  --user-data    keep them in the user's data directory,\n"
+#ifdef _WIN32
+    "                 %APPDATA%\\Brintle, made when missing\n"
+#else
     "                 $XDG_DATA_HOME/brintle (~/.local/share/brintle by\n"
     "                 default), made when missing; the desktop menu uses this\n"
+#endif
     "\n"
     "Memory commands, beside the conversation (NAME as typed at the name\n"
     "question; none of them makes a file that is not there):\n"
@@ -82,7 +92,11 @@ constexpr std::string_view kHelp =
     "Files: for every name typed at the start, Brintle keeps the statements\n"
     "you made under it in a file named by the name in capitals (in UTF-8),\n"
     "without an extension, readable by you alone, in the current directory\n"
+#ifdef _WIN32
+    "(for example .\\SAM) or the one --data-dir or --user-data names. Nothing\n"
+#else
     "(for example ./SAM) or the one --data-dir or --user-data names. Nothing\n"
+#endif
     "else is stored.\n";
 
 constexpr std::string_view kVersion =

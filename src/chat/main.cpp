@@ -17,6 +17,7 @@
 
 #include "chat/chat.h"
 #include "chat/command_line.h"
+#include "chat/data_directory.h"
 #include "chat/memory_command.h"
 #include "chat/names.h"
 #include "chat/output.h"
@@ -177,6 +178,10 @@ int main(int argc, char** argv) {
   if (!findStoreDirectory(options)) return 2;
   if (options.command) return chat::runMemoryCommand(*options.command, options.run.dataDirectory);
   const FrontEnd frontEnd = chosenFrontEnd(options);
+  if (frontEnd == FrontEnd::Terminal && !devices::terminalFrontEndBuilt()) {
+    writeOut(stderr, "brintle: this build has no terminal front end; use the window or --plain\n");
+    return 2;
+  }
   if (options.logPath && frontEnd == FrontEnd::Plain) {
     writeOut(stderr, chat::misuseText("--log is for the window and the terminal; plain output "
                                       "already is the log"));

@@ -1,8 +1,9 @@
 #include "chat/memory_command.h"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,14 @@
 
 namespace chat {
 namespace {
+
+// How --import opens its file: never as a controlling terminal, never
+// inherited; on Windows as bytes, with no line ends changed.
+#ifdef _WIN32
+constexpr int kInputFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kInputFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
+#endif
 
 // The line that says the output could not be written, for `error`.
 std::string outputFailure(int error) {
@@ -52,7 +61,7 @@ std::string readInput(const std::optional<std::string>& path, memory::ImportRead
   if (!standardInput) {
     // Any kind of file may be read: a pipe or a process substitution too.
     do {
-      fd = ::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      fd = ::open(path->c_str(), kInputFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return shownAs + ": " + std::strerror(errno);
   }
@@ -82,17 +91,15 @@ std::optional<int> recordNumber(std::string_view text) {
   return n;
 }
 
-// Makes `path` and the directories above it that are missing, each with
-// mode 0700. Returns 0 or the error number.
-int makeDirectories(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-  const std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (int error = makeDirectories(path.substr(0, slash)); error != 0) return error;
-  }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return 0;
+// Whether the process has a standard output at all (errno says why not).
+bool standardOutputOpen() {
+#ifdef _WIN32
+  if (::_get_osfhandle(STDOUT_FILENO) >= 0) return true;
+  errno = EBADF;
+  return false;
+#else
+  return ::fcntl(STDOUT_FILENO, F_GETFD) >= 0;
+#endif
 }
 
 }  // namespace
@@ -101,7 +108,7 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
   // Without a standard output, what a command says would be lost after it
   // has changed the file (and a file it opened would take the output's
   // descriptor): nothing is done at all.
-  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+  if (!standardOutputOpen()) {
     writeOut(stderr, outputFailure(errno));
     return 1;
   }
@@ -157,43 +164,6 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
     return 1;
   }
   return result.status;
-}
-
-std::string dataDirectoryProblem(const std::string& directory) {
-  struct stat status {};
-  if (directory.empty()) return "--data-dir needs a directory";
-  if (::stat(directory.c_str(), &status) != 0) {
-    return "--data-dir " + directory + ": " + std::strerror(errno);
-  }
-  if (!S_ISDIR(status.st_mode)) return "--data-dir " + directory + ": not a directory";
-  return {};
-}
-
-DataDirectory userDataDirectory() {
-  DataDirectory result;
-  std::string base;
-  // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
-      home = h;
-    } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr) {
-      home = entry->pw_dir;
-    }
-    if (home.empty()) {
-      result.problem = "no home directory for the user's data directory";
-      return result;
-    }
-    base = home + "/.local/share";
-  }
-  result.path = base + "/brintle";
-  if (int error = makeDirectories(result.path); error != 0) {
-    result.problem = result.path + ": " + std::strerror(error);
-    result.path.clear();
-  }
-  return result;
 }
 
 }  // namespace chat

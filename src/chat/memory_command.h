@@ -23,17 +23,4 @@ struct MemoryCommand {
 // message, on standard error).
 int runMemoryCommand(const MemoryCommand& command, const std::string& directory);
 
-// Where --data-dir DIR keeps the statement files: empty when DIR is a
-// directory that exists, otherwise the message saying why it is not.
-std::string dataDirectoryProblem(const std::string& directory);
-
-// The user's data directory for the statement files, $XDG_DATA_HOME/brintle
-// (by default ~/.local/share/brintle), made with mode 0700 where missing;
-// or the message saying why it cannot be had.
-struct DataDirectory {
-  std::string path;
-  std::string problem;
-};
-DataDirectory userDataDirectory();
-
 }  // namespace chat

@@ -43,6 +43,16 @@ struct stat statusOf(int fd) {
   return status;
 }
 
+// Gives the new file `fd` the owner and group of `kept` where this process
+// may: root may give both; another user keeps its own file but may give it
+// a group of its own. Where neither is permitted the file stays this
+// process's, as any file it makes.
+void keepOwnership(int fd, const Ownership& kept) {
+  if (::fchown(fd, kept.owner, kept.group) != 0) {
+    ::fchown(fd, static_cast<uid_t>(-1), kept.group);
+  }
+}
+
 // Reads and writes wait again once the file is known to be a regular one.
 // The file is opened with no other status flag (no O_APPEND, O_ASYNC,
 // O_DIRECT or O_NOATIME), so setting none clears O_NONBLOCK alone, without
@@ -97,77 +107,7 @@ std::string lockHolder(int fd) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Failures
-
-const char* messageFor(int error, Step step) {
-  switch (error) {
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      // On open this is the directory without room for a new entry or inode;
-      // on a write it is the data that does not fit.
-      return step == Step::open ? kTooManyFiles : kDiskFull;
-    case EFBIG:
-      return step == Step::write || step == Step::sync ? kDiskFull : kAccessError;
-    case ENOENT:
-    case ENOTDIR:
-      // The name is plain, so this is the directory itself gone.
-      return kPathNotFound;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return step == Step::lock ? kPermissionDenied : kAccessError;
-    default:
-      return kAccessError;
-  }
-}
-
-std::string reasonFor(int error, Step step, const char* doing) {
-  if (step == Step::lock && (error == EAGAIN || error == EWOULDBLOCK)) {
-    return "held by another run of brintle";
-  }
-  if (doing == nullptr) {
-    switch (step) {
-      case Step::open:
-        // The file is opened for reading and writing; only where writing is
-        // refused is it opened again for reading.
-        doing = "opening for writing";
-        break;
-      case Step::lock:
-        doing = "locking";
-        break;
-      case Step::read:
-        doing = "reading";
-        break;
-      case Step::write:
-        doing = "writing";
-        break;
-      case Step::sync:
-        doing = "saving to disk";
-        break;
-    }
-  }
-  return std::string(std::strerror(error)) + " (" + doing + ")";
-}
-
-void fail(int error, Step step, const char* doing) {
-  throw StoreError(messageFor(error, step), reasonFor(error, step, doing));
-}
-
-// ---------------------------------------------------------------------------
 // Descriptors
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
 
 void Descriptor::reset() {
   if (fd_ >= 0) ::close(fd_);
@@ -189,6 +129,16 @@ Kind kindOf(const std::string& path) {
     return errno == ENOENT ? Kind::none : Kind::other;
   }
   return S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
+}
+
+std::optional<Identity> identityOf(const std::string& path) {
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return Identity{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
 }
 
 Descriptor openRegular(const std::string& path, Access access, Missing missing,
@@ -334,6 +284,19 @@ int sync(int fd) {
 
 off_t sizeOf(int fd) { return statusOf(fd).st_size; }
 
+int truncate(int fd, off_t size) {
+  int result;
+  do {
+    result = ::ftruncate(fd, size);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? errno : 0;
+}
+
+Ownership ownershipOf(int fd) {
+  const struct stat status = statusOf(fd);
+  return {static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
+}
+
 void syncDirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string directory =
@@ -341,5 +304,50 @@ void syncDirectoryOf(const std::string& path) {
   Descriptor dir(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) sync(dir.get());
 }
+
+// ---------------------------------------------------------------------------
+// Whole files and names
+
+bool systemTakesName(std::string_view) { return true; }
+
+std::string temporaryNameOf(const std::string& fileName) { return fileName + ".new"; }
+
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept) {
+  Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             0600));
+  if (!fd.valid()) return errno;
+  // The owner first: a change of owner clears the set-user and set-group
+  // bits that the mode may give back.
+  keepOwnership(fd.get(), kept);
+  int error = ::fchmod(fd.get(), kept.mode) == 0 ? 0 : errno;
+  if (error == 0) {
+    error = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  }
+  if (error == 0) error = sync(fd.get());
+  if (error != 0) ::unlink(path.c_str());
+  return error;
+}
+
+int replace(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  int renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+  errno = EINVAL;
+  int renamed = -1;
+#endif
+  if (renamed != 0 && errno == EINVAL) {
+    // A file system without that kind of rename: a second name that cannot
+    // replace anything, then the old name taken away.
+    renamed = ::link(from.c_str(), to.c_str());
+    if (renamed == 0) ::unlink(from.c_str());
+  }
+  return renamed == 0 ? 0 : errno;
+}
+
+int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 }  // namespace memory::file

@@ -4,13 +4,29 @@
 // lock is checked to be on the file that the name still names, EINTR is
 // retried, every write is checked, and the system's error numbers become the
 // user's messages in one place.
+//
+// The Windows build has its own file_access_windows.cpp behind the same
+// functions: a descriptor there is the C runtime's number for a Windows
+// handle, and the system's error codes are turned into the same error
+// numbers before they reach messageFor.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#ifdef _WIN32
+// The two kinds of lock, as <sys/file.h> names them on POSIX systems.
+#define LOCK_SH 1
+#define LOCK_EX 2
+#else
+#include <sys/file.h>
+#endif
+
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace memory::file {
 
@@ -43,7 +59,13 @@ class Descriptor {
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() { reset(); }
   Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
+  }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 
@@ -76,6 +98,16 @@ std::string pathOf(const std::string& directory, const std::string& name);
 // (a symbolic link, a directory, a FIFO, a device, a socket).
 enum class Kind { none, regular, other };
 Kind kindOf(const std::string& path);
+
+// The identity of the regular file under `path`, looked at without
+// following a link or opening it for reading: its device and inode (on
+// Windows: its volume and file index). Nothing when no regular file is
+// there.
+struct Identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+std::optional<Identity> identityOf(const std::string& path);
 
 enum class Access {
   readOrReadOnly,  // read and write, or read only where writing is refused
@@ -132,9 +164,64 @@ int sync(int fd);
 // The size of the open file.
 off_t sizeOf(int fd);
 
+// Cuts the open file to `size` bytes, EINTR retried: 0 or the error number.
+int truncate(int fd, off_t size);
+
+// What a new version of a file keeps of the old one: its mode, its owner
+// and its group, so that a rewrite by another user (root, say) leaves the
+// file as usable by its owner as it was. Windows keeps none of these: a new
+// file there takes its folder's permissions.
+struct Ownership {
+  mode_t mode = 0600;
+#ifndef _WIN32
+  uid_t owner = 0;
+  gid_t group = 0;
+#endif
+};
+
+// The ownership of the open file, for a file made in its place.
+Ownership ownershipOf(int fd);
+
 // Makes a change of names in the directory holding `path` durable. Best
 // effort: a directory that cannot be opened or synced leaves the files'
 // own data synced still.
 void syncDirectoryOf(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Whole files and names
+
+// Whether the file system can hold `name` (a plain name, checked by the
+// store's own rules first) as a file of exactly that name. Everywhere but
+// on Windows, any such name; there, not a device's name (CON, PRN, AUX, NUL,
+// COM1..COM9, LPT1..LPT9, with an extension or without), not one ending in a
+// dot or a blank (which Windows drops), and none with < > : " \ | ? *.
+bool systemTakesName(std::string_view name);
+
+// The name beside the statement file `fileName` that a rewrite writes the
+// new file under before renaming it into place: NAME.new. On Windows, whose
+// names are the same in capitals and in small letters, NAME.brintle-new, a
+// name longer than any typed name, so never another name's statement file.
+std::string temporaryNameOf(const std::string& fileName);
+
+// Writes `bytes` into a new file `path` (never one that exists, never
+// through a link) with the mode, owner and group of `kept` (where this
+// process may give them), and syncs it. Returns 0, or the error number with
+// nothing left behind (EEXIST: something is there).
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept);
+
+// Renames `from` over `to`, replacing it: 0 or the error number. On
+// Windows, where a file that is open (as the locked statement file is)
+// cannot be replaced under every version, the old file is first renamed
+// aside (NAME.brintle-old), the new one put in its place, and the old one
+// removed; runs waiting for the lock then find the name moved on, as they
+// do on POSIX systems.
+int replace(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` where nothing is under `to`, never replacing what
+// is: 0 or the error number (EEXIST: `to` is taken).
+int renameNoReplace(const std::string& from, const std::string& to);
+
+// Removes the name `path`: 0 or the error number.
+int remove(const std::string& path);
 
 }  // namespace memory::file

@@ -1,11 +1,6 @@
 // The memory commands, on the statement file's own open, lock, read and write.
 #include "memory/memory_commands.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -92,67 +87,23 @@ std::string pastTheLimit(const StatementStore& store, const FileSurvey& survey,
          (command == PastTheLimit::rewritten ? "; the new file leaves them out" : "") + ".\n";
 }
 
-// What a new version of a file keeps of the old one: its mode, its owner
-// and its group, so that a rewrite by another user (root, say) leaves the
-// file as usable by its owner as it was.
-struct Ownership {
-  mode_t mode = 0600;
-  uid_t owner = 0;
-  gid_t group = 0;
-};
-
-Ownership ownershipOf(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) file::fail(errno, Step::read);
-  return {static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
-}
-
-// Gives the new file `fd` the owner and group of `kept` where this process
-// may: root may give both; another user keeps its own file but may give it
-// a group of its own. Where neither is permitted the file stays this
-// process's, as any file it makes.
-void keepOwnership(int fd, const Ownership& kept) {
-  if (::fchown(fd, kept.owner, kept.group) != 0) {
-    ::fchown(fd, static_cast<uid_t>(-1), kept.group);
-  }
-}
-
-// Writes `bytes` into a new file `path` (never one that exists) with the
-// mode, owner and group of `kept`, and syncs it. Returns 0, or the error
-// number with nothing left behind.
-int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return errno;
-  // The owner first: a change of owner clears the set-user and set-group
-  // bits that the mode may give back.
-  keepOwnership(fd.get(), kept);
-  int error = ::fchmod(fd.get(), kept.mode) == 0 ? 0 : errno;
-  if (error == 0) {
-    error = file::writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size(), 0);
-  }
-  if (error == 0) error = file::sync(fd.get());
-  if (error != 0) ::unlink(path.c_str());
-  return error;
-}
-
 // Puts `bytes` in place of the store's file while the caller holds the
 // exclusive lock on it: the complete new file beside it, synced once, then
 // renamed over the old one, so that a crash leaves one of the two whole.
-void replaceFile(const StatementStore& store, const std::string& bytes, const Ownership& kept) {
+void replaceFile(const StatementStore& store, const std::string& bytes,
+                 const file::Ownership& kept) {
   const std::string path = pathFor(store);
   const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-  int error = writeNewFile(temporary, bytes, kept);
+  int error = file::writeNewFile(temporary, bytes, kept);
   if (error == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
     // now says that no command is using it.
-    ::unlink(temporary.c_str());
-    error = writeNewFile(temporary, bytes, kept);
+    file::remove(temporary);
+    error = file::writeNewFile(temporary, bytes, kept);
   }
   if (error != 0) file::fail(error, error == EEXIST || error == EACCES ? Step::open : Step::write);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
+  if (error = file::replace(temporary, path); error != 0) {
+    file::remove(temporary);
     file::fail(error, Step::write);
   }
   file::syncDirectoryOf(path);
@@ -276,6 +227,10 @@ namespace {
 // in the first 65536), a CR before its end and a byte-order mark before the
 // first. A longer line can only be refused.
 constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 3 + 1 + 3;
+// The most bytes an input that can be imported takes: 32700 of the longest
+// lines with their line ends. Past it is more than an import can be, such
+// as a stream of empty lines that never ends.
+constexpr std::size_t kLargestImport = std::size_t{kRecordLimit} * (kLongestImportLine + 1);
 
 }  // namespace
 
@@ -318,6 +273,14 @@ void ImportReader::refuse(std::string problem) {
 
 void ImportReader::endLine() {
   ++number_;
+  consumed_ += line_.size() + 1;
+  if (consumed_ > kLargestImport) {
+    refuse("line " + std::to_string(number_) + ": the input is longer than an import can be (" +
+           std::to_string(kLargestImport) + " bytes)");
+    stopped_ = true;
+    line_.clear();
+    return;
+  }
   std::string_view line = line_;
   if (!started_) {
     started_ = true;
@@ -446,9 +409,11 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
       ~RemoveUnlessImported() {
         // Only while it is still empty: what another run stored in it
         // meanwhile stays.
-        struct stat status {};
-        if (made && !imported && ::fstat(fd, &status) == 0 && status.st_size == 0) {
-          ::unlink(path.c_str());
+        if (!made || imported) return;
+        try {
+          if (file::sizeOf(fd) == 0) file::remove(path);
+        } catch (const StoreError&) {
+          // The file's size cannot be had: it is left as it is.
         }
       }
     } madeHere{path, made, fd.get()};
@@ -465,7 +430,7 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
     }
     std::vector<std::string> texts = textsOf(survey);
     texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
-    replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), file::ownershipOf(fd.get()));
     madeHere.imported = true;
     result.out = store.fileName + ": imported " +
                  count(lines.texts.size(), "statement", "statements") + skipped +
@@ -485,7 +450,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
       // on a file of the name.
       const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
       if (!record && file::kindOf(temporary) == file::Kind::regular) {
-        if (::unlink(temporary.c_str()) != 0) file::fail(errno, Step::write);
+        if (const int error = file::remove(temporary); error != 0) file::fail(error, Step::write);
         file::syncDirectoryOf(temporary);
         result.out = store.fileName + ": no statement file; " + temporaryName(store.fileName) +
                      ", left by a command that was cut off, is deleted.\n";
@@ -496,7 +461,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     }
     const FileSurvey survey = surveyOpenFile(fd.get());
     if (!record) {
-      if (::unlink(path.c_str()) != 0) file::fail(errno, Step::write);
+      if (const int error = file::remove(path); error != 0) file::fail(error, Step::write);
       file::syncDirectoryOf(path);
       result.out =
           store.fileName + ": forgot " + count(survey.records.size(), "statement", "statements");
@@ -518,7 +483,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     std::vector<std::string> texts = textsOf(survey);
     const std::string forgotten = texts[static_cast<std::size_t>(*record - 1)];
     texts.erase(texts.begin() + (*record - 1));
-    replaceFile(store, statementFileBytes(texts), ownershipOf(fd.get()));
+    replaceFile(store, statementFileBytes(texts), file::ownershipOf(fd.get()));
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
                  count(texts.size(), "statement remains", "statements remain") + ".\n" +
@@ -575,15 +540,15 @@ CommandResult repairStatements(const StatementStore& store) {
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
       const int error =
-          writeNewFile(file::pathOf(store.directory, copyName), bytes, ownershipOf(fd.get()));
+          file::writeNewFile(file::pathOf(store.directory, copyName), bytes, file::ownershipOf(fd.get()));
       if (error == 0) break;
       if (error != EEXIST) file::fail(error, Step::write);
     }
     try {
-      replaceFile(store, statementFileBytes(textsOf(survey)), ownershipOf(fd.get()));
+      replaceFile(store, statementFileBytes(textsOf(survey)), file::ownershipOf(fd.get()));
     } catch (const StoreError&) {
       // The damaged original is still in its place: the copy of it goes.
-      ::unlink(file::pathOf(store.directory, copyName).c_str());
+      file::remove(file::pathOf(store.directory, copyName));
       throw;
     }
     result.out = store.fileName + ": kept " +

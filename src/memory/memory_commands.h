@@ -78,7 +78,8 @@ struct ImportLines {
 // 128 characters (blank lines between them cost nothing). Reading stops
 // with a problem, and the rest of the input need not be read, at the first
 // line too long to be looked at (more bytes than 128 characters can take),
-// at the 32701st statement, or once kMostImportProblems lines are refused.
+// at the 32701st statement, once kMostImportProblems lines are refused, or
+// past the bytes that 32700 of the longest lines take (empty lines too).
 // The lines come out the same however the input is split into blocks.
 inline constexpr int kMostImportProblems = 20;
 class ImportReader {
@@ -95,6 +96,7 @@ class ImportReader {
 
   std::string line_;      // the line being read, without its end
   int number_ = 0;        // lines ended so far
+  std::size_t consumed_ = 0;  // their bytes, line ends included
   int statements_ = 0;    // of them, the lines that can be statements
   bool started_ = false;  // past a byte-order mark at the start, if any
   bool stopped_ = false;

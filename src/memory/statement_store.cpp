@@ -1,11 +1,7 @@
 // The statement file: open, lock, read or write, close, within every call.
 #include "memory/statement_store.h"
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -151,8 +147,7 @@ void undoAppend(int fd, const Overwritten& old, std::size_t offset) {
       file::writeAt(fd, old.bytes.data(), old.count, static_cast<off_t>(offset)) != 0) {
     keep = std::min(keep, static_cast<off_t>(offset));
   }
-  while (::ftruncate(fd, keep) != 0 && errno == EINTR) {
-  }
+  file::truncate(fd, keep);
 }
 
 // The text of record `record` in `slot`, of which the file has `present`
@@ -194,16 +189,13 @@ bool isPlainFileName(std::string_view name) {
     auto byte = static_cast<unsigned char>(c);
     if (byte == '/' || byte < 32 || byte == 127) return false;
   }
-  return true;
+  return file::systemTakesName(name);
 }
 
 bool namesFile(const std::string& directory, const std::string& name,
                const FileIdentity& identity) {
-  struct stat status {};
-  return ::fstatat(AT_FDCWD, file::pathOf(directory, name).c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
-             0 &&
-         S_ISREG(status.st_mode) && status.st_dev == identity.device &&
-         status.st_ino == identity.inode;
+  const std::optional<file::Identity> named = file::identityOf(file::pathOf(directory, name));
+  return named && named->device == identity.device && named->inode == identity.inode;
 }
 
 bool nameHoldsOtherThanAFile(const StatementStore& store) {
@@ -216,20 +208,8 @@ OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& o
   const std::string newPath = file::pathOf(store.directory, store.fileName);
   if (file::kindOf(oldPath) != file::Kind::regular) return OldFileOutcome::none;
   if (file::kindOf(newPath) != file::Kind::none) return OldFileOutcome::bothExist;
-#ifdef RENAME_NOREPLACE
-  int renamed = ::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
-#else
-  errno = EINVAL;
-  int renamed = -1;
-#endif
-  if (renamed != 0 && errno == EINVAL) {
-    // A file system without that kind of rename: a second name that cannot
-    // replace anything, then the old name taken away.
-    renamed = ::link(oldPath.c_str(), newPath.c_str());
-    if (renamed == 0) ::unlink(oldPath.c_str());
-  }
-  if (renamed != 0) {
-    return errno == EEXIST ? OldFileOutcome::bothExist : OldFileOutcome::renameRefused;
+  if (const int error = file::renameNoReplace(oldPath, newPath); error != 0) {
+    return error == EEXIST ? OldFileOutcome::bothExist : OldFileOutcome::renameRefused;
   }
   file::syncDirectoryOf(newPath);
   return OldFileOutcome::renamed;
@@ -313,12 +293,12 @@ std::string readStatement(StatementStore& store, int record) {
   return std::string(StatementReader(store).read(record));
 }
 
-std::string temporaryName(const std::string& fileName) { return fileName + ".new"; }
+std::string temporaryName(const std::string& fileName) { return file::temporaryNameOf(fileName); }
 
 void removeLeftoverTemporary(const StatementStore& store) {
   // Nothing to remove is the usual case; any other refusal leaves a file
   // that the next rewrite replaces anyway.
-  ::unlink(file::pathOf(store.directory, temporaryName(store.fileName)).c_str());
+  file::remove(file::pathOf(store.directory, temporaryName(store.fileName)));
 }
 
 void clearLeftovers(StatementStore& store) {

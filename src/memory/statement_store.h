@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -88,10 +89,11 @@ class FileGuard {
   virtual std::string place() const { return {}; }
 };
 
-// A file as the system knows it, whatever its names: its device and inode.
+// A file as the system knows it, whatever its names: its device and inode
+// (on Windows: its volume and its file index).
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 struct StatementStore {

@@ -64,6 +64,8 @@ TEST(ImportReader, ReadingStopsWhereNothingThatFollowsCouldBeImported) {
       {"one short line after another", "A\n", "line 32701: more than 32700 statements to import"},
       {"one refused line after another", "\xFF\n",
        "line 20: 20 lines refused; the rest is not read"},
+      {"empty lines that never end", std::string(4096, '\n'),
+       "line 12720301: the input is longer than an import can be (12720300 bytes)"},
   };
   for (const Case& c : cases) {
     memory::ImportReader reader;

@@ -920,13 +920,16 @@ class Phone(Served):
                 const log = document.getElementById('transcript');
                 return {screen: box.width, height: document.documentElement.scrollHeight,
                         wide: document.documentElement.scrollWidth,
-                        logScrolls: log.scrollHeight > log.clientHeight,
-                        atEnd: log.scrollTop + log.clientHeight >= log.scrollHeight - 4};""")
+                        logScrolls: log.scrollHeight > log.clientHeight};""")
             self.assertAlmostEqual(page["screen"], 390, delta=1)
             self.assertLessEqual(page["height"], 2 * 844, "at most two screens")
             self.assertLessEqual(page["wide"], 390, "nothing wider than the screen")
             self.assertTrue(page["logScrolls"], "the log scrolls in its own box")
-            self.assertTrue(page["atEnd"], "the log shows its newest line")
+            # The log follows its newest line once the page has drawn it,
+            # which a busy machine may take a moment to do.
+            b.wait_until("the log shows its newest line", lambda: b.js("""
+                const log = document.getElementById('transcript');
+                return log.scrollTop + log.clientHeight >= log.scrollHeight - 4;"""), timeout=5)
 
             self.metrics(b, 390, 500)
             b.wait_until("the cursor's row in view", lambda: b.js("""

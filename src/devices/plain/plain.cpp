@@ -156,7 +156,7 @@ class PlainDevice : public console::Device {
         if (errno == EINTR) continue;
         // A closed reader: SIGPIPE was ignored, or the write would have
         // ended the run already.
-        if (errno == EPIPE) endBySignal(SIGPIPE);
+        if (errno == EPIPE) endByBrokenPipe();
         std::string message = "brintle: cannot write the output: ";
         message += std::strerror(errno);
         message += '\n';

@@ -2,12 +2,25 @@
 // as long as it lives.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 
 namespace devices {
+
+#ifdef _WIN32
+// On Windows SDL's drivers are the system's own, which print nothing.
+class QuietStandardError {
+ public:
+  QuietStandardError() {}
+  ~QuietStandardError() {}
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+#else
 
 // The libraries below SDL (sound servers, display connections, GL loaders)
 // print their own complaints to standard error when a machine has no sound
@@ -37,5 +50,6 @@ class QuietStandardError {
  private:
   int saved_ = -1;
 };
+#endif
 
 }  // namespace devices

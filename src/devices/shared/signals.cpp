@@ -133,4 +133,6 @@ void endBySignal(int signal) {
   std::_Exit(128 + signal);
 }
 
+void endByBrokenPipe() { endBySignal(SIGPIPE); }
+
 }  // namespace devices

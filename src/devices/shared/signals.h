@@ -3,9 +3,16 @@
 // raised again with its default action, so that the parent sees the process
 // end by that signal (the shell shows 128 + its number) and a crash signal
 // still leaves its core.
+//
+// On Windows (signals_windows.cpp) the console's control events take the
+// signals' place: Ctrl+C, Ctrl+Break, closing the console, logging off and
+// shutting down end the run at once, every file closed by the system, with
+// the status Windows gives a program ended by Ctrl+C.
 #pragma once
 
+#ifndef _WIN32
 #include <termios.h>
+#endif
 
 #include <string_view>
 
@@ -25,11 +32,17 @@ void endRunOnSignals();
 // written to `outFd`, then `saved` is set on `inFd`. `leave` must stay valid
 // (a string literal) until clearTerminalRestore(). The terminal front end sets
 // this while it has the terminal in its own modes.
+#ifndef _WIN32
 void setTerminalRestore(int inFd, int outFd, const termios& saved, std::string_view leave);
 void clearTerminalRestore();
+#endif
 
 // Puts the terminal back (as a signal would) and ends the process by
 // `signal` with its default action, even one that was ignored.
 [[noreturn]] void endBySignal(int signal);
+
+// Ends the process as a write to a pipe that nobody reads does (SIGPIPE on
+// POSIX systems, which a caller that ignored it gets here).
+[[noreturn]] void endByBrokenPipe();
 
 }  // namespace devices

@@ -5,12 +5,23 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "console/codepage.h"
 
 namespace devices {
-
 namespace {
+
+// The log file is the user's own: no program this one starts inherits it.
+// Nothing can block on Windows, whose files are no terminals or FIFOs.
+#ifdef _WIN32
+constexpr int kFileFlags = O_NOINHERIT | O_BINARY;
+#else
+constexpr int kFileFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+#endif
 
 // What lies under a path that is no place for a log, in words: a FIFO, a
 // device or a socket, or nothing (a regular file, a directory, which open
@@ -18,7 +29,9 @@ namespace {
 const char* notALog(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+#ifdef S_ISSOCK
   if (S_ISSOCK(mode)) return "a socket";
+#endif
   return nullptr;
 }
 
@@ -44,10 +57,8 @@ TranscriptFile openTranscriptFile(const std::string& path) {
     // Without blocking, in case something else was put there meanwhile; a
     // missing file is made only where none has appeared, so that `made`
     // says whether this open made it.
-    file.fd = ::open(
-        path.c_str(),
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (missing ? O_EXCL : 0),
-        0600);
+    file.fd = ::open(path.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | kFileFlags | (missing ? O_EXCL : 0), 0600);
     if (file.fd >= 0) {
       file.made = missing;
       break;
@@ -72,10 +83,21 @@ TranscriptFile openTranscriptFile(const std::string& path) {
     file.fd = -1;
     return refuse(kind);
   }
+#ifndef _WIN32
   // Writes to a regular file wait again: only O_APPEND stays.
   ::fcntl(file.fd, F_SETFL, O_APPEND);
+#endif
+#ifdef _WIN32
+  // The C runtime knows no file index: Windows itself gives it.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd)), &info)) {
+    file.device = info.dwVolumeSerialNumber;
+    file.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+#else
   file.device = opened.st_dev;
   file.inode = opened.st_ino;
+#endif
   return file;
 }
 

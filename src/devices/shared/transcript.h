@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +18,10 @@ namespace devices {
 struct TranscriptFile {
   int fd = -1;
   std::string failure;  // "cannot open the log file 'PATH': reason"
-  // The file as the system knows it, whatever its names, once opened.
-  dev_t device = 0;
-  ino_t inode = 0;
+  // The file as the system knows it, whatever its names, once opened: its
+  // device and inode (on Windows: its volume and file index).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   bool made = false;  // the open made it: there was no file under the path
 };
 

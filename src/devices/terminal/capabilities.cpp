@@ -123,16 +123,23 @@ ParsedReply parseControlString(std::string_view bytes, bool noMoreComing) {
   return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
 }
 
-ParsedReply parseCsiReply(std::string_view bytes) {
+ParsedReply parseCsiReply(std::string_view bytes, bool noMoreComing) {
+  // Private reports (CSI ? and CSI >) are no keys: they wait for their end
+  // as control strings do.
+  const bool report = bytes.size() >= 3 && (bytes[2] == '?' || bytes[2] == '>');
   std::size_t i = 2;
   while (i < bytes.size()) {
+    if (report && i > kLongestReply) return unended(kLongestReply + 1);
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x40 && b <= 0x7E) break;
     if (b < 0x20 || b > 0x3F) return ParsedReply{};
     ++i;
   }
-  // An unfinished CSI may still be a key; the key parser waits for it.
-  if (i == bytes.size()) return ParsedReply{};
+  if (i == bytes.size()) {
+    // Any other unfinished CSI may still be a key; the key parser waits for it.
+    if (!report) return ParsedReply{};
+    return noMoreComing ? unended(bytes.size()) : incompleteOrNot(false);
+  }
   char final = bytes[i];
   std::string_view params = bytes.substr(2, i - 2);
   std::size_t consumed = i + 1;
@@ -171,7 +178,7 @@ ParsedReply parseReply(std::string_view bytes, bool noMoreComing) {
     case ']':
       return parseControlString(bytes, noMoreComing);
     case '[':
-      return parseCsiReply(bytes);
+      return parseCsiReply(bytes, noMoreComing);
     default:
       return ParsedReply{};
   }

@@ -97,9 +97,10 @@ inline constexpr std::size_t kLongestReply = 4096;
 // No key begins like these, apart from Alt+_, Alt+P and Alt+]: their
 // introducer alone is left to the key parser once `noMoreComing` says that
 // no more bytes arrived in time, as is a control string that another escape
-// sequence breaks off. A control string with a byte after its introducer
-// whose end has not come by then, or that runs on past the longest reply
-// (kLongestReply), is Unended.
+// sequence breaks off, and an unfinished CSI that is no private report (CSI
+// ? or CSI >). A control string with a byte after its introducer, or a
+// private report, whose end has not come by then, or that runs on past the
+// longest reply (kLongestReply), is Unended.
 ParsedReply parseReply(std::string_view bytes, bool noMoreComing);
 
 // Records what `reply` tells in `answers`.

@@ -152,7 +152,7 @@ std::optional<InputPiece> InputSplitter::takeKeys(double now) {
         // No reply, and never keys: what is left of it goes too, up to its
         // end or until no more comes.
         at_ += reply.consumed;
-        mode_ = Mode::DroppingString;
+        mode_ = bytes[1] == '[' ? Mode::DroppingCsi : Mode::DroppingString;
         return std::nullopt;
       case ParsedReply::Status::NotAReply:
         break;

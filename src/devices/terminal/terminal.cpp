@@ -629,6 +629,8 @@ std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& s
 
 bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
+bool terminalFrontEndBuilt() { return true; }
+
 std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
                                               std::optional<terminal::Graphics> graphics) {
   return terminal::openTerminalOn(

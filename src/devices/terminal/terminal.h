@@ -12,8 +12,13 @@
 
 namespace devices {
 
-// Whether standard input and standard output are both terminals.
+// Whether standard input and standard output are both terminals (on
+// Windows: consoles).
 bool stdioIsTerminal();
+
+// Whether this build has the terminal front end (the Windows build has
+// none: openTerminal gives nullptr there).
+bool terminalFrontEndBuilt();
 
 // A device on the terminal of standard input and output: the alternate
 // screen in raw mode, the text grid in its middle in 24-bit colour where

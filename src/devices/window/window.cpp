@@ -5,7 +5,11 @@
 #include "devices/window/window.h"
 
 #include <SDL.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <glob.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -48,7 +52,21 @@ constexpr int kLongestSleepMs = 10000;
 // back to others (offscreen, dummy, and kmsdrm, which from a remote login
 // would take over the machine's own screen), so those are used only when
 // SDL_VIDEODRIVER names them.
+#ifdef _WIN32
+constexpr const char* kDisplayDrivers[] = {"windows"};
+#else
 constexpr const char* kDisplayDrivers[] = {"x11", "wayland"};
+#endif
+
+#ifdef _WIN32
+// A program started from Explorer gets a console of its own beside the
+// window: it is hidden while the window is the front end. One started from a
+// console shares that console with its shell, which stays as it is.
+void hideOwnConsole() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) ShowWindow(GetConsoleWindow(), SW_HIDE);
+}
+#endif
 
 // Starts SDL video on a display: the driver SDL_VIDEODRIVER names, or else
 // the first of kDisplayDrivers that finds one. False when there is none.
@@ -132,10 +150,15 @@ void pushSoundWake() {
 // Whether the machine has a GPU render node: without one, a GL renderer
 // would be a software rasteriser that costs far more than our own path.
 bool hasGpuRenderNode() {
+#ifdef _WIN32
+  // Every Windows has Direct3D, which SDL renders with.
+  return true;
+#else
   glob_t found{};
   bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
   globfree(&found);
   return any;
+#endif
 }
 
 RenderPath renderPathHere() {
@@ -188,7 +211,10 @@ class Window final : public WindowDevice {
     // surface or renderer, the program's first screen) is drawn while the
     // display maps it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifndef _WIN32
+    // On Windows the accelerated renderer is Direct3D's, which needs no GL.
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
+#endif
     window_ =
         SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(), SDL_WINDOWPOS_CENTERED,
                          SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
@@ -218,6 +244,9 @@ class Window final : public WindowDevice {
       }
     }
 
+#ifdef _WIN32
+    hideOwnConsole();
+#endif
     readRefreshRate();
     SDL_StartTextInput();
     sound_.setWake(pushSoundWake);

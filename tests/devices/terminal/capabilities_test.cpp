@@ -72,7 +72,7 @@ TEST(TerminalReplies, RecordedRepliesParse) {
       {"kitty reply before its ST's second byte", "\x1b_Gi=31;OK\x1b", "incomplete", "unended"},
       {"Alt+_ alone", "\x1b_", "incomplete", "keys"},
       {"Alt+_ then an arrow key", "\x1b_\x1b[A", "keys", "keys"},
-      {"attributes cut short: the key parser waits", "\x1b[?63;1", "keys", "keys"},
+      {"attributes cut short", "\x1b[?63;1", "incomplete", "unended"},
       {"arrow key", "\x1b[A", "keys", "keys"},
       {"Ctrl+Page Down", "\x1b[6;5~", "keys", "keys"},
       {"a letter", "t", "keys", "keys"},

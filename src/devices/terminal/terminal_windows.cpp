@@ -1,0 +1,26 @@
+// The Windows build has no terminal front end: the console's own window
+// cannot show the text grid under wine, where this build is tested, so the
+// window is the front end on a console and plain lines elsewhere.
+#include <windows.h>
+
+#include "devices/terminal/terminal.h"
+
+namespace devices {
+namespace {
+
+bool isConsole(DWORD which) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+bool stdioIsTerminal() { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); }
+
+bool terminalFrontEndBuilt() { return false; }
+
+std::unique_ptr<console::Device> openTerminal(SoundOut&, std::optional<terminal::Graphics>) {
+  return nullptr;
+}
+
+}  // namespace devices

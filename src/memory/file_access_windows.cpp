@@ -1,0 +1,484 @@
+// Opening, locking, reading and writing the statement file on Windows, with
+// the guarantees of the POSIX file_access.cpp: names are UTF-8 and opened as
+// wide names; only a regular disk file is opened, never through a reparse
+// point (a symbolic link or a junction); locks are LockFileEx's with the same
+// wait; every write is flushed to the disk; a replacement is renamed into
+// place with write-through. A descriptor is the C runtime's number for the
+// Windows handle, so the store and the memory commands work as they do on
+// POSIX systems, and Windows' error codes become the same error numbers.
+#include <windows.h>
+#include <io.h>
+#include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <algorithm>
+
+#include "memory/file_access.h"
+#include "memory/file_kind_windows.h"
+#include "memory/statement_store.h"
+
+namespace memory::file {
+namespace {
+
+// How often a name is looked at again when what it names changes between
+// two looks (a file made, removed or replaced by another program meanwhile).
+constexpr int kOpenAttempts = 50;
+
+// The error number that stands for Windows' error `code` in the messages.
+int errorNumberOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      // Another program has the file open without sharing it, or locked.
+      return EWOULDBLOCK;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return EOPNOTSUPP;
+    default:
+      return EIO;
+  }
+}
+
+int lastError() { return errorNumberOf(::GetLastError()); }
+
+// The UTF-8 `text` as UTF-16, for the system's wide names. A name that is
+// not UTF-8 (which the program never makes) comes back empty, which opens
+// nothing.
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                        result.data(), size);
+  return result;
+}
+
+// Where a positional read or write begins.
+OVERLAPPED at(off_t offset, std::size_t done) {
+  const unsigned long long position = static_cast<unsigned long long>(offset) + done;
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(position);
+  where.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return where;
+}
+
+// At most this much is read or written by one call, which counts in DWORDs.
+constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// Every program may read, write, rename and remove the file while this one
+// has it open, as on POSIX systems: the locks, not the sharing, keep runs of
+// the program apart, and a memory command can rename a new file over it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens what is under `name` itself, never what a reparse point leads to.
+HANDLE openName(const std::wstring& name, DWORD access, DWORD disposition) {
+  return ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// A handle of our own until it becomes a descriptor.
+struct OwnedHandle {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE h) : handle(h) {}
+  ~OwnedHandle() {
+    if (valid()) ::CloseHandle(handle);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  bool valid() const { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+  HANDLE release() {
+    HANDLE h = handle;
+    handle = INVALID_HANDLE_VALUE;
+    return h;
+  }
+};
+
+// The identity of an open file: its volume and its index there.
+struct HandleIdentity {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  bool operator==(const HandleIdentity&) const = default;
+};
+
+// What an open handle is: a regular disk file (no directory, no reparse
+// point, no device, pipe or console) with its identity and size, or not.
+struct Opened {
+  bool regular = false;
+  HandleIdentity identity;
+  long long size = 0;
+};
+
+Opened lookAt(HANDLE handle) {
+  Opened opened;
+  const DWORD type = ::GetFileType(handle);
+  if (type != FILE_TYPE_DISK) return opened;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return opened;
+  if (!windows::isRegularDiskFile(type, info.dwFileAttributes)) return opened;
+  opened.regular = true;
+  opened.identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  opened.size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return opened;
+}
+
+// The handle as a descriptor of the C runtime, which owns it from then on.
+Descriptor descriptorOf(OwnedHandle& handle, bool writable) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle.handle),
+                                   (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) fail(EMFILE, Step::open);
+  handle.release();
+  return Descriptor(fd);
+}
+
+// The status openRegular reports: the size and that it is a regular file.
+void report(const Opened& opened, bool writable, struct stat* status) {
+  if (status == nullptr) return;
+  *status = {};
+  status->st_mode = static_cast<decltype(status->st_mode)>(
+      _S_IFREG | _S_IREAD | (writable ? _S_IWRITE : 0));
+  status->st_size = static_cast<decltype(status->st_size)>(opened.size);
+}
+
+// Whether the name `path` still names the file of `identity`.
+bool stillNamed(const std::string& path, const HandleIdentity& identity, long long* size) {
+  // Opened for no access at all: only its identity is read.
+  OwnedHandle named(openName(wide(path), 0, OPEN_EXISTING));
+  if (!named.valid()) return false;
+  const Opened now = lookAt(named.handle);
+  if (!now.regular || !(now.identity == identity)) return false;
+  if (size != nullptr) *size = now.size;
+  return true;
+}
+
+bool lockWhole(HANDLE handle, int operation) {
+  OVERLAPPED from{};
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY | (operation == LOCK_EX ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return ::LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &from) != 0;
+}
+
+// Reserved device names, which name a device in every folder with or
+// without an extension.
+bool isDeviceName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string stem(name.substr(0, dot));
+  // Blanks before the extension do not make the name another one.
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (stem == device) return true;
+  }
+  if (stem.size() >= 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0)) {
+    const std::string_view number = std::string_view(stem).substr(3);
+    // 1 to 9, and the superscript digits that Windows counts as well.
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return true;
+    if (number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool windows::isRegularDiskFile(unsigned long fileType, unsigned long attributes) {
+  return fileType == FILE_TYPE_DISK &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                        FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptors
+
+void Descriptor::reset() {
+  if (fd_ >= 0) {
+    // The lock goes with the handle, but Windows may let go of it only some
+    // time after the close: let go of it now, so that another run waits for
+    // no more than this one's use of the file.
+    OVERLAPPED from{};
+    ::UnlockFileEx(handleOf(fd_), 0, MAXDWORD, MAXDWORD, &from);
+    ::_close(fd_);
+  }
+  fd_ = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Names and opening
+
+std::string pathOf(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '\\' || directory.back() == '/') return directory + name;
+  return directory + "\\" + name;
+}
+
+Kind kindOf(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::none : Kind::other;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                     FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Kind::other;
+  }
+  return Kind::regular;
+}
+
+std::optional<Identity> identityOf(const std::string& path) {
+  // Opened for no access at all, the name itself: only its identity is read.
+  OwnedHandle named(openName(wide(path), 0, OPEN_EXISTING));
+  if (!named.valid()) return std::nullopt;
+  const Opened opened = lookAt(named.handle);
+  if (!opened.regular) return std::nullopt;
+  return Identity{opened.identity.volume,
+                  (static_cast<std::uint64_t>(opened.identity.high) << 32) | opened.identity.low};
+}
+
+Descriptor openRegular(const std::string& path, Access access, Missing missing,
+                       struct stat* status) {
+  const std::wstring name = wide(path);
+  if (name.empty()) throw StoreError(kAccessError, "not a UTF-8 name");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  for (int attempt = 0; attempt < kOpenAttempts;) {
+    bool writable = true;
+    OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+    DWORD code = handle.valid() ? ERROR_SUCCESS : ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) {
+      if (missing == Missing::absent) return {};
+      // A new file takes the folder's permissions: %APPDATA% and the
+      // user's own folders are the user's alone.
+      handle.handle = openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+      code = handle.valid() ? ERROR_SUCCESS : ::GetLastError();
+      if (code == ERROR_FILE_EXISTS) {  // made by another run meanwhile: look again
+        ++attempt;
+        continue;
+      }
+      if (code != ERROR_SUCCESS) fail(errorNumberOf(code), Step::open, "creating it");
+    } else if (code == ERROR_ACCESS_DENIED) {
+      // A directory refuses to be opened as a file; a link or a junction is
+      // opened itself and refused below.
+      const DWORD attributes = ::GetFileAttributesW(name.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw StoreError(kAccessError, "not a regular file");
+      }
+      if (access == Access::readOrReadOnly) {
+        // For counting and reading, a file that may not be written is read.
+        writable = false;
+        handle.handle = openName(name, GENERIC_READ, OPEN_EXISTING);
+        code = handle.valid() ? ERROR_SUCCESS : ::GetLastError();
+      }
+    }
+    if (code == ERROR_SHARING_VIOLATION && std::chrono::steady_clock::now() < deadline) {
+      // Another program has it open and shares it with nobody: it is held
+      // as a lock would hold it, and waited for as long.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (code == ERROR_SHARING_VIOLATION) {
+      throw StoreError(kPermissionDenied, "held by another program");
+    }
+    if (code != ERROR_SUCCESS) fail(errorNumberOf(code), Step::open);
+    // A link, a junction, a directory or a device is no statement file, and
+    // is never read or written as one.
+    const Opened opened = lookAt(handle.handle);
+    if (!opened.regular) throw StoreError(kAccessError, "not a regular file");
+    report(opened, writable, status);
+    return descriptorOf(handle, writable);
+  }
+  // The name changes faster than it can be opened: something is at work on
+  // it that is not this program.
+  throw StoreError(kAccessError);
+}
+
+void lock(int fd, int operation) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  const HANDLE handle = handleOf(fd);
+  for (;;) {
+    if (lockWhole(handle, operation)) return;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
+      // A file system without locks: work as the program did before it
+      // locked at all, rather than refusing every run.
+      return;
+    }
+    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
+      fail(errorNumberOf(code), Step::lock);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) fail(EWOULDBLOCK, Step::lock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation,
+                      off_t* lockedSize) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    Descriptor fd = openRegular(path, access, missing);
+    if (!fd.valid()) return fd;
+    lock(fd.get(), operation);
+    // While this waited for the lock, a memory command may have put a new
+    // file in the old one's place or removed it: the old one is no longer
+    // the name's, so nothing is read from it or added to it.
+    const Opened opened = lookAt(handleOf(fd.get()));
+    long long size = 0;
+    if (!opened.regular || !stillNamed(path, opened.identity, &size)) continue;
+    if (lockedSize != nullptr) *lockedSize = static_cast<off_t>(size);
+    return fd;
+  }
+  throw StoreError(kAccessError);
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing
+
+std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset,
+                   off_t knownSize) {
+  const HANDLE handle = handleOf(fd);
+  std::size_t done = 0;
+  while (done < count) {
+    OVERLAPPED where = at(offset, done);
+    const DWORD want = static_cast<DWORD>(std::min(count - done, kMostPerCall));
+    DWORD got = 0;
+    if (!::ReadFile(handle, buffer + done, want, &got, &where)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      fail(errorNumberOf(code), Step::read);
+    }
+    if (got == 0) break;
+    done += got;
+    if (knownSize >= 0 && done < count && offset + static_cast<off_t>(done) >= knownSize) break;
+  }
+  return done;
+}
+
+int writeAt(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+  const HANDLE handle = handleOf(fd);
+  std::size_t done = 0;
+  while (done < count) {
+    OVERLAPPED where = at(offset, done);
+    const DWORD want = static_cast<DWORD>(std::min(count - done, kMostPerCall));
+    DWORD put = 0;
+    if (!::WriteFile(handle, bytes + done, want, &put, &where)) return lastError();
+    if (put == 0) return ENOSPC;
+    done += put;
+  }
+  return 0;
+}
+
+int sync(int fd) { return ::FlushFileBuffers(handleOf(fd)) ? 0 : lastError(); }
+
+off_t sizeOf(int fd) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handleOf(fd), &size)) fail(lastError(), Step::read);
+  return static_cast<off_t>(size.QuadPart);
+}
+
+int truncate(int fd, off_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  return ::SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end)
+             ? 0
+             : lastError();
+}
+
+// Windows keeps no permission bits: a new file takes its folder's.
+Ownership ownershipOf(int) { return {}; }
+
+// Names are made durable by the write-through renames and the flushed files
+// themselves: a folder cannot be flushed on Windows.
+void syncDirectoryOf(const std::string&) {}
+
+// ---------------------------------------------------------------------------
+// Whole files and names
+
+bool systemTakesName(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) return false;
+  }
+  return !isDeviceName(name);
+}
+
+int writeNewFile(const std::string& path, const std::string& bytes, const Ownership&) {
+  const std::wstring name = wide(path);
+  OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
+  if (!handle.valid()) return lastError();
+  Descriptor fd = descriptorOf(handle, true);
+  int error = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), 0);
+  if (error == 0) error = sync(fd.get());
+  fd.reset();
+  if (error != 0) ::DeleteFileW(name.c_str());
+  return error;
+}
+
+std::string temporaryNameOf(const std::string& fileName) { return fileName + ".brintle-new"; }
+
+int replace(const std::string& from, const std::string& to) {
+  const std::wstring source = wide(from);
+  const std::wstring target = wide(to);
+  if (::MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return errorNumberOf(code);
+  // The old file is open (this run holds its lock): an open file can be
+  // renamed, though not replaced. The name aside is longer than any typed
+  // name, so what is there is a rewrite's that was cut off.
+  const std::wstring aside = wide(to + ".brintle-old");
+  ::DeleteFileW(aside.c_str());
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const int error = lastError();
+    // The old file back under its name: nothing is lost.
+    ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    return error;
+  }
+  // Open files can be removed; it goes once its last handle is closed.
+  ::DeleteFileW(aside.c_str());
+  return 0;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0
+                                                                                    : lastError();
+}
+
+int remove(const std::string& path) {
+  return ::DeleteFileW(wide(path).c_str()) ? 0 : lastError();
+}
+
+}  // namespace memory::file
