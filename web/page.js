@@ -281,7 +281,11 @@
   // The log's box follows the newest line unless the user scrolled back.
   const transcriptBox = $('transcript');
   let following = true;
+  let followedTo = 0; // where the page itself last scrolled the box
   transcriptBox.addEventListener('scroll', () => {
+    // The page's own scroll (its event may come after more lines did) is
+    // no sign of the user's; the user's scroll follows again at the end.
+    if (Math.abs(transcriptBox.scrollTop - followedTo) < 2) return;
     following =
       transcriptBox.scrollTop + transcriptBox.clientHeight >= transcriptBox.scrollHeight - 4;
   }, { passive: true });
@@ -291,6 +295,7 @@
     followFrame = requestAnimationFrame(() => {
       followFrame = 0;
       transcriptBox.scrollTop = transcriptBox.scrollHeight;
+      followedTo = transcriptBox.scrollTop;
     });
   }
 

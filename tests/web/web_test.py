@@ -930,6 +930,20 @@ class Phone(Served):
             b.wait_until("the log shows its newest line", lambda: b.js("""
                 const log = document.getElementById('transcript');
                 return log.scrollTop + log.clientHeight >= log.scrollHeight - 4;"""), timeout=5)
+            # Scrolled back by the user, it stays there; scrolled to the end,
+            # it follows again.
+            b.js("document.getElementById('transcript').scrollTop = 0")
+            time.sleep(0.2)
+            b.type("I LIKE MY TREES.")
+            time.sleep(0.2)
+            self.assertEqual(b.js("return document.getElementById('transcript').scrollTop"), 0)
+            b.js("const log = document.getElementById('transcript');"
+                 "log.scrollTop = log.scrollHeight")
+            time.sleep(0.2)
+            b.type("I LIKE MY FLOWERS.")
+            b.wait_until("the log following again", lambda: b.js("""
+                const log = document.getElementById('transcript');
+                return log.scrollTop + log.clientHeight >= log.scrollHeight - 4;"""), timeout=5)
 
             self.metrics(b, 390, 500)
             b.wait_until("the cursor's row in view", lambda: b.js("""
