@@ -64,12 +64,17 @@ def folder_size(site):
 
 
 class CountingHandler(web_test.Handler):
-    """serve-web's handler, counting the bytes of the bodies it sends."""
-    sent = 0
+    """serve-web's handler, counting the bytes of the bodies it sends, by
+    the encoding it sent them in."""
+    sent = {}
+
+    def send_file(self, path, content_type, encoding):
+        self.encoding = encoding or "identity"
+        return super().send_file(path, content_type, encoding)
 
     def copyfile(self, source, outputfile):
         data = source.read()
-        CountingHandler.sent += len(data)
+        CountingHandler.sent[self.encoding] = CountingHandler.sent.get(self.encoding, 0) + len(data)
         outputfile.write(data)
 
 
@@ -87,20 +92,22 @@ def visits(site, downloads):
     server, base = serve_counting(site)
     b = web_test.Browser(base, downloads)
     try:
-        CountingHandler.sent = 0
+        CountingHandler.sent = {}
         b.open("?seed=7")
         b.wait_until("the worker in control", lambda: b.js(
             "return navigator.serviceWorker.controller !== null"), timeout=30)
         time.sleep(1)
-        first = CountingHandler.sent
-        CountingHandler.sent = 0
+        first = dict(CountingHandler.sent)
+        CountingHandler.sent = {}
         b.open("?seed=7")
         time.sleep(1)
-        repeat = CountingHandler.sent
-        print("Bytes moved (response bodies, brotli where the browser takes it, the worker's"
-              " own fetches counted):")
-        print("  first visit %d bytes (%.1f KB); repeat visit %d bytes (%.1f KB)"
-              % (first, first / 1024, repeat, repeat / 1024))
+        repeat = dict(CountingHandler.sent)
+        shown = lambda sent: "%d bytes (%.1f KB: %s)" % (  # noqa: E731
+            sum(sent.values()), sum(sent.values()) / 1024,
+            ", ".join("%d %s" % (n, e) for e, n in sorted(sent.items())) or "nothing")
+        print("Bytes moved (response bodies, the worker's own fetches counted):")
+        print("  first visit %s" % shown(first))
+        print("  repeat visit %s" % shown(repeat))
         web_test.stop(server)
         times = first_question_times(b)
         print("Navigation to the first question with the server gone, %d loads from the"

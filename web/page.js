@@ -281,7 +281,11 @@
   // The log's box follows the newest line unless the user scrolled back.
   const transcriptBox = $('transcript');
   let following = true;
+  let followedTo = 0; // where the page itself last scrolled the box
   transcriptBox.addEventListener('scroll', () => {
+    // The page's own scroll (its event may come after more lines did) is
+    // no sign of the user's; the user's scroll follows again at the end.
+    if (Math.abs(transcriptBox.scrollTop - followedTo) < 2) return;
     following =
       transcriptBox.scrollTop + transcriptBox.clientHeight >= transcriptBox.scrollHeight - 4;
   }, { passive: true });
@@ -291,6 +295,7 @@
     followFrame = requestAnimationFrame(() => {
       followFrame = 0;
       transcriptBox.scrollTop = transcriptBox.scrollHeight;
+      followedTo = transcriptBox.scrollTop;
     });
   }
 
@@ -975,6 +980,8 @@
     }
   }
 
+  const UPLOAD_LIMIT = 16 * 1024 * 1024; // bytes; 32700 records take 4,251,000
+
   async function uploadFile() {
     const chosen = $('upload-file').files[0];
     if (!chosen) {
@@ -988,6 +995,12 @@
       return;
     }
     const name = checked.name;
+    // Far past the 32700 records the program ever reads: not read into the
+    // page at all, which a file of any size would be otherwise.
+    if (chosen.size > UPLOAD_LIMIT) {
+      tell(`${chosen.name} is far too large to be a Brintle statement file, so it was not stored.`);
+      return;
+    }
     const bytes = new Uint8Array(await chosen.arrayBuffer());
     const survey = surveyOf(bytes);
     if (survey.kind === 'none') {

@@ -578,6 +578,7 @@ class WebEdition(Served):
             ("a whole file", whole, "Stored under UP: 2 statements", whole),
             ("whole records then impossible lengths", trailing_garbage,
              "is a damaged statement file, so it was not stored", None),
+            ("far too large", whole.ljust(17 * 1024 * 1024, b"\0"), "far too large", None),
         ]
         b = self.browser
         b.open()
@@ -591,7 +592,7 @@ class WebEdition(Served):
                     said = self.upload(b, path, "up")
                     self.assertIn(answer, said)
                     self.assertNotIn("brintle", said.lower().replace("brintle statement", ""))
-                    if "not a Brintle" in answer:
+                    if "not a Brintle" in answer or "too large" in answer:
                         self.assertEqual(said.count("\n"), 0, "one line")
                     self.assertEqual(b.stored("UP"), stored)
                     b.js("indexedDB.open('brintle').onsuccess = (e) => e.target.result"
@@ -927,6 +928,20 @@ class Phone(Served):
             # The log follows its newest line once the page has drawn it,
             # which a busy machine may take a moment to do.
             b.wait_until("the log shows its newest line", lambda: b.js("""
+                const log = document.getElementById('transcript');
+                return log.scrollTop + log.clientHeight >= log.scrollHeight - 4;"""), timeout=5)
+            # Scrolled back by the user, it stays there; scrolled to the end,
+            # it follows again.
+            b.js("document.getElementById('transcript').scrollTop = 0")
+            time.sleep(0.2)
+            b.type("I LIKE MY TREES.")
+            time.sleep(0.2)
+            self.assertEqual(b.js("return document.getElementById('transcript').scrollTop"), 0)
+            b.js("const log = document.getElementById('transcript');"
+                 "log.scrollTop = log.scrollHeight")
+            time.sleep(0.2)
+            b.type("I LIKE MY FLOWERS.")
+            b.wait_until("the log following again", lambda: b.js("""
                 const log = document.getElementById('transcript');
                 return log.scrollTop + log.clientHeight >= log.scrollHeight - 4;"""), timeout=5)
 
