@@ -12,9 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "memory/statement_store.h"
 
@@ -59,12 +58,29 @@ void keepOwnership(int fd, const Ownership& kept) {
 // asking for the flags first.
 void stopNonBlocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
 
+// The whole of a small file that the system makes (a process's name, its
+// list of locks); empty when it cannot be read. Read with the system's own
+// reads: the streams library would be a large part of the browser's build.
+std::string systemFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 // The command name of the process `pid` ("self": this one), as the
 // system lists it; empty when it cannot be seen.
 std::string commandName(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/comm");
-  std::string name;
-  std::getline(in, name);
+  std::string name = systemFile("/proc/" + pid + "/comm");
+  if (const std::size_t end = name.find('\n'); end != std::string::npos) name.resize(end);
   return name;
 }
 
@@ -78,19 +94,24 @@ std::string lockHolder(int fd) {
   struct stat status {};
   const std::string self = commandName("self");
   if (::fstat(fd, &status) != 0 || self.empty()) return anotherRun;
-  std::ifstream locks("/proc/locks");
+  const std::string locks = systemFile("/proc/locks");
   bool anotherProgram = false;
   // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131073 0 EOF"; a waiter's line
   // has "->" after the number.
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream words(line);
-    std::string number, kind, advisory, access, pid, where;
-    words >> number >> kind >> advisory >> access >> pid >> where;
+  for (std::size_t start = 0; start < locks.size();) {
+    std::size_t end = locks.find('\n', start);
+    if (end == std::string::npos) end = locks.size();
+    const std::string line = locks.substr(start, end - start);
+    start = end + 1;
+    char kind[16] = "";
+    char pid[24] = "";
+    char where[64] = "";
+    if (std::sscanf(line.c_str(), "%*s %15s %*s %*s %23s %63s", kind, pid, where) != 3) continue;
     unsigned deviceMajor = 0;
     unsigned deviceMinor = 0;
     unsigned long long inode = 0;
-    if (kind == "->" ||
-        std::sscanf(where.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) {
+    if (std::string_view(kind) == "->" ||
+        std::sscanf(where, "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) {
       continue;
     }
     if (deviceMajor != major(status.st_dev) || deviceMinor != minor(status.st_dev) ||
