@@ -102,9 +102,11 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     check =
         checkName(console.askLine("PLEASE ENTER YOUR NAME. <8 DIGITS"), services.store.directory);
     // The run's log is never a statement file: a name whose file it would
-    // be is asked again.
+    // be, or the new file of a rewrite of it, is asked again.
     if (check.accepted && services.store.log &&
-        memory::namesFile(services.store.directory, check.fileName, *services.store.log)) {
+        (memory::namesFile(services.store.directory, check.fileName, *services.store.log) ||
+         memory::namesFile(services.store.directory, memory::file::temporaryNameOf(check.fileName),
+                           *services.store.log))) {
       check.accepted = false;
       check.refusal = std::string(kNameCannotBeUsed);
     }

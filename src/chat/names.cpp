@@ -89,8 +89,16 @@ std::string statementFileThatIs(const std::string& directory,
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
     if (!memory::namesFile(directory, name, identity)) continue;
-    const NameCheck check = checkUtf8Name(name, directory);
-    if (check.accepted && check.fileName == name) {
+    // A rewrite's new file, beside the statement file, is one too: it takes
+    // the statement file's place, and a stale one is removed.
+    std::string statementName = name;
+    const std::string rewriteSuffix = memory::file::temporaryNameOf("");
+    if (name.size() > rewriteSuffix.size() &&
+        name.compare(name.size() - rewriteSuffix.size(), rewriteSuffix.size(), rewriteSuffix) == 0) {
+      statementName.resize(name.size() - rewriteSuffix.size());
+    }
+    const NameCheck check = checkUtf8Name(statementName, directory);
+    if (check.accepted && check.fileName == statementName) {
       found = name;
       break;
     }

@@ -39,7 +39,8 @@ NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory = {}
 // The statement file in `directory` (empty: the current one) that is the
 // file `identity`, under its own name or as a second name of it: the name
 // of the first such file, or empty when none is. A statement file is a
-// regular file under a name that the name question gives a file.
+// regular file under a name that the name question gives a file, or the
+// new file that a rewrite of one makes beside it.
 std::string statementFileThatIs(const std::string& directory, const memory::FileIdentity& identity);
 
 // Takes the name's statement file over from an earlier version, which named

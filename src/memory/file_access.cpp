@@ -196,14 +196,16 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
       if (error == ENOENT) continue;  // removed meanwhile: look again
       const bool writeRefused =
           error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
-      if (access == Access::readWrite || !writeRefused) fail(error, Step::open);
-      // For counting and reading, a file that may not be written is read.
+      if (!writeRefused) fail(error, Step::open);
+      // For counting and reading, a file that may not be written is read;
+      // a file that may not even be read (mode 000) is refused for that,
+      // whatever was asked for.
       fd = Descriptor(openRetrying(name, O_RDONLY | flags));
       if (!fd.valid()) {
         if (errno == ENOENT) continue;
-        // Reading was all that was asked for, and that is refused too.
         fail(errno, Step::open, "opening for reading");
       }
+      if (access == Access::readWrite) fail(error, Step::open);
     }
     // What was opened must be what was looked at, and a regular file:
     // anything swapped in between is closed unread and the name looked at

@@ -76,31 +76,36 @@ TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
       << "Ctrl+C ends it";
 }
 
-// A new log whose name is a statement file's name (--log SAM) is the log,
-// never the statement file: the name it would be the file of is asked
-// again, and the conversation goes on under another name.
+// A new log whose name is a statement file's name (--log SAM), or that of
+// the new file a rewrite of it makes (SAM.new, which a run under the name
+// removes as left over), is the log, never the statement file: the name it
+// would be the file of is asked again, and the conversation goes on under
+// another name.
 TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
-  testing_support::TempDir dir;
-  auto program = onTerminal({"--terminal", "--fast", "--seed", "7", "--log", "SAM"}, kNoDisplay);
-  // The screen's words stand apart (the spaces between them are skipped),
-  // so each wait is for one word.
-  ASSERT_TRUE(program->waitForText(kFirstQuestion, 60)) << program->output();
-  program->send("n\r2\r");
-  ASSERT_TRUE(program->waitForText("DIGITS?", 60)) << program->output();
-  program->send("sam\r");
-  ASSERT_TRUE(program->waitForText("USED!", 60)) << program->output();
-  program->send("bob\r");
-  ASSERT_TRUE(program->waitForText("BEGIN", 60)) << program->output();
-  program->send("MY DOG IS BROWN.\rBYE.\r");
-  ASSERT_TRUE(program->waitForText("Quit", 60)) << program->output();
-  program->send("q");
-  EXPECT_EQ(program->wait(60), 0);
-  std::ifstream log("SAM");
-  const std::string logged((std::istreambuf_iterator<char>(log)), {});
-  EXPECT_NE(logged.find("PLEASE ENTER YOUR NAME. <8 DIGITS? sam\nTHAT NAME CANNOT BE USED!\n"),
-            std::string::npos)
-      << logged;
-  EXPECT_NE(logged.find("HELLO BOB"), std::string::npos) << "the log is text: " << logged;
+  for (const char* logName : {"SAM", "SAM.new"}) {
+    testing_support::TempDir dir;
+    auto program =
+        onTerminal({"--terminal", "--fast", "--seed", "7", "--log", logName}, kNoDisplay);
+    // The screen's words stand apart (the spaces between them are skipped),
+    // so each wait is for one word.
+    ASSERT_TRUE(program->waitForText(kFirstQuestion, 60)) << program->output();
+    program->send("n\r2\r");
+    ASSERT_TRUE(program->waitForText("DIGITS?", 60)) << program->output();
+    program->send("sam\r");
+    ASSERT_TRUE(program->waitForText("USED!", 60)) << logName << "\n" << program->output();
+    program->send("bob\r");
+    ASSERT_TRUE(program->waitForText("BEGIN", 60)) << program->output();
+    program->send("MY DOG IS BROWN.\rBYE.\r");
+    ASSERT_TRUE(program->waitForText("Quit", 60)) << program->output();
+    program->send("q");
+    EXPECT_EQ(program->wait(60), 0) << logName;
+    std::ifstream log(logName);
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(logged.find("PLEASE ENTER YOUR NAME. <8 DIGITS? sam\nTHAT NAME CANNOT BE USED!\n"),
+              std::string::npos)
+        << logName << ": " << logged;
+    EXPECT_NE(logged.find("HELLO BOB"), std::string::npos) << "the log is text: " << logged;
+  }
 }
 
 TEST(FrontEndChoice, WindowWithoutADisplaySaysSoInOneLine) {

@@ -44,6 +44,7 @@ TEST(Log, AnythingButARegularFileIsRefusedBeforeTheRunWithoutBlocking) {
   std::strcpy(address.sun_path, "socket");
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   fs::create_symlink("fifo", "link-to-fifo");
+  fs::create_symlink("ZED", "link-to-nothing");
   struct Case {
     const char* path;
     const char* kind;
@@ -51,6 +52,9 @@ TEST(Log, AnythingButARegularFileIsRefusedBeforeTheRunWithoutBlocking) {
   const Case cases[] = {
       {"fifo", "a FIFO"},        {"link-to-fifo", "a FIFO"}, {"/dev/null", "a device"},
       {"/dev/full", "a device"}, {"socket", "a socket"},
+      // Followed, it would make a file where it points (here a statement
+      // file's name) before any refusal.
+      {"link-to-nothing", "a link to a file that does not exist"},
   };
   for (const Case& c : cases) {
     const auto run = brintle({"--terminal", "--log", c.path});
@@ -60,6 +64,7 @@ TEST(Log, AnythingButARegularFileIsRefusedBeforeTheRunWithoutBlocking) {
         << c.path;
   }
   ::close(listener);
+  EXPECT_FALSE(fs::exists("ZED")) << "a refused log leaves nothing made";
 }
 
 // A log that is a statement file in the data directory (under its own name,
@@ -76,6 +81,7 @@ TEST(Log, AStatementFileIsNeverTheLog) {
   fs::create_symlink("SAM", "link.log");
   writeFileBytes("notes.txt", "a log of my own\n");
   writeFileBytes("sam", "lower case: no name gives this file\n");
+  writeFileBytes("SAM.new", sam);  // a rewrite's new file, which takes SAM's place
   struct Case {
     std::vector<std::string> arguments;
     const char* statementFile;  // nothing: the log is taken
@@ -84,6 +90,7 @@ TEST(Log, AStatementFileIsNeverTheLog) {
       {{"--log", "SAM"}, "SAM"},
       {{"--log", "talk.log"}, "SAM"},
       {{"--log", "link.log"}, "SAM"},
+      {{"--log", "SAM.new"}, "SAM.new"},
       {{"--data-dir", "store", "--log", "store/BOB"}, "BOB"},
       {{"--data-dir", "store", "--log", "SAM"}, nullptr},
       {{"--log", "notes.txt"}, nullptr},

@@ -108,6 +108,9 @@ TEST(TerminalRun, RepliesThatComeSlowlyAreNeverTyped) {
   };
   const Case cases[] = {
       {"device attributes", "\x1b[?62;", "4c"},
+      {"device attributes cut after the escape", "\x1b", "[?62;4c"},
+      {"device attributes cut after the bracket", "\x1b[", "?62;4c"},
+      {"the kitty answer cut after the escape", "\x1b", "_Gi=31;OK\x1b\\"},
       {"a cell size", "\x1b[6;14", "t"},
       {"the kitty answer", "\x1b_Gi=31;O", "K\x1b\\"},
       {"an APC that never ends, past any reply's length", "\x1b_G" + std::string(5000, 'X'), ""},
@@ -129,7 +132,7 @@ TEST(TerminalRun, RepliesThatComeSlowlyAreNeverTyped) {
 
 // A paste whose end mark never comes ends after a second with no more bytes,
 // so that the keys after it are keys; Ctrl+C ends the run even in a paste
-// that runs on past the key buffer.
+// that runs on past the key buffer, or typed while a paste is open.
 TEST(TerminalRun, APasteThatNeverEndsHoldsNoKeys) {
   {
     testing_support::TempDir dir;
@@ -146,6 +149,16 @@ TEST(TerminalRun, APasteThatNeverEndsHoldsNoKeys) {
     auto run = startTerminalRun(dir.path());
     toTheName(*run);
     run->send("\x1b[200~" + std::string(40000, 'a') + "\x03");
+    EXPECT_EQ(run->wait(30), 130) << run->output();
+  }
+  {
+    // Typed while the paste is still open, before its second of silence.
+    testing_support::TempDir dir;
+    auto run = startTerminalRun(dir.path());
+    toTheName(*run);
+    run->send("\x1b[200~I LIKE");
+    pause(0.2);
+    run->send("\x03");
     EXPECT_EQ(run->wait(30), 130) << run->output();
   }
 }

@@ -65,6 +65,15 @@ TranscriptFile openTranscriptFile(const std::string& path) {
     }
     if (errno == EINTR) continue;
     if (errno == EEXIST && missing) {
+      // A link to nothing: opened without O_EXCL it would make a file
+      // wherever it points, and a refusal after that would leave it there.
+#ifndef _WIN32
+      struct stat link {};
+      if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+          ::stat(path.c_str(), &seen) != 0 && errno == ENOENT) {
+        return refuse("a link to a file that does not exist");
+      }
+#endif
       missing = false;
       continue;
     }

@@ -43,6 +43,9 @@ bool InputSplitter::repliesExpected(double now) const {
 }
 
 double InputSplitter::waitOf(std::string_view bytes, double now) const {
+  // While the terminal has yet to answer, what may be the front of its
+  // answer (ESC, or ESC and one more byte) waits as a begun reply does.
+  if (bytes.size() <= 2 && bytes[0] == kEsc && repliesExpected(now)) return kReplyWait;
   if (bytes.size() >= 3 && bytes[0] == kEsc) {
     const char second = bytes[1];
     const char third = bytes[2];
@@ -83,8 +86,16 @@ void InputSplitter::add(std::string_view bytes, double now) {
     while (std::optional<InputPiece> piece = take(until)) ready_.push_back(std::move(*piece));
     if (waitEnds() <= until) break;  // nothing more waits for a later time
   }
+  // What was already whole when the last bytes came is taken now, so that
+  // a paste begun there is known to be open when these come.
+  while (std::optional<InputPiece> piece = take(lastByte_)) ready_.push_back(std::move(*piece));
   bytes_.erase(0, at_);
+  if (typedInterrupt_) *typedInterrupt_ -= at_;
   at_ = 0;
+  if (mode_ == Mode::Paste && !typedInterrupt_ && bytes[0] == kCtrlC &&
+      now >= lastByte_ + kEscapeWait) {
+    typedInterrupt_ = bytes_.size();
+  }
   bytes_.append(bytes);
   if (now >= lastByte_ + kEscapeWait) afterReturn_ = false;  // an LF long after is a key
   lastByte_ = now;
@@ -157,8 +168,10 @@ std::optional<InputPiece> InputSplitter::takeKeys(double now) {
       case ParsedReply::Status::NotAReply:
         break;
     }
-    if (wait == kReplyWait && noMoreComing && parseInput(bytes, false).consumed == 0) {
-      // A CSI reply begun whose end never came: no key is like it.
+    if (wait == kReplyWait && noMoreComing && bytes.size() >= 3 &&
+        parseInput(bytes, false).consumed == 0) {
+      // A CSI reply begun whose end never came: no key is like it. (An ESC
+      // alone, or with one byte, is the keys it is.)
       at_ = bytes_.size();
       return std::nullopt;
     }
@@ -186,7 +199,15 @@ std::optional<InputPiece> InputSplitter::takeKeys(double now) {
 
 std::optional<InputPiece> InputSplitter::takePaste(double now) {
   // Everything up to the end mark is text, control bytes included: a pasted
-  // Ctrl+C or escape sequence is no key.
+  // Ctrl+C or escape sequence is no key. A Ctrl+C typed while a paste is
+  // open (its end mark not yet come) ends the run all the same.
+  if (typedInterrupt_) {
+    at_ = *typedInterrupt_ + 1;
+    typedInterrupt_.reset();
+    pasted_.clear();
+    mode_ = Mode::Keys;
+    return keyPiece(console::InputEvent::quit(console::keys::kInterruptStatus));
+  }
   const std::string_view bytes = rest();
   const std::size_t end = bytes.find(kPasteEnd);
   const std::size_t text = end != std::string_view::npos ? end : bytes.size() - endMarkBegun(bytes);

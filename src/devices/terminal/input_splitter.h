@@ -114,6 +114,9 @@ class InputSplitter {
   double lastByte_ = 0.0;
   Mode mode_ = Mode::Keys;
   std::string pasted_;            // the paste under way, so far
+  // Where in bytes_ a Ctrl+C typed during a paste stands: one that came
+  // alone after a pause, as a key does, not in the paste's own burst.
+  std::optional<std::size_t> typedInterrupt_;
   bool afterReturn_ = false;      // the last key was a CR with nothing after it yet
   double queriedAt_ = -1.0e300;   // when a query went out; -1e300: none outstanding
   std::deque<InputPiece> ready_;  // taken by add() from what waited in vain

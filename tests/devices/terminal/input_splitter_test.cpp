@@ -138,6 +138,24 @@ TEST(InputSplitter, ASequenceBegunWaitsForItsRestUntilTheEscapeWaitIsOver) {
   EXPECT_EQ(join(drain(splitter, 3.0 + term::kEscapeWait)), "[key 1][char 91]");
 }
 
+// While the terminal's answers are awaited, an ESC alone, or with one more
+// byte, waits as long as a begun reply does, so that an answer cut right
+// after its first bytes is still an answer; later it is the Escape key.
+TEST(InputSplitter, AnAnswerCutAfterItsEscapeIsStillAnAnswerWhileOneIsAwaited) {
+  for (const char* front : {"\x1b", "\x1b["}) {
+    term::InputSplitter splitter;
+    splitter.queriesSent(1.0);
+    splitter.add(front, 1.1);
+    EXPECT_TRUE(drain(splitter, 1.1 + term::kEscapeWait * 2).empty()) << front;
+    splitter.add(std::string(front).size() == 1 ? "[?62;4c" : "?62;4c", 1.25);
+    EXPECT_EQ(join(drain(splitter, 1.25)), "[reply attributes 62 4]") << front;
+  }
+  term::InputSplitter splitter;
+  splitter.queriesSent(1.0);
+  splitter.add("\x1b", 1.1);
+  EXPECT_EQ(join(drain(splitter, 1.1 + term::kReplyWait)), "[key 1]") << "nothing followed";
+}
+
 TEST(InputSplitter, APasteWaitsForItsEndMarkEvenWhenItComesInPieces) {
   term::InputSplitter splitter;
   splitter.add("\x1b[200~abc\x1b[20", 1.0);
@@ -160,6 +178,20 @@ TEST(InputSplitter, APasteThatNeverEndsEndsAnyway) {
         << "the partial end mark is no text";
     splitter.add("\x03", 3.0);
     EXPECT_EQ(join(drain(splitter, 3.0)), "[quit 130]");
+  }
+  {
+    // A Ctrl+C typed while the paste is still open ends the run, whether or
+    // not the device looked in between; one inside the paste's own burst is
+    // pasted text.
+    for (bool looked : {true, false}) {
+      term::InputSplitter splitter;
+      splitter.add("\x1b[200~I LIKE\x03", 1.0);
+      if (looked) {
+        EXPECT_TRUE(drain(splitter, 1.0).empty());
+      }
+      splitter.add("\x03", 1.2);
+      EXPECT_EQ(join(drain(splitter, 1.2)), "[quit 130]") << (looked ? "looked" : "not looked");
+    }
   }
   {
     // Keys typed after the silence are keys, even when the device looks
