@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -494,7 +495,8 @@ int main(int argc, char** argv) {
     std::string option = argv[i];
     if (option == "--hold-window") return holdWindow();
     if (option == "--binary" && i + 1 < argc) {
-      binary = argv[++i];
+      // Absolute: the runs start in a directory of their own.
+      binary = std::filesystem::absolute(argv[++i]).string();
     } else if (option == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (option == "--span" && i + 1 < argc) {
