@@ -10,10 +10,10 @@ import base64
 import functools
 import gzip
 import http.server
-import importlib.util
 import json
 import os
 import re
+import runpy
 import shutil
 import subprocess
 import sys
@@ -43,10 +43,9 @@ def serving_handler():
     tests serve the site with."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                         "serve-web.py")
-    spec = importlib.util.spec_from_file_location("serve_web", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.Handler
+    # A file name with a hyphen is no module name: its globals are run from
+    # the path instead.
+    return runpy.run_path(path, run_name="serve_web")["Handler"]
 
 
 Handler = serving_handler()
