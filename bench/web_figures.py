@@ -121,6 +121,11 @@ def visits(site, downloads):
 # ---- CPU at rest ---------------------------------------------------------
 
 CPU_SECONDS = 20
+CPU_ROUNDS = 3
+# After the last key the page keeps its audio context running for the next
+# tone for 3 s (page.js, SOUND_IDLE_MS), then rests it: the wait at a prompt
+# is measured from after that.
+SOUND_REST_SECONDS = 5
 # The floor: a page that writes the question and does nothing else; and a
 # page that blinks an 8 x 2 box by a timer at the cursor's rate. Both are
 # served over HTTP as the page is (Chromium draws a data: page for less).
@@ -164,12 +169,14 @@ def cpu_seconds(pid):
 
 def cpu_at_rest(base, downloads):
     """Share of one core the renderer and the GPU process spend over
-    CPU_SECONDS on each page, one browser each, one after the other."""
-    def measure(open_page):
+    CPU_SECONDS on each page, one browser each, one page after the other,
+    CPU_ROUNDS times over, so that a change in the machine's load falls on
+    all three alike."""
+    def measure(open_page, settle):
         b = web_test.Browser(base, downloads)
         try:
             open_page(b)
-            time.sleep(2)
+            time.sleep(settle)
             chromedriver = b.driver.service.process.pid
             kinds = {}
             for pid, command in processes_under(chromedriver).items():
@@ -179,7 +186,8 @@ def cpu_at_rest(base, downloads):
             before = {k: sum(cpu_seconds(p) for p in pids) for k, pids in kinds.items()}
             time.sleep(CPU_SECONDS)
             after = {k: sum(cpu_seconds(p) for p in pids) for k, pids in kinds.items()}
-            return {k: 100 * (after[k] - before[k]) / CPU_SECONDS for k in kinds}
+            shares = {k: 100 * (after[k] - before[k]) / CPU_SECONDS for k in kinds}
+            return shares.get("renderer", 0), shares.get("gpu-process", 0)
         finally:
             b.quit()
 
@@ -193,20 +201,28 @@ def cpu_at_rest(base, downloads):
             f.write(text)
     server, other = web_test.serve(pages)
 
-    print("CPU at rest over %d s, %% of one core (headless Chromium, software compositing):"
-          % CPU_SECONDS)
+    print("CPU at rest over %d s, %% of one core (headless Chromium, software compositing),"
+          " %d rounds of the three pages in turn; Brintle measured from %d s after its last key:"
+          % (CPU_SECONDS, CPU_ROUNDS, SOUND_REST_SECONDS))
+    kinds = (("static page (the floor)", lambda b: b.driver.get(other + "static.html"), 2),
+             ("8 x 2 box blinked by a timer", lambda b: b.driver.get(other + "timer.html"), 2),
+             ("Brintle at a prompt", brintle, SOUND_REST_SECONDS))
+    together = {label: [] for label, _, _ in kinds}
     try:
-        for label, open_page in (
-                ("static page (the floor)", lambda b: b.driver.get(other + "static.html")),
-                ("8 x 2 box blinked by a timer", lambda b: b.driver.get(other + "timer.html")),
-                ("Brintle at a prompt", brintle)):
-            shares = measure(open_page)
-            print("  %-30s renderer %5.2f %%, GPU process %5.2f %%, together %5.2f %%"
-                  % (label, shares.get("renderer", 0), shares.get("gpu-process", 0),
-                     shares.get("renderer", 0) + shares.get("gpu-process", 0)))
+        for round_number in range(1, CPU_ROUNDS + 1):
+            for label, open_page, settle in kinds:
+                renderer, gpu = measure(open_page, settle)
+                together[label].append(renderer + gpu)
+                print("  round %d %-30s renderer %5.2f %%, GPU process %5.2f %%, together %5.2f %%"
+                      % (round_number, label, renderer, gpu, renderer + gpu))
     finally:
         web_test.stop(server)
         shutil.rmtree(pages, ignore_errors=True)
+    for label, _, _ in kinds:
+        print("  median %-31s together %5.2f %%" % (label, statistics.median(together[label])))
+    timer, page = together[kinds[1][0]], together[kinds[2][0]]
+    print("  Brintle at or under the timer page in %d of %d rounds (aim: no more than it)"
+          % (sum(p <= t for p, t in zip(page, timer)), CPU_ROUNDS))
 
 
 def first_question_times(browser):
