@@ -8,7 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +86,42 @@ std::string commandName(const std::string& pid) {
   return name;
 }
 
+// The next field of `line` (separated by spaces or tabs) from `at`, or an
+// empty one at its end.
+std::string_view nextField(std::string_view line, std::size_t& at) {
+  const std::size_t start = line.find_first_not_of(" \t", at);
+  if (start == std::string_view::npos) {
+    at = line.size();
+    return {};
+  }
+  const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+  at = end;
+  return line.substr(start, end - start);
+}
+
+template <typename Number>
+bool wholeNumber(std::string_view text, int base, Number& number) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number, base);
+  return !text.empty() && error == std::errc{} && stop == end;
+}
+
+// A lock's file as the lock list gives it, "MAJOR:MINOR:INODE" with the
+// device numbers in hex.
+bool isFileAt(std::string_view where, const struct stat& status) {
+  const std::size_t first = where.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : where.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  unsigned deviceMajor = 0;
+  unsigned deviceMinor = 0;
+  unsigned long long inode = 0;
+  return wholeNumber(where.substr(0, first), 16, deviceMajor) &&
+         wholeNumber(where.substr(first + 1, second - first - 1), 16, deviceMinor) &&
+         wholeNumber(where.substr(second + 1), 10, inode) && deviceMajor == major(status.st_dev) &&
+         deviceMinor == minor(status.st_dev) &&
+         inode == static_cast<unsigned long long>(status.st_ino);
+}
+
 // Who holds the lock that a wait for the lock of `fd` gave up on, as the
 // failure's reason. The system lists every lock with the process that took
 // it: a holder with this program's command name is another run of it, any
@@ -101,24 +139,18 @@ std::string lockHolder(int fd) {
   for (std::size_t start = 0; start < locks.size();) {
     std::size_t end = locks.find('\n', start);
     if (end == std::string::npos) end = locks.size();
-    const std::string line = locks.substr(start, end - start);
+    const std::string_view line = std::string_view(locks).substr(start, end - start);
     start = end + 1;
-    char kind[16] = "";
-    char pid[24] = "";
-    char where[64] = "";
-    if (std::sscanf(line.c_str(), "%*s %15s %*s %*s %23s %63s", kind, pid, where) != 3) continue;
-    unsigned deviceMajor = 0;
-    unsigned deviceMinor = 0;
-    unsigned long long inode = 0;
-    if (std::string_view(kind) == "->" ||
-        std::sscanf(where, "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) {
+    std::size_t at = 0;
+    std::string_view fields[6];
+    for (std::string_view& field : fields) field = nextField(line, at);
+    const std::string_view kind = fields[1];
+    const std::string_view pid = fields[4];
+    unsigned long long pidNumber = 0;
+    if (kind == "->" || !wholeNumber(pid, 10, pidNumber) || !isFileAt(fields[5], status)) {
       continue;
     }
-    if (deviceMajor != major(status.st_dev) || deviceMinor != minor(status.st_dev) ||
-        inode != static_cast<unsigned long long>(status.st_ino)) {
-      continue;
-    }
-    const std::string holder = commandName(pid);
+    const std::string holder = commandName(std::string(pid));
     if (holder == self) return anotherRun;
     if (!holder.empty()) anotherProgram = true;
   }
