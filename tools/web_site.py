@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Makes the browser edition's static folder from the program and the page.
 
-usage: web_site.py PROGRAM_DIR PAGE_DIR ICON_DIR OUTPUT_DIR
+usage: web_site.py PROGRAM_DIR PAGE_DIR ICON_DIR OUTPUT_DIR [ACORN_OPTIMIZER]
 
 PROGRAM_DIR holds emscripten's brintle.js and brintle.wasm, PAGE_DIR the
 page (index.html, page.js, style.css, sw.js), ICON_DIR the app icons that
-tools/make_icon.py draws. Into OUTPUT_DIR go:
+tools/make_icon.py draws. With ACORN_OPTIMIZER (emscripten's
+tools/acorn-optimizer.js), the page's script goes in without its comments
+and spaces (tools/minify_script.js, which checks that it is the same
+program). Into OUTPUT_DIR go:
 
   NAME.HASH.EXT         each of the program, the page's script and style and
                         the icons, named by the first 12 hex digits of its
@@ -16,7 +19,8 @@ tools/make_icon.py draws. Into OUTPUT_DIR go:
                         apps keep it)
   sw.js                 the service worker (a fixed name, as browsers keep
                         it), holding the version and the list of files to
-                        cache for offline use
+                        cache for offline use: all but the icons that only
+                        installing the app asks for
   FILE.gz, FILE.br      beside every file but the PNGs (already compressed):
                         gzip -9n (no name, no time stamp) and brotli at its
                         best, for servers that send precompressed files
@@ -29,6 +33,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 HASHED = re.compile(r"\.[0-9a-f]{12}\.")
 # What the page says of itself: the screen's black, as the page's own
@@ -48,6 +53,9 @@ MANIFEST = {
 # (icon file, its size, its purpose)
 ICONS = [("brintle-192.png", "192x192", "any"), ("brintle-512.png", "512x512", "any"),
          ("brintle-maskable-512.png", "512x512", "maskable")]
+# The page names the small icon; the large ones are fetched when the app is
+# installed, and a first visit need not move them.
+INSTALL_ONLY = ("brintle-512.png", "brintle-maskable-512.png")
 COMPRESSED = (".html", ".js", ".css", ".wasm", ".webmanifest")
 
 
@@ -78,10 +86,21 @@ def compress(path):
     subprocess.run(["brotli", "-f", "-q", "11", "-o", path + ".br", path], check=True)
 
 
+def minified(optimizer, path):
+    """The script at `path` as tools/minify_script.js writes it."""
+    with tempfile.TemporaryDirectory(prefix="brintle-site-") as scratch:
+        out = os.path.join(scratch, os.path.basename(path))
+        subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                             "minify_script.js"), optimizer, path, out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6):
         sys.exit(__doc__.strip())
-    program, page, icons, output = sys.argv[1:]
+    program, page, icons, output = sys.argv[1:5]
+    optimizer = sys.argv[5] if len(sys.argv) == 6 else None
     os.makedirs(output, exist_ok=True)
 
     files = {}  # name in the folder -> bytes
@@ -89,7 +108,10 @@ def main():
     sources = [(program, "brintle.js"), (program, "brintle.wasm"), (page, "page.js"),
                (page, "style.css")] + [(icons, icon) for icon, _, _ in ICONS]
     for directory, name in sources:
-        data = read(directory, name)
+        if name == "page.js" and optimizer:
+            data = minified(optimizer, os.path.join(directory, name))
+        else:
+            data = read(directory, name)
         names[name] = hashed_name(name, data)
         files[names[name]] = data
 
@@ -101,7 +123,8 @@ def main():
 
     # The worker's version changes with any file it caches, so that the
     # browser, which compares the worker's bytes, sees every new version.
-    shell = ["./", "manifest.webmanifest"] + sorted(names.values())
+    shell = ["./", "manifest.webmanifest"] + sorted(
+        hashed for plain, hashed in names.items() if plain not in INSTALL_ONLY)
     version = hashlib.sha256(b"".join(files[n] for n in sorted(files))).hexdigest()[:12]
     worker = read(page, "sw.js").decode()
     for mark, value in (("'@VERSION@'", json.dumps(version)), ("['@FILES@']", json.dumps(shell))):

@@ -1,6 +1,7 @@
 // The browser edition's service worker: it keeps the page, the program and
-// the icons of one version in a cache of their own, so that the page loads
-// and runs with no network after its first visit. tools/web_site.py writes
+// the page's icon of one version in a cache of their own, so that the page
+// loads and runs with no network after its first visit (the large icons only
+// installing asks for come from the network). tools/web_site.py writes
 // the version and the list of files in.
 //
 // A new version installs beside the running one and waits: the page offers
