@@ -1,17 +1,17 @@
-// Writes a script with its comments and spaces taken out, by emscripten's own
+// Prints a script with its comments and spaces taken out, by emscripten's own
 // JavaScript optimizer, and only if the result parses to the same program as
 // the script: the same syntax tree, positions and spellings aside (5000 may
 // become 5e3, '' become "", { type } become { type: type }).
 //
-// usage: node minify_script.js EMSCRIPTEN_ACORN_OPTIMIZER INPUT OUTPUT
+// usage: node minify_script.js EMSCRIPTEN_ACORN_OPTIMIZER INPUT
 'use strict';
 const fs = require('fs');
 const { execFileSync } = require('child_process');
 const acorn = require('acorn');
 
-const [optimizer, input, output] = process.argv.slice(2);
-if (!output) {
-  console.error('usage: node minify_script.js EMSCRIPTEN_ACORN_OPTIMIZER INPUT OUTPUT');
+const [optimizer, input] = process.argv.slice(2);
+if (!input) {
+  console.error('usage: node minify_script.js EMSCRIPTEN_ACORN_OPTIMIZER INPUT');
   process.exit(2);
 }
 
@@ -30,11 +30,31 @@ function tree(text) {
   return canonical(acorn.parse(text, { ecmaVersion: 'latest', sourceType: 'script' }));
 }
 
-const source = fs.readFileSync(input, 'utf8');
-const minified = execFileSync(process.execPath, [optimizer, input, 'minifyWhitespace'],
-  { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
-if (tree(minified) !== tree(source)) {
-  console.error(`minify_script.js: the minified ${input} is not the same program; not written`);
+function fail(what) {
+  console.error(`minify_script.js: ${input}: ${what}`);
   process.exit(1);
 }
-fs.writeFileSync(output, minified);
+
+let source;
+let minified;
+try {
+  source = fs.readFileSync(input, 'utf8');
+  minified = execFileSync(process.execPath, [optimizer, input, 'minifyWhitespace'],
+    { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024, stdio: ['ignore', 'pipe', 'pipe'] });
+} catch (error) {
+  // The optimizer's own report ends a stack trace: its line naming the error.
+  const lines = String(error.stderr || error.message).trim().split('\n');
+  fail(lines.find((line) => /^\w*Error\b/.test(line)) || lines[0]);
+}
+let same;
+try {
+  same = tree(minified) === tree(source);
+} catch (error) {
+  fail(`not a script the parser takes: ${error.message}`);
+}
+if (!same) fail('the minified script is not the same program');
+try {
+  fs.writeSync(1, minified);
+} catch (error) {
+  fail(`cannot write the output: ${error.message}`);
+}

@@ -33,7 +33,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 
 HASHED = re.compile(r"\.[0-9a-f]{12}\.")
 # What the page says of itself: the screen's black, as the page's own
@@ -87,13 +86,12 @@ def compress(path):
 
 
 def minified(optimizer, path):
-    """The script at `path` as tools/minify_script.js writes it."""
-    with tempfile.TemporaryDirectory(prefix="brintle-site-") as scratch:
-        out = os.path.join(scratch, os.path.basename(path))
-        subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                             "minify_script.js"), optimizer, path, out], check=True)
-        with open(out, "rb") as f:
-            return f.read()
+    """The script at `path` as tools/minify_script.js prints it."""
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "minify_script.js")
+    run = subprocess.run(["node", tool, optimizer, path], stdout=subprocess.PIPE)
+    if run.returncode != 0:
+        raise SystemExit(f"web_site.py: {path} was not minified (above, why)")
+    return run.stdout
 
 
 def main():
