@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat/command_line.h"
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<memory::FileGuard> files = web::openWebFiles();
     devices::TranscriptFile log = devices::openTranscriptFile(kTranscriptPath);
     std::unique_ptr<devices::Transcript> transcript;
-    if (log.fd >= 0) transcript = std::make_unique<devices::Transcript>(*page, log.fd);
+    if (log.fd.valid()) {
+      transcript = std::make_unique<devices::Transcript>(*page, std::move(log.fd));
+    }
     outcome = chat::runSession(transcript ? *transcript : *page, *sound, options, files.get());
   } catch (const std::exception& error) {
     outcome.status = 1;

@@ -15,8 +15,6 @@
 // under the name, and opens again if a memory command has replaced it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/files.h"
 
 namespace memory {
 
@@ -89,12 +89,8 @@ class FileGuard {
   virtual std::string place() const { return {}; }
 };
 
-// A file as the system knows it, whatever its names: its device and inode
-// (on Windows: its volume and its file index).
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
+// A file as the system knows it, whatever its names.
+using platform::FileIdentity;
 
 struct StatementStore {
   std::string fileName;        // the file's name, a plain name (UTF-8 on this system)
@@ -173,7 +169,7 @@ class StatementReader {
  private:
   GuardedFile guarded_;  // held for as long as the reader lives
   int fd_ = -1;
-  off_t size_ = 0;                               // the file's size when it was locked
+  std::int64_t size_ = 0;                        // the file's size when it was locked
   std::optional<std::string> whole_;             // the file's bytes, once a count read them all
   std::array<unsigned char, kSlotSize> slot_{};  // the record read last, when not whole_
 };

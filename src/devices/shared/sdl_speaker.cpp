@@ -19,9 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include "devices/shared/quiet_stderr.h"
 #include "devices/shared/sound_out.h"
 #include "devices/shared/steady_clock.h"
+#include "platform/quiet_stderr.h"
 
 namespace devices {
 namespace {
@@ -286,7 +286,7 @@ class SdlSpeaker final : public SoundOut {
     int samples = kBufferSamples;
     {
       // An opening happens in the middle of the run, over the terminal too.
-      QuietStandardError quiet;
+      platform::QuietStandardError quiet;
       if (initialised_ || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         initialised_ = true;
         SDL_AudioSpec want{};

@@ -1,9 +1,10 @@
-// The user's messages for the system's refusals, shared by the POSIX and the
-// Windows file access (which turns its system's codes into these numbers).
+// The user's messages for the system's refusals, whatever the system (the
+// Windows platform turns its codes into the same error numbers).
+#include "memory/files.h"
+
 #include <cerrno>
 #include <cstring>
 
-#include "memory/file_access.h"  // IWYU pragma: associated
 #include "memory/statement_store.h"
 
 namespace memory::file {
@@ -67,8 +68,37 @@ std::string reasonFor(int error, Step step, const char* doing) {
   return std::string(std::strerror(error)) + " (" + doing + ")";
 }
 
-void fail(int error, Step step, const char* doing) {
-  throw StoreError(messageFor(error, step), reasonFor(error, step, doing));
+StoreError storeErrorOf(const platform::Error& error) {
+  using platform::Refusal;
+  switch (error.refusal) {
+    case Refusal::none:
+      break;
+    case Refusal::notRegular:
+      // A link, a directory, a FIFO, a device or a socket is no statement
+      // file, and is never opened as one.
+      return StoreError(kAccessError, "not a regular file");
+    case Refusal::keepsChanging:
+      // The name changes faster than it can be opened: something is at work
+      // on it that is not this program.
+      return StoreError(kAccessError);
+    case Refusal::heldByAnotherRun:
+      return StoreError(kPermissionDenied, "held by another run of brintle");
+    case Refusal::heldByAnotherProgram:
+      return StoreError(kPermissionDenied, "held by another program");
+    case Refusal::notUtf8:
+      return StoreError(kAccessError, "not a UTF-8 name");
+    default:
+      return StoreError(kAccessError);
+  }
+  return StoreError(messageFor(error.number, error.step),
+                    reasonFor(error.number, error.step, error.doing));
+}
+
+void fail(const platform::Error& error) { throw storeErrorOf(error); }
+
+void fail(platform::Error error, Step step) {
+  error.step = step;
+  throw storeErrorOf(error);
 }
 
 }  // namespace memory::file
