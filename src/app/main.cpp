@@ -24,7 +24,7 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain/plain.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/shared/transcript.h"
 #include "devices/terminal/terminal.h"
 #include "devices/window/window.h"

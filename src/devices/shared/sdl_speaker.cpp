@@ -2,6 +2,8 @@
 // callback, whose sample counter is the sound clock; or, without a sound
 // device, a silent timer on the steady clock.
 
+#include "devices/shared/sdl_speaker.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include <thread>
 #include <utility>
 
-#include "devices/shared/sound_out.h"
 #include "devices/shared/steady_clock.h"
 #include "platform/quiet_stderr.h"
 

@@ -25,6 +25,7 @@
 #include "console/keys.h"
 #include "console/paste.h"
 #include "devices/shared/steady_clock.h"
+#include "devices/shared/title.h"
 #include "devices/window/window_icon.h"
 #include "devices/window/window_parts.h"
 #include "platform/quiet_stderr.h"

@@ -23,7 +23,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/terminal/pictures.h"
 #include "platform/signals.h"
 #include "support/pseudo_terminal.h"
