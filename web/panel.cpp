@@ -56,11 +56,11 @@ class PanelFiles final : public memory::FileGuard {
  public:
   Outcome acquire(const std::string& fileName) override {
     brintle_host_panel_acquire(pathIn(kPanelDirectory, fileName).c_str());
-    return Outcome::done;
+    return Outcome::Done;
   }
   Outcome keep(const std::string& fileName) override {
     brintle_host_panel_keep(pathIn(kPanelDirectory, fileName).c_str());
-    return Outcome::done;
+    return Outcome::Done;
   }
   void release(const std::string& fileName) override {
     brintle_host_panel_release(pathIn(kPanelDirectory, fileName).c_str());

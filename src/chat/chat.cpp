@@ -151,7 +151,7 @@ void conversationCycle(engine::Services& services, engine::ChatContext& context,
   }
   engine::Utterance utterance;
   if (!engine::acceptInput(services, context, utterance)) return;
-  if (engine::dispatchReply(services, context, utterance) == engine::DispatchOutcome::goodbye) {
+  if (engine::dispatchReply(services, context, utterance) == engine::DispatchOutcome::Goodbye) {
     farewell(services, context);
   }
 }

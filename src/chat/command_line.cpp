@@ -117,12 +117,12 @@ constexpr struct {
   bool operand;  // --import NAME [FILE], --forget NAME [N]
 } kMemoryCommands[] = {
     // long name    command                        operand
-    {"--list",      MemoryCommandKind::list,       false},
-    {"--export",    MemoryCommandKind::exportAll,  false},
-    {"--import",    MemoryCommandKind::import,     true},
-    {"--forget",    MemoryCommandKind::forget,     true},
-    {"--check",     MemoryCommandKind::check,      false},
-    {"--repair",    MemoryCommandKind::repair,     false},
+    {"--list",      MemoryCommandKind::List,       false},
+    {"--export",    MemoryCommandKind::ExportAll,  false},
+    {"--import",    MemoryCommandKind::Import,     true},
+    {"--forget",    MemoryCommandKind::Forget,     true},
+    {"--check",     MemoryCommandKind::Check,      false},
+    {"--repair",    MemoryCommandKind::Repair,     false},
 };
 // clang-format on
 

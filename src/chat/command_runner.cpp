@@ -64,13 +64,13 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
 
   memory::CommandResult result;
   switch (command.kind) {
-    case MemoryCommandKind::list:
+    case MemoryCommandKind::List:
       result = memory::listStatements(store);
       break;
-    case MemoryCommandKind::exportAll:
+    case MemoryCommandKind::ExportAll:
       result = memory::exportStatements(store);
       break;
-    case MemoryCommandKind::import: {
+    case MemoryCommandKind::Import: {
       memory::ImportReader reader;
       if (const std::string problem = readInput(command.operand, reader); !problem.empty()) {
         writeOut(stderr, "brintle: " + problem + "\n");
@@ -79,7 +79,7 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
       result = memory::importStatements(store, reader.finish());
       break;
     }
-    case MemoryCommandKind::forget: {
+    case MemoryCommandKind::Forget: {
       std::optional<int> record;
       if (command.operand) {
         record = recordNumber(*command.operand);
@@ -91,10 +91,10 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
       result = memory::forgetStatements(store, record);
       break;
     }
-    case MemoryCommandKind::check:
+    case MemoryCommandKind::Check:
       result = memory::checkStatements(store);
       break;
-    case MemoryCommandKind::repair:
+    case MemoryCommandKind::Repair:
       result = memory::repairStatements(store);
       break;
   }

@@ -112,15 +112,15 @@ FileNameChoice chooseFileName(const NameCheck& check, const std::string& directo
   const memory::StatementStore store{check.fileName, directory};
   const memory::OldFileOutcome outcome = memory::takeOverOldFile(store, check.name);
   switch (outcome) {
-    case memory::OldFileOutcome::none:
-    case memory::OldFileOutcome::renamed:
+    case memory::OldFileOutcome::None:
+    case memory::OldFileOutcome::Renamed:
       return {check.fileName, {}};
-    case memory::OldFileOutcome::bothExist:
+    case memory::OldFileOutcome::BothExist:
       return {check.fileName, "both " + check.fileName +
                                   " and a statement file of an earlier version under the same "
                                   "name exist; using " +
                                   check.fileName + " and leaving the other one alone"};
-    case memory::OldFileOutcome::renameRefused:
+    case memory::OldFileOutcome::RenameRefused:
       break;
   }
   return {check.name, "the statement file of an earlier version could not be renamed to " +

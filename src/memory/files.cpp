@@ -23,9 +23,9 @@ const char* messageFor(int error, Step step) {
 #endif
       // On open this is the directory without room for a new entry or inode;
       // on a write it is the data that does not fit.
-      return step == Step::open ? kTooManyFiles : kDiskFull;
+      return step == Step::Open ? kTooManyFiles : kDiskFull;
     case EFBIG:
-      return step == Step::write || step == Step::sync ? kDiskFull : kAccessError;
+      return step == Step::Write || step == Step::Sync ? kDiskFull : kAccessError;
     case ENOENT:
     case ENOTDIR:
       // The name is plain, so this is the directory itself gone.
@@ -34,33 +34,33 @@ const char* messageFor(int error, Step step) {
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      return step == Step::lock ? kPermissionDenied : kAccessError;
+      return step == Step::Lock ? kPermissionDenied : kAccessError;
     default:
       return kAccessError;
   }
 }
 
 std::string reasonFor(int error, Step step, const char* doing) {
-  if (step == Step::lock && (error == EAGAIN || error == EWOULDBLOCK)) {
+  if (step == Step::Lock && (error == EAGAIN || error == EWOULDBLOCK)) {
     return "held by another run of brintle";
   }
   if (doing == nullptr) {
     switch (step) {
-      case Step::open:
+      case Step::Open:
         // The file is opened for reading and writing; only where writing is
         // refused is it opened again for reading.
         doing = "opening for writing";
         break;
-      case Step::lock:
+      case Step::Lock:
         doing = "locking";
         break;
-      case Step::read:
+      case Step::Read:
         doing = "reading";
         break;
-      case Step::write:
+      case Step::Write:
         doing = "writing";
         break;
-      case Step::sync:
+      case Step::Sync:
         doing = "saving to disk";
         break;
     }
@@ -71,21 +71,21 @@ std::string reasonFor(int error, Step step, const char* doing) {
 StoreError storeErrorOf(const platform::Error& error) {
   using platform::Refusal;
   switch (error.refusal) {
-    case Refusal::none:
+    case Refusal::None:
       break;
-    case Refusal::notRegular:
+    case Refusal::NotRegular:
       // A link, a directory, a FIFO, a device or a socket is no statement
       // file, and is never opened as one.
       return StoreError(kAccessError, "not a regular file");
-    case Refusal::keepsChanging:
+    case Refusal::KeepsChanging:
       // The name changes faster than it can be opened: something is at work
       // on it that is not this program.
       return StoreError(kAccessError);
-    case Refusal::heldByAnotherRun:
+    case Refusal::HeldByAnotherRun:
       return StoreError(kPermissionDenied, "held by another run of brintle");
-    case Refusal::heldByAnotherProgram:
+    case Refusal::HeldByAnotherProgram:
       return StoreError(kPermissionDenied, "held by another program");
-    case Refusal::notUtf8:
+    case Refusal::NotUtf8:
       return StoreError(kAccessError, "not a UTF-8 name");
     default:
       return StoreError(kAccessError);

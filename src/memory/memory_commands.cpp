@@ -81,13 +81,13 @@ FileSurvey surveyOpenFile(int fd, std::string* bytes = nullptr) {
 
 // The line that says what lies past the records, when anything does; a
 // command that rewrites the file says that they are not in the new one.
-enum class PastTheLimit { read, rewritten };
+enum class PastTheLimit { Read, Rewritten };
 std::string pastTheLimit(const StatementStore& store, const FileSurvey& survey,
-                         PastTheLimit command = PastTheLimit::read) {
+                         PastTheLimit command = PastTheLimit::Read) {
   if (survey.bytesPastTheLimit == 0) return {};
   return store.fileName + ": " + count(survey.bytesPastTheLimit, "byte", "bytes") +
          " after record 32700 are never read" +
-         (command == PastTheLimit::rewritten ? "; the new file leaves them out" : "") + ".\n";
+         (command == PastTheLimit::Rewritten ? "; the new file leaves them out" : "") + ".\n";
 }
 
 // Puts `bytes` in place of the store's file while the caller holds the
@@ -106,11 +106,11 @@ void replaceFile(const StatementStore& store, const std::string& bytes,
   }
   if (!written) {
     const int error = written.error().number;
-    file::fail(written.error(), error == EEXIST || error == EACCES ? Step::open : Step::write);
+    file::fail(written.error(), error == EEXIST || error == EACCES ? Step::Open : Step::Write);
   }
   if (const platform::Result<void> replaced = platform::replace(temporary, path); !replaced) {
     (void)platform::remove(temporary);
-    file::fail(replaced.error(), Step::write);
+    file::fail(replaced.error(), Step::Write);
   }
   file::syncDirectoryOf(path);
 }
@@ -126,7 +126,7 @@ Descriptor lockForCommand(const StatementStore& store, Access access, Missing mi
 }
 
 // Whether a command may change the file, for its guard to keep.
-enum class Changes { nothing, file };
+enum class Changes { Nothing, File };
 
 // Runs a command inside the store's guard, when it has one (as every store
 // operation runs), turning a failure of the file system into its message.
@@ -141,7 +141,7 @@ CommandResult guarded(const StatementStore& store, Changes changes,
   try {
     GuardedFile held(store);
     CommandResult result = command();
-    if (changes == Changes::file && result.status == 0) held.keep();
+    if (changes == Changes::File && result.status == 0) held.keep();
     return result;
   } catch (const StoreError& failure) {
     // The message and, as a conversation adds it, the reason.
@@ -174,7 +174,7 @@ std::vector<std::string> textsOf(const FileSurvey& survey) {
 // is no file.
 std::optional<FileSurvey> surveyShared(const StatementStore& store) {
   const Descriptor fd =
-      lockForCommand(store, Access::readOrReadOnly, Missing::absent, file::Lock::shared);
+      lockForCommand(store, Access::ReadOrReadOnly, Missing::Absent, file::Lock::Shared);
   if (!fd.valid()) return std::nullopt;
   return surveyOpenFile(fd.get());
 }
@@ -349,7 +349,7 @@ namespace {
 // file: nothing.
 CommandResult showRecords(const StatementStore& store,
                           const std::function<std::string(const StoredRecord&)>& line) {
-  return guarded(store, Changes::nothing, [&] {
+  return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> survey = surveyShared(store);
     if (!survey) return result;
@@ -382,7 +382,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
 }
 
 CommandResult importStatements(const StatementStore& store, const ImportLines& lines) {
-  return guarded(store, Changes::file, [&] {
+  return guarded(store, Changes::File, [&] {
     CommandResult result;
     // Every line is checked before the file is even opened.
     if (!lines.problems.empty()) {
@@ -406,9 +406,9 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
     // A file made here for the import is taken away again, under the lock,
     // when the import fails: the directory is left as it was found.
     Descriptor fd =
-        lockForCommand(store, Access::readWrite, Missing::absent, file::Lock::exclusive);
+        lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     const bool made = !fd.valid();
-    if (made) fd = lockForCommand(store, Access::readWrite, Missing::create, file::Lock::exclusive);
+    if (made) fd = lockForCommand(store, Access::ReadWrite, Missing::Create, file::Lock::Exclusive);
     struct RemoveUnlessImported {
       const std::string& path;
       const bool made;
@@ -448,19 +448,19 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
 }
 
 CommandResult forgetStatements(const StatementStore& store, std::optional<int> record) {
-  return guarded(store, Changes::file, [&] {
+  return guarded(store, Changes::File, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
     const Descriptor fd =
-        lockForCommand(store, Access::readWrite, Missing::absent, file::Lock::exclusive);
+        lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     if (!fd.valid()) {
       // A temporary file without the file it was for: forgetting the name
       // forgets it too. No command can be writing it, as none holds a lock
       // on a file of the name.
       const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-      if (!record && file::kindOf(temporary) == file::Kind::regular) {
+      if (!record && file::kindOf(temporary) == file::Kind::Regular) {
         if (const platform::Result<void> removed = platform::remove(temporary); !removed) {
-          file::fail(removed.error(), Step::write);
+          file::fail(removed.error(), Step::Write);
         }
         file::syncDirectoryOf(temporary);
         result.out = store.fileName + ": no statement file; " + temporaryName(store.fileName) +
@@ -473,7 +473,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     const FileSurvey survey = surveyOpenFile(fd.get());
     if (!record) {
       if (const platform::Result<void> removed = platform::remove(path); !removed) {
-        file::fail(removed.error(), Step::write);
+        file::fail(removed.error(), Step::Write);
       }
       file::syncDirectoryOf(path);
       result.out =
@@ -500,13 +500,13 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
                  count(texts.size(), "statement remains", "statements remain") + ".\n" +
-                 pastTheLimit(store, survey, PastTheLimit::rewritten);
+                 pastTheLimit(store, survey, PastTheLimit::Rewritten);
     return result;
   });
 }
 
 CommandResult checkStatements(const StatementStore& store) {
-  return guarded(store, Changes::nothing, [&] {
+  return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> found = surveyShared(store);
     if (!found) {
@@ -532,11 +532,11 @@ CommandResult checkStatements(const StatementStore& store) {
 }
 
 CommandResult repairStatements(const StatementStore& store) {
-  return guarded(store, Changes::file, [&] {
+  return guarded(store, Changes::File, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
     const Descriptor fd =
-        lockForCommand(store, Access::readWrite, Missing::absent, file::Lock::exclusive);
+        lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     if (!fd.valid()) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
       return result;
@@ -556,7 +556,7 @@ CommandResult repairStatements(const StatementStore& store) {
       const platform::Result<void> written = platform::writeNewFile(
           file::pathOf(store.directory, copyName), bytes, file::ownershipOf(fd.get()));
       if (written) break;
-      if (written.error().number != EEXIST) file::fail(written.error(), Step::write);
+      if (written.error().number != EEXIST) file::fail(written.error(), Step::Write);
     }
     try {
       replaceFile(store, statementFileBytes(textsOf(survey)), file::ownershipOf(fd.get()));
@@ -573,7 +573,7 @@ CommandResult repairStatements(const StatementStore& store) {
                     std::to_string(survey.damaged[i].length) + ")";
     }
     result.out += "; the damaged file is kept as " + copyName + ".\n" +
-                  pastTheLimit(store, survey, PastTheLimit::rewritten);
+                  pastTheLimit(store, survey, PastTheLimit::Rewritten);
     return result;
   });
 }

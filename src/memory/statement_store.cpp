@@ -40,20 +40,20 @@ using file::Step;
 Descriptor openStore(const StatementStore& store, Access access, file::Lock operation,
                      std::int64_t& size) {
   if (!isPlainFileName(store.fileName)) throw StoreError(kAccessError, "not a plain file name");
-  return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::create,
+  return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::Create,
                           operation, &size);
 }
 
 // The guard's answer as the store's failure.
 void checkGuard(FileGuard::Outcome outcome) {
   switch (outcome) {
-    case FileGuard::Outcome::done:
+    case FileGuard::Outcome::Done:
       return;
-    case FileGuard::Outcome::busy:
+    case FileGuard::Outcome::Busy:
       throw StoreError(kPermissionDenied, "held by another run of brintle");
-    case FileGuard::Outcome::full:
+    case FileGuard::Outcome::Full:
       throw StoreError(kDiskFull);
-    case FileGuard::Outcome::failed:
+    case FileGuard::Outcome::Failed:
       break;
   }
   throw StoreError(kAccessError);
@@ -198,29 +198,29 @@ bool namesFile(const std::string& directory, const std::string& name,
 }
 
 bool nameHoldsOtherThanAFile(const StatementStore& store) {
-  return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::other;
+  return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::Other;
 }
 
 OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& oldName) {
-  if (oldName == store.fileName || !isPlainFileName(oldName)) return OldFileOutcome::none;
+  if (oldName == store.fileName || !isPlainFileName(oldName)) return OldFileOutcome::None;
   const std::string oldPath = file::pathOf(store.directory, oldName);
   const std::string newPath = file::pathOf(store.directory, store.fileName);
-  if (file::kindOf(oldPath) != file::Kind::regular) return OldFileOutcome::none;
-  if (file::kindOf(newPath) != file::Kind::none) return OldFileOutcome::bothExist;
+  if (file::kindOf(oldPath) != file::Kind::Regular) return OldFileOutcome::None;
+  if (file::kindOf(newPath) != file::Kind::None) return OldFileOutcome::BothExist;
   if (const platform::Result<void> renamed = platform::renameNoReplace(oldPath, newPath);
       !renamed) {
-    return renamed.error().number == EEXIST ? OldFileOutcome::bothExist
-                                            : OldFileOutcome::renameRefused;
+    return renamed.error().number == EEXIST ? OldFileOutcome::BothExist
+                                            : OldFileOutcome::RenameRefused;
   }
   file::syncDirectoryOf(newPath);
-  return OldFileOutcome::renamed;
+  return OldFileOutcome::Renamed;
 }
 
 StatementReader::StatementReader(const StatementStore& store)
     // The guard, when there is one, is held first and let go last: a member
     // made before the file is opened and gone after it is closed.
     : guarded_(store) {
-  fd_ = openStore(store, Access::readOrReadOnly, file::Lock::shared, size_).release();
+  fd_ = openStore(store, Access::ReadOrReadOnly, file::Lock::Shared, size_).release();
 }
 
 StatementReader::~StatementReader() {
@@ -261,7 +261,7 @@ void appendStatement(StatementStore& store, std::string_view text) {
   // The count and the write under one exclusive lock, so that two runs under
   // the same name never write into the same slot.
   std::int64_t size = 0;
-  Descriptor held = openStore(store, Access::readWrite, file::Lock::exclusive, size);
+  Descriptor held = openStore(store, Access::ReadWrite, file::Lock::Exclusive, size);
   const int fd = held.get();
   const int record = firstFreeRecord(fd, size);
 
@@ -277,12 +277,12 @@ void appendStatement(StatementStore& store, std::string_view text) {
           platform::writeAt(fd, bytes.data(), count, static_cast<std::int64_t>(offset));
       !written) {
     undoAppend(fd, old, offset);
-    file::fail(written.error(), Step::write);
+    file::fail(written.error(), Step::Write);
   }
   // Stored means on disk: a crash or power cut after this returns keeps it.
   if (const platform::Result<void> synced = platform::sync(fd); !synced) {
     undoAppend(fd, old, offset);
-    file::fail(synced.error(), Step::sync);
+    file::fail(synced.error(), Step::Sync);
   }
   // A newly created file's name is made durable along with its first record.
   if (old.fileSize == 0) file::syncDirectoryOf(file::pathOf(store.directory, store.fileName));
@@ -308,8 +308,8 @@ void clearLeftovers(StatementStore& store) {
   if (!isPlainFileName(store.fileName)) return;
   GuardedFile guarded(store);
   const Descriptor held =
-      file::openLocked(file::pathOf(store.directory, store.fileName), Access::readOrReadOnly,
-                       Missing::absent, file::Lock::shared);
+      file::openLocked(file::pathOf(store.directory, store.fileName), Access::ReadOrReadOnly,
+                       Missing::Absent, file::Lock::Shared);
   if (held.valid()) removeLeftoverTemporary(store);
 }
 

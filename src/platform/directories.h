@@ -25,14 +25,14 @@ Result<bool> isDirectory(const std::string& path);
 // small letters): $XDG_DATA_HOME/program where that is absolute, else
 // ~/.local/share/program (the home directory from $HOME where absolute,
 // else the user's entry); on Windows %APPDATA%\Program, the roaming
-// application data of the user's profile. Refusal::noHome without a home
+// application data of the user's profile. Refusal::NoHome without a home
 // directory (or application data folder). Makes nothing.
 Result<std::string> userDataDirectory(std::string_view program);
 
 // Makes `path` and the directories above it that are missing, each with
 // mode 0700 (on Windows the last alone, with its folder's permissions).
 // Something other than a directory there: ENOTDIR (on Windows,
-// Refusal::notDirectory).
+// Refusal::NotDirectory).
 Result<void> makeDirectories(const std::string& path);
 
 }  // namespace platform

@@ -11,32 +11,32 @@ namespace platform {
 
 // What was being done when the system refused: the same error number means
 // different things to the user at different steps.
-enum class Step { open, lock, read, write, sync };
+enum class Step { Open, Lock, Read, Write, Sync };
 
 // A refusal that no error number says on its own.
 enum class Refusal {
-  none,                  // the error number says it
-  notRegular,            // a link, a directory, a FIFO, a device or a socket under the name
-  keepsChanging,         // the name changed between every look and open
-  heldByAnotherRun,      // a lock's wait ran out; the holder is another run of the program
-  heldByAnotherProgram,  // a lock's wait ran out; the holder is another program
-  notUtf8,               // a name the system cannot be given
-  fifo,                  // a FIFO, where only a regular file or a new one may be
-  device,                // a device, likewise
-  socket,                // a socket, likewise
-  danglingLink,          // a symbolic link to a file that does not exist
-  notLookedAt,           // an open file whose status cannot be had
-  noHome,                // no home directory (or application data folder) for the user
-  notDirectory,          // a directory was wanted and something else is there
+  None,                  // the error number says it
+  NotRegular,            // a link, a directory, a FIFO, a device or a socket under the name
+  KeepsChanging,         // the name changed between every look and open
+  HeldByAnotherRun,      // a lock's wait ran out; the holder is another run of the program
+  HeldByAnotherProgram,  // a lock's wait ran out; the holder is another program
+  NotUtf8,               // a name the system cannot be given
+  Fifo,                  // a FIFO, where only a regular file or a new one may be
+  Device,                // a device, likewise
+  Socket,                // a socket, likewise
+  DanglingLink,          // a symbolic link to a file that does not exist
+  NotLookedAt,           // an open file whose status cannot be had
+  NoHome,                // no home directory (or application data folder) for the user
+  NotDirectory,          // a directory was wanted and something else is there
 };
 
 struct Error {
   int number = 0;  // the errno number (on Windows, the system's code mapped to one)
-  Step step = Step::open;
+  Step step = Step::Open;
   // What was being done, where the step's own words say too little
   // ("creating it"); a string literal, or nothing.
   const char* doing = nullptr;
-  Refusal refusal = Refusal::none;
+  Refusal refusal = Refusal::None;
   // The system's own code where it has one beside the error number
   // (Windows' GetLastError), so that a sharing violation, a lock and a
   // directory stay apart; 0 where there is none.

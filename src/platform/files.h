@@ -66,7 +66,7 @@ std::string pathOf(const std::string& directory, const std::string& name);
 // What lies under a path, looked at without following a symbolic link and
 // without opening what is there: nothing, a regular file, or anything else
 // (a symbolic link, a directory, a FIFO, a device, a socket).
-enum class Kind { none, regular, other };
+enum class Kind { None, Regular, Other };
 Kind kindOf(const std::string& path);
 
 // A file as the system knows it, whatever its names: its device and inode
@@ -99,14 +99,14 @@ std::string temporaryNameOf(const std::string& fileName);
 // Opening and locking
 
 enum class Access {
-  readOrReadOnly,  // read and write, or read only where writing is refused
-  readWrite,
+  ReadOrReadOnly,  // read and write, or read only where writing is refused
+  ReadWrite,
 };
 enum class Missing {
-  create,  // a missing file is created empty, with mode 0600
-  absent,  // a missing file is left missing: the descriptor comes back invalid
+  Create,  // a missing file is created empty, with mode 0600
+  Absent,  // a missing file is left missing: the descriptor comes back invalid
 };
-enum class Lock { shared, exclusive };
+enum class Lock { Shared, Exclusive };
 
 // Opens the regular file at `path`. First a look that opens nothing, so can
 // neither follow a link nor block (lstat), tells what is there; only a
@@ -114,8 +114,8 @@ enum class Lock { shared, exclusive };
 // a controlling terminal and without blocking, and checked to be a regular
 // file and the same one (device and inode), so that nothing swapped in
 // between is ever read or written. Anything but a regular file is refused
-// (Refusal::notRegular); a name that changes between every look and open,
-// Refusal::keepsChanging. On Windows a file another program keeps open
+// (Refusal::NotRegular); a name that changes between every look and open,
+// Refusal::KeepsChanging. On Windows a file another program keeps open
 // unshared is waited for as a lock is, up to `waitSeconds`.
 Result<Descriptor> openRegular(const std::string& path, Access access, Missing missing,
                                int waitSeconds);
@@ -131,7 +131,7 @@ Result<Descriptor> openLocked(const std::string& path, Access access, Missing mi
 
 // Takes the advisory lock `lock`, waiting at most `waitSeconds` for another
 // holder to let go of the file; when the wait is over the Error says who
-// holds it (Refusal::heldByAnotherRun, or heldByAnotherProgram where the
+// holds it (Refusal::HeldByAnotherRun, or heldByAnotherProgram where the
 // system shows that the holder is not this program). A file system without
 // locks is taken as locked.
 Result<void> lock(int fd, Lock lock, int waitSeconds);

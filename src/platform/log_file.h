@@ -17,8 +17,8 @@ struct LogFile {
 
 // Opens `path` for appending; a new file is made with mode 0600. Never
 // truncates what the file holds, and never blocks: a FIFO, a device or a
-// socket is refused without being opened (Refusal::fifo, device, socket),
-// as is a link to nothing (Refusal::danglingLink), an open file whose
+// socket is refused without being opened (Refusal::Fifo, device, socket),
+// as is a link to nothing (Refusal::DanglingLink), an open file whose
 // status cannot be had (notLookedAt) and anything else that is not a
 // regular file (notRegular); any other failure is the system's Error.
 Result<LogFile> openLog(const std::string& path);

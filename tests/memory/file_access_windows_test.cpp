@@ -216,8 +216,8 @@ bool waitForFile(const char* name, std::chrono::seconds limit) {
 TEST(WindowsLockHolder, DISABLED_HoldsTheLockUntilReleased) {
   if (::GetEnvironmentVariableW(kHoldVariable, nullptr, 0) == 0) GTEST_SKIP();
   const platform::Descriptor held =
-      platform::openLocked("SAM", platform::Access::readWrite, platform::Missing::create,
-                           platform::Lock::exclusive, memory::kLockWaitSeconds)
+      platform::openLocked("SAM", platform::Access::ReadWrite, platform::Missing::Create,
+                           platform::Lock::Exclusive, memory::kLockWaitSeconds)
           .take();
   testing_support::writeFileBytes("HELD", "");
   EXPECT_TRUE(waitForFile("RELEASE", std::chrono::seconds(120)));

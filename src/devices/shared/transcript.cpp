@@ -13,17 +13,17 @@ namespace {
 const char* notALog(platform::Refusal refusal) {
   using platform::Refusal;
   switch (refusal) {
-    case Refusal::fifo:
+    case Refusal::Fifo:
       return "a FIFO";
-    case Refusal::device:
+    case Refusal::Device:
       return "a device";
-    case Refusal::socket:
+    case Refusal::Socket:
       return "a socket";
-    case Refusal::danglingLink:
+    case Refusal::DanglingLink:
       return "a link to a file that does not exist";
-    case Refusal::notLookedAt:
+    case Refusal::NotLookedAt:
       return "not to be looked at";
-    case Refusal::notRegular:
+    case Refusal::NotRegular:
       return "not a regular file";
     default:
       return nullptr;

@@ -14,7 +14,7 @@ namespace platform {
 Result<void> listDirectory(const std::string& directory,
                            const std::function<bool(const std::string& name)>& each) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::read};
+  if (listing == nullptr) return Error{errno, Step::Read};
   while (const dirent* entry = ::readdir(listing)) {
     if (!each(entry->d_name)) break;
   }
@@ -24,14 +24,14 @@ Result<void> listDirectory(const std::string& directory,
 
 Result<std::string> currentDirectory() {
   std::string path(4096, '\0');
-  if (::getcwd(path.data(), path.size()) == nullptr) return Error{errno, Step::read};
+  if (::getcwd(path.data(), path.size()) == nullptr) return Error{errno, Step::Read};
   path.resize(path.find('\0'));
   return path;
 }
 
 Result<bool> isDirectory(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return Error{errno, Step::open};
+  if (::stat(path.c_str(), &status) != 0) return Error{errno, Step::Open};
   return S_ISDIR(status.st_mode);
 }
 
@@ -47,7 +47,7 @@ Result<std::string> userDataDirectory(std::string_view program) {
     } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr) {
       home = entry->pw_dir;
     }
-    if (home.empty()) return Error{ENOENT, Step::open, nullptr, Refusal::noHome};
+    if (home.empty()) return Error{ENOENT, Step::Open, nullptr, Refusal::NoHome};
     base = home + "/.local/share";
   }
   return base + "/" + std::string(program);
@@ -57,13 +57,13 @@ Result<void> makeDirectories(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return {};
-    return Error{ENOTDIR, Step::open};
+    return Error{ENOTDIR, Step::Open};
   }
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
     if (Result<void> above = makeDirectories(path.substr(0, slash)); !above) return above;
   }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Error{errno, Step::open};
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Error{errno, Step::Open};
   return {};
 }
 

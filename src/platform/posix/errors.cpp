@@ -8,9 +8,9 @@ namespace platform {
 
 std::string wordsFor(const Error& error) {
   switch (error.refusal) {
-    case Refusal::noHome:
+    case Refusal::NoHome:
       return "no home directory";
-    case Refusal::notDirectory:
+    case Refusal::NotDirectory:
       return "not a directory";
     default:
       return std::strerror(error.number);

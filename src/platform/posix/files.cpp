@@ -40,11 +40,11 @@ Error errorAt(Step step, const char* doing = nullptr) { return Error{errno, step
 
 Result<struct stat> statusOf(int fd) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return errorAt(Step::read);
+  if (::fstat(fd, &status) != 0) return errorAt(Step::Read);
   return status;
 }
 
-int flockOf(Lock lock) { return lock == Lock::exclusive ? LOCK_EX : LOCK_SH; }
+int flockOf(Lock lock) { return lock == Lock::Exclusive ? LOCK_EX : LOCK_SH; }
 
 // Gives the new file `fd` the owner and group of `kept` where this process
 // may: root may give both; another user keeps its own file but may give it
@@ -132,7 +132,7 @@ bool isFileAt(std::string_view where, const struct stat& status) {
 // other holder another program. Where no holder can be seen, it is taken to
 // be another run, the one case the wait is made for.
 Refusal lockHolder(int fd) {
-  const Refusal anotherRun = Refusal::heldByAnotherRun;
+  const Refusal anotherRun = Refusal::HeldByAnotherRun;
   struct stat status {};
   const std::string self = commandName("self");
   if (::fstat(fd, &status) != 0 || self.empty()) return anotherRun;
@@ -158,7 +158,7 @@ Refusal lockHolder(int fd) {
     if (holder == self) return anotherRun;
     if (!holder.empty()) anotherProgram = true;
   }
-  return anotherProgram ? Refusal::heldByAnotherProgram : anotherRun;
+  return anotherProgram ? Refusal::HeldByAnotherProgram : anotherRun;
 }
 
 }  // namespace
@@ -183,9 +183,9 @@ std::string pathOf(const std::string& directory, const std::string& name) {
 Kind kindOf(const std::string& path) {
   struct stat status {};
   if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? Kind::none : Kind::other;
+    return errno == ENOENT ? Kind::None : Kind::Other;
   }
-  return S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
+  return S_ISREG(status.st_mode) ? Kind::Regular : Kind::Other;
 }
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
@@ -213,8 +213,8 @@ Result<Descriptor> openRegularFile(const std::string& path, Access access, Missi
     // link and without anything that could block or act on a device.
     struct stat seen {};
     if (::fstatat(AT_FDCWD, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return errorAt(Step::open, "looking for it");
-      if (missing == Missing::absent) return Descriptor();
+      if (errno != ENOENT) return errorAt(Step::Open, "looking for it");
+      if (missing == Missing::Absent) return Descriptor();
       // What users say here is their own business: nobody else may read it.
       Descriptor created(openRetrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0600));
       if (created.valid()) {
@@ -227,11 +227,11 @@ Result<Descriptor> openRegularFile(const std::string& path, Access access, Missi
         return created;
       }
       if (errno == EEXIST) continue;  // made by another run meanwhile: look again
-      return errorAt(Step::open, "creating it");
+      return errorAt(Step::Open, "creating it");
     }
     // A link, a directory, a FIFO, a device or a socket is no statement
     // file, and is never opened as one.
-    if (!S_ISREG(seen.st_mode)) return Error{0, Step::open, nullptr, Refusal::notRegular};
+    if (!S_ISREG(seen.st_mode)) return Error{0, Step::Open, nullptr, Refusal::NotRegular};
 
     Descriptor fd(openRetrying(name, O_RDWR | flags));
     if (!fd.valid()) {
@@ -239,16 +239,16 @@ Result<Descriptor> openRegularFile(const std::string& path, Access access, Missi
       if (error == ENOENT) continue;  // removed meanwhile: look again
       const bool writeRefused =
           error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
-      if (!writeRefused) return Error{error, Step::open};
+      if (!writeRefused) return Error{error, Step::Open};
       // For counting and reading, a file that may not be written is read;
       // a file that may not even be read (mode 000) is refused for that,
       // whatever was asked for.
       fd = Descriptor(openRetrying(name, O_RDONLY | flags));
       if (!fd.valid()) {
         if (errno == ENOENT) continue;
-        return errorAt(Step::open, "opening for reading");
+        return errorAt(Step::Open, "opening for reading");
       }
-      if (access == Access::readWrite) return Error{error, Step::open};
+      if (access == Access::ReadWrite) return Error{error, Step::Open};
     }
     // What was opened must be what was looked at, and a regular file:
     // anything swapped in between is closed unread and the name looked at
@@ -263,7 +263,7 @@ Result<Descriptor> openRegularFile(const std::string& path, Access access, Missi
   }
   // The name changes faster than it can be opened: something is at work on
   // it that is not this program.
-  return Error{0, Step::open, nullptr, Refusal::keepsChanging};
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
 }  // namespace
@@ -283,9 +283,9 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
       // locked at all, rather than refusing every run.
       return {};
     }
-    if (error != EWOULDBLOCK) return Error{error, Step::lock};
+    if (error != EWOULDBLOCK) return Error{error, Step::Lock};
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Error{error, Step::lock, nullptr, lockHolder(fd)};
+      return Error{error, Step::Lock, nullptr, lockHolder(fd)};
     }
     timespec pause{0, 10'000'000};  // 10 ms between tries
     ::nanosleep(&pause, nullptr);
@@ -313,7 +313,7 @@ Result<Descriptor> openLocked(const std::string& path, Access access, Missing mi
     if (lockedSize != nullptr) *lockedSize = named.st_size;
     return fd;
   }
-  return Error{0, Step::open, nullptr, Refusal::keepsChanging};
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
 // ---------------------------------------------------------------------------
@@ -326,7 +326,7 @@ Result<std::size_t> readAt(int fd, unsigned char* buffer, std::size_t count, std
     ssize_t got = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return errorAt(Step::read);
+      return errorAt(Step::Read);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -343,9 +343,9 @@ Result<void> writeAt(int fd, const unsigned char* bytes, std::size_t count, std:
     ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return errorAt(Step::write);
+      return errorAt(Step::Write);
     }
-    if (put == 0) return Error{ENOSPC, Step::write};
+    if (put == 0) return Error{ENOSPC, Step::Write};
     done += static_cast<std::size_t>(put);
   }
   return {};
@@ -356,7 +356,7 @@ Result<void> writeAll(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errorAt(Step::write);
+      return errorAt(Step::Write);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -368,7 +368,7 @@ Result<void> sync(int fd) {
   do {
     result = ::fsync(fd);
   } while (result < 0 && errno == EINTR);
-  if (result < 0) return errorAt(Step::sync);
+  if (result < 0) return errorAt(Step::Sync);
   return {};
 }
 
@@ -383,7 +383,7 @@ Result<void> truncate(int fd, std::int64_t size) {
   do {
     result = ::ftruncate(fd, static_cast<off_t>(size));
   } while (result < 0 && errno == EINTR);
-  if (result < 0) return errorAt(Step::write);
+  if (result < 0) return errorAt(Step::Write);
   return {};
 }
 
@@ -414,13 +414,13 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes,
                           const Ownership& kept) {
   Descriptor fd(
       openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return errorAt(Step::open);
+  if (!fd.valid()) return errorAt(Step::Open);
   // The owner first: a change of owner clears the set-user and set-group
   // bits that the mode may give back.
   keepOwnership(fd.get(), kept);
   Result<void> written = ::fchmod(fd.get(), static_cast<mode_t>(kept.mode)) == 0
                              ? Result<void>()
-                             : Result<void>(errorAt(Step::write));
+                             : Result<void>(errorAt(Step::Write));
   if (written) {
     written =
         writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
@@ -431,7 +431,7 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes,
 }
 
 Result<void> replace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return errorAt(Step::write);
+  if (::rename(from.c_str(), to.c_str()) != 0) return errorAt(Step::Write);
   return {};
 }
 
@@ -448,12 +448,12 @@ Result<void> renameNoReplace(const std::string& from, const std::string& to) {
     renamed = ::link(from.c_str(), to.c_str());
     if (renamed == 0) ::unlink(from.c_str());
   }
-  if (renamed != 0) return errorAt(Step::write);
+  if (renamed != 0) return errorAt(Step::Write);
   return {};
 }
 
 Result<void> remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return errorAt(Step::write);
+  if (::unlink(path.c_str()) != 0) return errorAt(Step::Write);
   return {};
 }
 

@@ -14,15 +14,15 @@ namespace {
 // socket, or none (a regular file, a directory, which open itself refuses,
 // or no file at all).
 Refusal notALog(mode_t mode) {
-  if (S_ISFIFO(mode)) return Refusal::fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return Refusal::device;
+  if (S_ISFIFO(mode)) return Refusal::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Refusal::Device;
 #ifdef S_ISSOCK
-  if (S_ISSOCK(mode)) return Refusal::socket;
+  if (S_ISSOCK(mode)) return Refusal::Socket;
 #endif
-  return Refusal::none;
+  return Refusal::None;
 }
 
-Error refused(Refusal refusal) { return Error{0, Step::open, nullptr, refusal}; }
+Error refused(Refusal refusal) { return Error{0, Step::Open, nullptr, refusal}; }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ Result<LogFile> openLog(const std::string& path) {
   struct stat seen {};
   bool missing = false;
   if (::stat(path.c_str(), &seen) == 0) {
-    if (const Refusal kind = notALog(seen.st_mode); kind != Refusal::none) return refused(kind);
+    if (const Refusal kind = notALog(seen.st_mode); kind != Refusal::None) return refused(kind);
   } else {
     missing = errno == ENOENT;
   }
@@ -56,18 +56,18 @@ Result<LogFile> openLog(const std::string& path) {
       struct stat link {};
       if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
           ::stat(path.c_str(), &seen) != 0 && errno == ENOENT) {
-        return refused(Refusal::danglingLink);
+        return refused(Refusal::DanglingLink);
       }
       missing = false;
       continue;
     }
-    return Error{errno, Step::open};
+    return Error{errno, Step::Open};
   }
   struct stat opened {};
   Refusal kind =
-      ::fstat(file.fd.get(), &opened) != 0 ? Refusal::notLookedAt : notALog(opened.st_mode);
-  if (kind == Refusal::none && !S_ISREG(opened.st_mode)) kind = Refusal::notRegular;
-  if (kind != Refusal::none) return refused(kind);
+      ::fstat(file.fd.get(), &opened) != 0 ? Refusal::NotLookedAt : notALog(opened.st_mode);
+  if (kind == Refusal::None && !S_ISREG(opened.st_mode)) kind = Refusal::NotRegular;
+  if (kind != Refusal::None) return refused(kind);
   // Writes to a regular file wait again: only O_APPEND stays.
   ::fcntl(file.fd.get(), F_SETFL, O_APPEND);
   file.identity = {static_cast<std::uint64_t>(opened.st_dev),

@@ -11,7 +11,7 @@
 namespace platform {
 
 Result<void> standardOutputOpen() {
-  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return Error{errno, Step::write};
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return Error{errno, Step::Write};
   return {};
 }
 
@@ -19,7 +19,7 @@ Result<void> writeAndCloseStandardOutput(std::string_view text) {
   if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
   // Nothing else goes to standard output; a close interrupted by a signal
   // has closed the descriptor all the same.
-  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::write};
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
   return {};
 }
 
@@ -30,7 +30,7 @@ Result<void> readInput(const std::string* path,
     do {
       fd = ::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Error{errno, Step::open};
+    if (fd < 0) return Error{errno, Step::Open};
   }
   char block[65536];
   int error = 0;
@@ -41,7 +41,7 @@ Result<void> readInput(const std::string* path,
     if (n <= 0 || !take({block, static_cast<std::size_t>(n)})) break;
   }
   if (path != nullptr) ::close(fd);
-  if (error != 0) return Error{error, Step::read};
+  if (error != 0) return Error{error, Step::Read};
   return {};
 }
 

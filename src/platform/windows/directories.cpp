@@ -17,7 +17,7 @@ namespace platform {
 Result<void> listDirectory(const std::string& directory,
                            const std::function<bool(const std::string& name)>& each) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::read};
+  if (listing == nullptr) return Error{errno, Step::Read};
   while (const dirent* entry = ::readdir(listing)) {
     if (!each(entry->d_name)) break;
   }
@@ -28,7 +28,7 @@ Result<void> listDirectory(const std::string& directory,
 Result<std::string> currentDirectory() {
   std::string path(4096, '\0');
   if (::getcwd(path.data(), static_cast<int>(path.size())) == nullptr) {
-    return Error{errno, Step::read};
+    return Error{errno, Step::Read};
   }
   path.resize(path.find('\0'));
   return path;
@@ -36,7 +36,7 @@ Result<std::string> currentDirectory() {
 
 Result<bool> isDirectory(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(windows::wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return windows::errorOf(::GetLastError(), Step::open);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return windows::errorOf(::GetLastError(), Step::Open);
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -48,7 +48,7 @@ Result<std::string> userDataDirectory(std::string_view program) {
       ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &roaming);
   std::wstring base = SUCCEEDED(found) && roaming != nullptr ? roaming : L"";
   ::CoTaskMemFree(roaming);
-  if (base.empty()) return Error{ENOENT, Step::open, nullptr, Refusal::noHome};
+  if (base.empty()) return Error{ENOENT, Step::Open, nullptr, Refusal::NoHome};
   // A folder of the profile's is named in capitals, as the program is.
   std::string folder(program);
   if (!folder.empty() && folder[0] >= 'a' && folder[0] <= 'z') {
@@ -61,11 +61,11 @@ Result<void> makeDirectories(const std::string& path) {
   const std::wstring name = windows::wide(path);
   // A folder made here takes the profile's permissions: the user's alone.
   if (!::CreateDirectoryW(name.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-    return windows::errorOf(::GetLastError(), Step::open);
+    return windows::errorOf(::GetLastError(), Step::Open);
   }
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return Error{ENOTDIR, Step::open, nullptr, Refusal::notDirectory};
+    return Error{ENOTDIR, Step::Open, nullptr, Refusal::NotDirectory};
   }
   return {};
 }

@@ -45,7 +45,7 @@ int errorNumberOf(DWORD code) {
 }
 
 Error errorOf(DWORD code, Step step, const char* doing) {
-  return Error{errorNumberOf(code), step, doing, Refusal::none, code};
+  return Error{errorNumberOf(code), step, doing, Refusal::None, code};
 }
 
 std::wstring wide(const std::string& text) {
@@ -76,9 +76,9 @@ namespace platform {
 // runtime's for an error number alone.
 std::string wordsFor(const Error& error) {
   switch (error.refusal) {
-    case Refusal::noHome:
+    case Refusal::NoHome:
       return "no application data folder (%APPDATA%)";
-    case Refusal::notDirectory:
+    case Refusal::NotDirectory:
       return "not a directory";
     default:
       break;

@@ -110,7 +110,7 @@ Opened lookAt(HANDLE handle) {
 Result<Descriptor> descriptorOf(OwnedHandle& handle, bool writable) {
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle.handle),
                                    (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY);
-  if (fd < 0) return Error{EMFILE, Step::open};
+  if (fd < 0) return Error{EMFILE, Step::Open};
   handle.release();
   return Descriptor(fd);
 }
@@ -129,7 +129,7 @@ bool stillNamed(const std::string& path, const HandleIdentity& identity, long lo
 bool lockWhole(HANDLE handle, Lock lock) {
   OVERLAPPED from{};
   const DWORD flags =
-      LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+      LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   return ::LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &from) != 0;
 }
 
@@ -191,13 +191,13 @@ Kind kindOf(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::none : Kind::other;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::None : Kind::Other;
   }
   if ((attributes &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return Kind::other;
+    return Kind::Other;
   }
-  return Kind::regular;
+  return Kind::Regular;
 }
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
@@ -214,14 +214,14 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 Result<Descriptor> openRegular(const std::string& path, Access access, Missing missing,
                                int waitSeconds) {
   const std::wstring name = wide(path);
-  if (name.empty()) return Error{0, Step::open, nullptr, Refusal::notUtf8};
+  if (name.empty()) return Error{0, Step::Open, nullptr, Refusal::NotUtf8};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   for (int attempt = 0; attempt < kOpenAttempts;) {
     bool writable = true;
     OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
     DWORD code = handle.valid() ? ERROR_SUCCESS : ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) {
-      if (missing == Missing::absent) return Descriptor();
+      if (missing == Missing::Absent) return Descriptor();
       // A new file takes the folder's permissions: %APPDATA% and the
       // user's own folders are the user's alone.
       handle.handle = openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
@@ -230,15 +230,15 @@ Result<Descriptor> openRegular(const std::string& path, Access access, Missing m
         ++attempt;
         continue;
       }
-      if (code != ERROR_SUCCESS) return errorOf(code, Step::open, "creating it");
+      if (code != ERROR_SUCCESS) return errorOf(code, Step::Open, "creating it");
     } else if (code == ERROR_ACCESS_DENIED) {
       // A directory refuses to be opened as a file; a link or a junction is
       // opened itself and refused below.
       const DWORD attributes = ::GetFileAttributesW(name.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Error{0, Step::open, nullptr, Refusal::notRegular, code};
+        return Error{0, Step::Open, nullptr, Refusal::NotRegular, code};
       }
-      if (access == Access::readOrReadOnly) {
+      if (access == Access::ReadOrReadOnly) {
         // For counting and reading, a file that may not be written is read.
         writable = false;
         handle.handle = openName(name, GENERIC_READ, OPEN_EXISTING);
@@ -252,20 +252,20 @@ Result<Descriptor> openRegular(const std::string& path, Access access, Missing m
       continue;
     }
     if (code == ERROR_SHARING_VIOLATION) {
-      Error held = errorOf(code, Step::open);
-      held.refusal = Refusal::heldByAnotherProgram;
+      Error held = errorOf(code, Step::Open);
+      held.refusal = Refusal::HeldByAnotherProgram;
       return held;
     }
-    if (code != ERROR_SUCCESS) return errorOf(code, Step::open);
+    if (code != ERROR_SUCCESS) return errorOf(code, Step::Open);
     // A link, a junction, a directory or a device is no statement file, and
     // is never read or written as one.
     const Opened opened = lookAt(handle.handle);
-    if (!opened.regular) return Error{0, Step::open, nullptr, Refusal::notRegular};
+    if (!opened.regular) return Error{0, Step::Open, nullptr, Refusal::NotRegular};
     return descriptorOf(handle, writable);
   }
   // The name changes faster than it can be opened: something is at work on
   // it that is not this program.
-  return Error{0, Step::open, nullptr, Refusal::keepsChanging};
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
 Result<void> lock(int fd, Lock lock, int waitSeconds) {
@@ -280,10 +280,10 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
       return {};
     }
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-      return errorOf(code, Step::lock);
+      return errorOf(code, Step::Lock);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Error{EWOULDBLOCK, Step::lock, nullptr, Refusal::heldByAnotherRun, code};
+      return Error{EWOULDBLOCK, Step::Lock, nullptr, Refusal::HeldByAnotherRun, code};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -307,7 +307,7 @@ Result<Descriptor> openLocked(const std::string& path, Access access, Missing mi
     if (lockedSize != nullptr) *lockedSize = size;
     return fd;
   }
-  return Error{0, Step::open, nullptr, Refusal::keepsChanging};
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
 // ---------------------------------------------------------------------------
@@ -324,7 +324,7 @@ Result<std::size_t> readAt(int fd, unsigned char* buffer, std::size_t count, std
     if (!::ReadFile(handle, buffer + done, want, &got, &where)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
-      return errorOf(code, Step::read);
+      return errorOf(code, Step::Read);
     }
     if (got == 0) break;
     done += got;
@@ -342,8 +342,8 @@ Result<void> writeAt(int fd, const unsigned char* bytes, std::size_t count, std:
     OVERLAPPED where = at(offset, done);
     const DWORD want = static_cast<DWORD>(std::min(count - done, kMostPerCall));
     DWORD put = 0;
-    if (!::WriteFile(handle, bytes + done, want, &put, &where)) return lastError(Step::write);
-    if (put == 0) return Error{ENOSPC, Step::write};
+    if (!::WriteFile(handle, bytes + done, want, &put, &where)) return lastError(Step::Write);
+    if (put == 0) return Error{ENOSPC, Step::Write};
     done += put;
   }
   return {};
@@ -357,7 +357,7 @@ Result<void> writeAll(int fd, std::string_view bytes) {
     const int n = ::_write(fd, bytes.data(), most);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error{errno, Step::write};
+      return Error{errno, Step::Write};
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -365,13 +365,13 @@ Result<void> writeAll(int fd, std::string_view bytes) {
 }
 
 Result<void> sync(int fd) {
-  if (!::FlushFileBuffers(handleOf(fd))) return lastError(Step::sync);
+  if (!::FlushFileBuffers(handleOf(fd))) return lastError(Step::Sync);
   return {};
 }
 
 Result<std::int64_t> sizeOf(int fd) {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handleOf(fd), &size)) return lastError(Step::read);
+  if (!::GetFileSizeEx(handleOf(fd), &size)) return lastError(Step::Read);
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
@@ -379,7 +379,7 @@ Result<void> truncate(int fd, std::int64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
   if (!::SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end)) {
-    return lastError(Step::write);
+    return lastError(Step::Write);
   }
   return {};
 }
@@ -406,7 +406,7 @@ bool systemTakesName(std::string_view name) {
 Result<void> writeNewFile(const std::string& path, const std::string& bytes, const Ownership&) {
   const std::wstring name = wide(path);
   OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
-  if (!handle.valid()) return lastError(Step::open);
+  if (!handle.valid()) return lastError(Step::Open);
   Result<Descriptor> opened = descriptorOf(handle, true);
   if (!opened) return opened.error();
   Descriptor fd = opened.take();
@@ -429,7 +429,7 @@ Result<void> replace(const std::string& from, const std::string& to) {
   }
   const DWORD code = ::GetLastError();
   if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
-    return errorOf(code, Step::write);
+    return errorOf(code, Step::Write);
   }
   // The old file is open (this run holds its lock): an open file can be
   // renamed, though not replaced. The name aside is longer than any typed
@@ -437,10 +437,10 @@ Result<void> replace(const std::string& from, const std::string& to) {
   const std::wstring aside = wide(to + ".brintle-old");
   ::DeleteFileW(aside.c_str());
   if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastError(Step::write);
+    return lastError(Step::Write);
   }
   if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const Error error = lastError(Step::write);
+    const Error error = lastError(Step::Write);
     // The old file back under its name: nothing is lost.
     ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     return error;
@@ -452,13 +452,13 @@ Result<void> replace(const std::string& from, const std::string& to) {
 
 Result<void> renameNoReplace(const std::string& from, const std::string& to) {
   if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastError(Step::write);
+    return lastError(Step::Write);
   }
   return {};
 }
 
 Result<void> remove(const std::string& path) {
-  if (!::DeleteFileW(wide(path).c_str())) return lastError(Step::write);
+  if (!::DeleteFileW(wide(path).c_str())) return lastError(Step::Write);
   return {};
 }
 

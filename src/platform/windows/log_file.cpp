@@ -15,12 +15,12 @@ namespace {
 
 // What lies under a path that is no place for a log: a device, or none.
 Refusal notALog(unsigned mode) {
-  if (S_ISFIFO(mode)) return Refusal::fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return Refusal::device;
-  return Refusal::none;
+  if (S_ISFIFO(mode)) return Refusal::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Refusal::Device;
+  return Refusal::None;
 }
 
-Error refused(Refusal refusal) { return Error{0, Step::open, nullptr, refusal}; }
+Error refused(Refusal refusal) { return Error{0, Step::Open, nullptr, refusal}; }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ Result<LogFile> openLog(const std::string& path) {
   struct stat seen {};
   bool missing = false;
   if (::stat(path.c_str(), &seen) == 0) {
-    if (const Refusal kind = notALog(seen.st_mode); kind != Refusal::none) return refused(kind);
+    if (const Refusal kind = notALog(seen.st_mode); kind != Refusal::None) return refused(kind);
   } else {
     missing = errno == ENOENT;
   }
@@ -47,13 +47,13 @@ Result<LogFile> openLog(const std::string& path) {
       missing = false;
       continue;
     }
-    return Error{errno, Step::open};
+    return Error{errno, Step::Open};
   }
   struct stat opened {};
   Refusal kind =
-      ::fstat(file.fd.get(), &opened) != 0 ? Refusal::notLookedAt : notALog(opened.st_mode);
-  if (kind == Refusal::none && !S_ISREG(opened.st_mode)) kind = Refusal::notRegular;
-  if (kind != Refusal::none) return refused(kind);
+      ::fstat(file.fd.get(), &opened) != 0 ? Refusal::NotLookedAt : notALog(opened.st_mode);
+  if (kind == Refusal::None && !S_ISREG(opened.st_mode)) kind = Refusal::NotRegular;
+  if (kind != Refusal::None) return refused(kind);
   // The C runtime knows no file index: Windows itself gives it.
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd.get())),

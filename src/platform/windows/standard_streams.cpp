@@ -14,12 +14,12 @@ namespace platform {
 
 Result<void> standardOutputOpen() {
   if (::_get_osfhandle(STDOUT_FILENO) >= 0) return {};
-  return Error{EBADF, Step::write};
+  return Error{EBADF, Step::Write};
 }
 
 Result<void> writeAndCloseStandardOutput(std::string_view text) {
   if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
-  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::write};
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
   return {};
 }
 
@@ -31,7 +31,7 @@ Result<void> readInput(const std::string* path,
     do {
       fd = ::open(path->c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Error{errno, Step::open};
+    if (fd < 0) return Error{errno, Step::Open};
   }
   char block[65536];
   int error = 0;
@@ -42,7 +42,7 @@ Result<void> readInput(const std::string* path,
     if (n <= 0 || !take({block, static_cast<std::size_t>(n)})) break;
   }
   if (path != nullptr) ::close(fd);
-  if (error != 0) return Error{error, Step::read};
+  if (error != 0) return Error{error, Step::Read};
   return {};
 }
 
