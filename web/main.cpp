@@ -2,8 +2,6 @@
 // arguments, the web device, speaker and file guard are made, and the run
 // goes as it goes on the desktop, its transcript kept as --log keeps it.
 // The page learns how it ended.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <exception>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "devices/web/web.h"
 #include "files.h"
 #include "memory/statement_store.h"
+#include "platform/directories.h"
 
 namespace {
 
@@ -51,8 +50,10 @@ int main(int argc, char** argv) {
   chat::RunOutcome outcome;
   try {
     chat::RunOptions options = readOptions(argc, argv);
-    ::mkdir(kFilesDirectory, 0700);
-    if (::chdir(kFilesDirectory) != 0) throw std::runtime_error("no directory for the files");
+    if (!platform::makeDirectories(kFilesDirectory) ||
+        !platform::changeDirectory(kFilesDirectory)) {
+      throw std::runtime_error("no directory for the files");
+    }
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
     std::unique_ptr<memory::FileGuard> files = web::openWebFiles();

@@ -17,6 +17,9 @@ Result<void> listDirectory(const std::string& directory,
 // The current directory.
 Result<std::string> currentDirectory();
 
+// Makes `path` the current directory.
+Result<void> changeDirectory(const std::string& path);
+
 // Whether `path` is a directory, following a link; an Error when nothing
 // can be looked at there.
 Result<bool> isDirectory(const std::string& path);

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The platform rule, checked over src/.
+"""The platform rule, checked over src/ and the browser's entry (web/).
 
 Outside src/platform/ and src/devices/, an #include <...> names a header of
-the C++ standard library (or one vendored under third_party/), and no file
-asks which system it is on (_WIN32). src/platform/ includes nothing of the
-program: its own "platform/..." headers alone. Every other include fails with
-its file and line.
+the C++ standard library (or one vendored under third_party/; in web/, the
+browser host's own <emscripten/...>), and no file asks which system it is on
+(_WIN32). src/platform/ includes nothing of the program: its own
+"platform/..." headers alone. Every other include fails with its file and
+line. The tests, benchmarks and fuzz targets drive the system themselves
+(processes, terminals, mounts) and are no layer of the program.
 
 usage: layers_test.py SOURCE_ROOT
 """
@@ -32,22 +34,30 @@ LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 ASKS_THE_SYSTEM = re.compile(r'\b_WIN32\b')
 
 
+def sources(root):
+    for path in sorted((root / "src").rglob("*")):
+        yield path, path.relative_to(root / "src").parts[0]
+    for path in sorted((root / "web").glob("*")):
+        yield path, "web"
+
+
 def problems(root):
-    src = root / "src"
-    for path in sorted(src.rglob("*")):
+    for path, part in sources(root):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
-        part = path.relative_to(src).parts[0]
         shown = path.relative_to(root)
         in_platform = part == "platform"
         above = part not in ("platform", "devices")
+        host = "emscripten/" if part == "web" else None
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             where = f"{shown}:{number}"
             if above:
                 system = SYSTEM_INCLUDE.match(line)
                 if system:
                     header = system.group(1)
-                    if header not in STANDARD and not header.startswith("third_party/"):
+                    vendored = header.startswith("third_party/")
+                    if header not in STANDARD and not vendored and not (
+                            host and header.startswith(host)):
                         yield f"{where}: <{header}> is no C++ standard header (system headers " \
                               "belong in src/platform/)"
                 if ASKS_THE_SYSTEM.search(line):

@@ -29,6 +29,11 @@ Result<std::string> currentDirectory() {
   return path;
 }
 
+Result<void> changeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) return Error{errno, Step::Open};
+  return {};
+}
+
 Result<bool> isDirectory(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return Error{errno, Step::Open};

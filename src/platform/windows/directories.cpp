@@ -34,6 +34,13 @@ Result<std::string> currentDirectory() {
   return path;
 }
 
+Result<void> changeDirectory(const std::string& path) {
+  if (!::SetCurrentDirectoryW(windows::wide(path).c_str())) {
+    return windows::errorOf(::GetLastError(), Step::Open);
+  }
+  return {};
+}
+
 Result<bool> isDirectory(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(windows::wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return windows::errorOf(::GetLastError(), Step::Open);
