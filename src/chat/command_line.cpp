@@ -34,7 +34,8 @@ constexpr std::string_view kHelp =
     "                 default without a display)\n"
 #endif
     "  --plain        plain lines on standard input and output, for pipes and\n"
-    "                 screen readers (the default when either is not a terminal);\n"
+    "                 screen readers (the default when either is not a terminal,\n"
+    "                 or TERM is unset, empty or dumb);\n"
     "                 every printed line is one output line, however long\n"
     "  --fast         no pauses and no time for tones, with nothing else\n"
     "                 changed: for scripts, tests and replays\n"

@@ -41,7 +41,7 @@ const Environment kNoDisplay = {
 // The program on a pseudo-terminal of 80 x 25 as its controlling terminal,
 // with standard input, output and error all on it.
 std::unique_ptr<testing_support::ChildProcess> onTerminal(const std::vector<std::string>& args,
-                                                           const Environment& environment) {
+                                                          const Environment& environment) {
   testing_support::ChildOptions options;
   options.arguments = args;
   options.environment = environment;
@@ -105,6 +105,45 @@ TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
               std::string::npos)
         << logName << ": " << logged;
     EXPECT_NE(logged.find("HELLO BOB"), std::string::npos) << "the log is text: " << logged;
+  }
+}
+
+// A terminal that takes no escape sequences (an editor's shell buffer, a
+// TERM lost on the way): plain lines by default, and --terminal refused with
+// the reason rather than a screen full of escapes.
+TEST(FrontEndChoice, DumbTerminalGetsPlainLinesAndRefusesTheTerminal) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> term;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", "dumb", "TERM is dumb"},
+      {"TERM empty", "", "TERM is empty"},
+      {"TERM unset", std::nullopt, "TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    Environment environment = kNoDisplay;
+    environment["TERM"] = c.term;
+    {
+      testing_support::TempDir dir;
+      auto program = onTerminal({"--fast"}, environment);
+      ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << c.label << "\n" << program->output();
+      program->send("n\r2\rsam\rBYE.\r");
+      ASSERT_TRUE(program->waitForText("Quit", 20)) << c.label << "\n" << program->output();
+      program->send("q\r");  // a line: plain lines are read a line at a time
+      EXPECT_EQ(program->wait(20), 0) << c.label;
+      EXPECT_EQ(program->output().find('\x1b'), std::string::npos)
+          << c.label << ": no escape sequence at all\n"
+          << program->output();
+    }
+    testing_support::TempDir dir;
+    auto program = onTerminal({"--terminal"}, environment);
+    EXPECT_EQ(program->wait(20), 1) << c.label;
+    const std::string expected = std::string("brintle: ") + c.reason +
+                                 ": this terminal would show the screen's escape sequences as "
+                                 "text; use --plain, or set TERM to the terminal's type\r\n";
+    EXPECT_EQ(program->output(), expected) << c.label;
   }
 }
 

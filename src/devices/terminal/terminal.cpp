@@ -631,6 +631,8 @@ bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
 bool terminalFrontEndBuilt() { return true; }
 
+std::string terminalUnfit() { return terminal::unfitTerminal(std::getenv("TERM")); }
+
 std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
                                               std::optional<terminal::Graphics> graphics) {
   return terminal::openTerminalOn(
