@@ -321,4 +321,63 @@ TEST(LinuxConsole, PaletteLoadedSixteenColoursUsedAndAllPutBackOnEveryWayOut) {
   }
 }
 
+// ============================================================================
+// Suspending
+// ============================================================================
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Each stop leaves the terminal and each return takes it over once: the
+// user's title pushed once and popped once, the alternate screen entered
+// once and left once, in turn, however many times the run is stopped. A
+// SIGCONT with no stop of ours before it (a SIGSTOP from outside) draws the
+// screen again without entering anything twice.
+TEST(Suspending, EveryResumeEntersOnceAndTheEndLeavesTheTerminalAsItWas) {
+  testing_support::TempDir dir;
+  auto program = onTerminal({"--terminal", "--fast"}, kTerminalRun);
+  ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << program->output();
+  constexpr char kPush[] = "\x1b[22;0t";
+  constexpr char kPop[] = "\x1b[23;0t";
+  constexpr char kEnter[] = "\x1b[?1049h";
+  constexpr char kLeave[] = "\x1b[?1049l";
+  for (int round = 1; round <= 3; ++round) {
+    std::size_t from = program->output().size();
+    if (round < 3) {
+      program->send("\x1a");  // Ctrl+Z
+      ASSERT_TRUE(program->waitForText(kLeave, 20, from)) << "round " << round << ": left";
+    } else {
+      kill(program->pid(), SIGSTOP);
+    }
+    kill(program->pid(), SIGCONT);
+    ASSERT_TRUE(program->waitForText(kFirstQuestion, 20, from))
+        << "round " << round << ": drawn again";
+  }
+  program->send("\x03");
+  program->wait(20);
+  const std::string out = program->output();
+  EXPECT_EQ(countOf(out, kPush), 3u) << "pushed at the start and after each of the two stops";
+  EXPECT_EQ(countOf(out, kPop), 3u);
+  EXPECT_EQ(countOf(out, kEnter), 3u);
+  EXPECT_EQ(countOf(out, kLeave), 3u);
+  // In turn: never two pushes (or enters) without a pop (or leave) between.
+  int pushed = 0;
+  int entered = 0;
+  for (std::size_t at = out.find('\x1b'); at != std::string::npos; at = out.find('\x1b', at + 1)) {
+    if (out.compare(at, std::strlen(kPush), kPush) == 0) ++pushed;
+    if (out.compare(at, std::strlen(kPop), kPop) == 0) --pushed;
+    if (out.compare(at, std::strlen(kEnter), kEnter) == 0) ++entered;
+    if (out.compare(at, std::strlen(kLeave), kLeave) == 0) --entered;
+    ASSERT_TRUE(pushed == 0 || pushed == 1) << "title stack depth " << pushed << " at " << at;
+    ASSERT_TRUE(entered == 0 || entered == 1) << "alternate screen " << entered << " at " << at;
+  }
+  EXPECT_EQ(pushed, 0);
+  EXPECT_EQ(entered, 0);
+}
+
 }  // namespace

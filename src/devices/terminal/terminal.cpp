@@ -76,6 +76,11 @@ static_assert(std::string_view(kConsoleOffSequence).starts_with(kConsolePaletteR
 constexpr char kEnterSequence[] =
     "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[?2004h";
 
+// What the enter sequence sets that a stop may have changed, without what it
+// pushes or saves (the title, the alternate screen's cursor): for a terminal
+// that a stop did not make us leave.
+constexpr char kRetakeSequence[] = "\x1b[?7l\x1b[?25l\x1b[0m\x1b[?2004h";
+
 // Signals that the device handles in its wait, through the self-pipe.
 constexpr int kWakeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -224,6 +229,18 @@ class TerminalDevice final : public console::Device {
     termios raw = rawModeOf(saved_);
     if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
     writeAll(kEnterSequence);
+    showTitle();
+    shown_.valid = false;
+    return true;
+  }
+
+  // The modes again, on a terminal that still shows the alternate screen
+  // with our title pushed: raw mode, no autowrap, no cursor, bracketed
+  // paste, our title; the screen is drawn again whole.
+  bool retakeTerminal() {
+    termios raw = rawModeOf(saved_);
+    if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
+    writeAll(kRetakeSequence);
     showTitle();
     shown_.valid = false;
     return true;
@@ -391,9 +408,13 @@ class TerminalDevice final : public console::Device {
             }
             break;
           case SIGCONT:
-            // Back from a stop that was not ours (SIGSTOP): the shell may
-            // have changed the modes.
-            if (!enterTerminal()) quit_ = InputEvent::quit(1);
+            // Back from a stop: after our own (Ctrl+Z) suspend() has taken
+            // the terminal over again already; after one that was not ours
+            // (SIGSTOP) the terminal never left the alternate screen, but the
+            // shell may have changed the modes and written over the screen.
+            // Either way the modes are set and the screen drawn again, and
+            // nothing is entered or pushed a second time.
+            if (!retakeTerminal()) quit_ = InputEvent::quit(1);
             querySize();
             sizeShown_ = false;
             break;
