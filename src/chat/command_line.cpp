@@ -30,7 +30,7 @@ constexpr std::string_view kHelp =
     // tested here): the option says so and ends with status 2.
     "  --terminal     not in this build: the window, or --plain in a console\n"
 #else
-    "  --terminal     draw the screen in this terminal, 80 x 25 at least (the\n"
+    "  --terminal     draw the screen in this terminal, 80 x 24 at least (the\n"
     "                 default without a display)\n"
 #endif
     "  --plain        plain lines on standard input and output, for pipes and\n"

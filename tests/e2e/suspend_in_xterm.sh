@@ -62,7 +62,7 @@ printf '\033[i'
 sleep 60
 EOF
 cd "$dir"
-xterm -geometry 80x25+0+0 -xrm 'XTerm*allowWindowOps: true' \
+xterm -geometry 80x24+0+0 -xrm 'XTerm*allowWindowOps: true' \
   -xrm "XTerm*printerCommand: cat > '$dir/screen.txt'" -xrm 'XTerm*printAttributes: 0' \
   -e bash --norc --noprofile "$dir/inner.sh" &
 pids="$pids $!"

@@ -384,7 +384,7 @@ class TerminalDevice final : public console::Device {
     }
   }
 
-  bool sizeFits() const { return columns_ >= console::kTextColumns && rows_ >= console::kTextRows; }
+  bool sizeFits() const { return columns_ >= console::kTextColumns && rows_ >= kFewestRows; }
 
   // ---- Signals ---------------------------------------------------------------
 
@@ -542,8 +542,9 @@ class TerminalDevice final : public console::Device {
       pictureShown_.reset();
     }
     std::uint64_t clears = shown_.clears;
+    const RowLayout layout = rowLayoutFor(screen, rows_);
     renderFrame(screen, mode_, shown_, frame_,
-                graphics_ == Graphics::Cells ? LineStyle::Cells : LineStyle::Halves);
+                graphics_ == Graphics::Cells ? LineStyle::Cells : LineStyle::Halves, layout);
     if (shown_.clears != clears && pictureShown_) {
       // A cleared terminal holds no sixel image; kitty images outlive it.
       if (graphics_ == Graphics::Kitty) frame_ += kKittyDeleteAll;
@@ -557,8 +558,8 @@ class TerminalDevice final : public console::Device {
     }
     if (picture) {
       if (!pictureShown_) pictureShown_ = std::make_unique<PictureShown>();
-      PicturePlacement placement{graphics_, answers_.cellWidth, answers_.cellHeight,
-                                 shown_.originRow, shown_.originColumn};
+      PicturePlacement placement{graphics_,        answers_.cellWidth,  answers_.cellHeight,
+                                 shown_.originRow, shown_.originColumn, layout.areaRows};
       picturePending_ =
           !appendPictureUpdate(screen, placement, *pictureShown_, pacer_.budget(), frame_);
     }
