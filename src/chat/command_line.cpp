@@ -86,6 +86,7 @@ constexpr std::string_view kHelp =
     "                 the damaged file as NAME.damaged\n"
     "                                      brintle --repair sam\n"
     "\n"
+    "F1 shows every key over the screen, in the window and the terminal.\n"
     "F8 mutes and unmutes all sound in the window and the terminal. Ctrl+V and\n"
     "Shift+Insert paste the clipboard into the window, the middle button the\n"
     "selection; in the terminal, paste as it pastes.\n"
