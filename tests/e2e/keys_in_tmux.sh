@@ -110,6 +110,8 @@ tmux -L "$socket" send-keys -t 0 -l 'ze'
 before=$(settled)
 tmux -L "$socket" send-keys -t 0 F1
 expect 'Press any key to go back' "F1 on the conversation screen"
+# At 80 x 24 the list leaves a blank row out, not the line being typed.
+text | grep -q 'YOUR NAME. <8 DIGITS? ze' || fail "the list hides the line being typed"
 tmux -L "$socket" send-keys -t 0 Enter
 for _ in $(seq 100); do
   [ "$(screen)" = "$before" ] && break

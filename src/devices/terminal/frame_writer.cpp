@@ -217,17 +217,36 @@ bool needsFrame(const console::Screen& screen, const Shown& shown) {
 RowLayout rowLayoutFor(const console::Screen& screen, int terminalRows) {
   RowLayout layout;
   if (terminalRows >= console::kTextRows) return layout;
-  const int lost = console::kTextRows - std::max(terminalRows, kFewestRows);
-  layout.rows = console::kTextRows - lost;
-  if (areaHoldsText(screen)) return layout;  // rows 1..rows one to one
-  // The area's rows fewer; each shows the text row under its centre. The
-  // rows below it move up by as many.
-  layout.areaRows = RowLayout::kAreaRows - lost;
-  for (int g = 0; g < layout.rows; ++g) {
-    int row = g < layout.areaRows ? (2 * g + 1) * RowLayout::kAreaRows / (2 * layout.areaRows) + 1
-                                  : g + lost + 1;
-    layout.source[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(row);
+  layout.rows = kFewestRows;
+  constexpr int kArea = RowLayout::kAreaRows;
+  if (!areaHoldsText(screen)) {
+    // The area in a row less, each row showing the text row under its
+    // centre; the text window below moves up a row.
+    layout.areaRows = kArea - 1;
+    for (int g = 0; g < layout.rows; ++g) {
+      int row = g < layout.areaRows ? (2 * g + 1) * kArea / (2 * layout.areaRows) + 1 : g + 2;
+      layout.source[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(row);
+    }
+    return layout;
   }
+  // Text in the area: the row left out is the last one, unless it holds text
+  // too (the key list over the conversation); then it is the area's row
+  // without text nearest to the one its centres leave out, the middle.
+  int left = console::kTextRows;
+  if (rowHoldsText(screen, left)) {
+    for (int distance = 0; distance < kArea; ++distance) {
+      for (int row : {(kArea + 1) / 2 - distance, (kArea + 1) / 2 + distance}) {
+        if (left == console::kTextRows && row >= 1 && row <= kArea && !rowHoldsText(screen, row)) {
+          left = row;
+        }
+      }
+    }
+  }
+  for (int g = 0; g < layout.rows; ++g) {
+    layout.source[static_cast<std::size_t>(g)] =
+        static_cast<std::uint8_t>(g + 1 < left ? g + 1 : g + 2);
+  }
+  if (left <= kArea) layout.areaRows = kArea - 1;
   return layout;
 }
 

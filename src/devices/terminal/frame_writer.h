@@ -97,7 +97,10 @@ struct RowLayout {
 // less, each terminal row showing the text row under its centre, as images
 // and half cells scale; on every other screen (whose text lies in rows
 // 1..24: the start questions, the instruction pages, the closing screen)
-// rows 1..24 one to one.
+// rows 1..24 one to one. Where rows 1..18 and row 25 both hold text (the key
+// list over the conversation), the area's row without text nearest its
+// middle is left out instead; only a screen with text in every row loses
+// one, its last.
 RowLayout rowLayoutFor(const console::Screen& screen, int terminalRows);
 
 // What the terminal shows now, as far as the device put it there.

@@ -193,12 +193,17 @@ void appendKitty(const Picture& picture, const Colours& colours, std::uint32_t i
 // Keeping the images up to date
 // ============================================================================
 
+bool rowHoldsText(const console::Screen& screen, int row) {
+  for (int column = 1; column <= console::kTextColumns; ++column) {
+    const console::Cell& cell = screen.cell(row, column);
+    if (cell.printed && cell.ch != 0 && cell.ch != ' ' && cell.ch != 0xFF) return true;
+  }
+  return false;
+}
+
 bool areaHoldsText(const console::Screen& screen) {
   for (int row = 1; row <= kPictureRows; ++row) {
-    for (int column = 1; column <= console::kTextColumns; ++column) {
-      const console::Cell& cell = screen.cell(row, column);
-      if (cell.printed && cell.ch != 0 && cell.ch != ' ' && cell.ch != 0xFF) return true;
-    }
+    if (rowHoldsText(screen, row)) return true;
   }
   return false;
 }

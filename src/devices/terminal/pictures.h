@@ -72,6 +72,8 @@ void appendKitty(const Picture& picture, const Colours& colours, std::uint32_t i
 // Whether a printed character shows in the animation area (text rows 1..18):
 // the area is then text, as on the instruction pages, and no image covers it.
 bool areaHoldsText(const console::Screen& screen);
+// Whether a printed character shows in text row `row` (1-based).
+bool rowHoldsText(const console::Screen& screen, int row);
 
 // What the images on the terminal show, cell column by cell column.
 struct PictureShown {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_help.h"
 #include "support/screen_cells.h"
 #include "support/sgr.h"
 #include "support/test_device.h"
@@ -376,46 +377,46 @@ class TextTerminal {
   int column_ = 1;
 };
 
-// Every screen the program shows, at 80 x 24 and at 80 x 25: every row that
-// holds text at 25 holds the same text at 24, on the same row, or one row up
-// on the conversation screen, whose seven rows are the terminal's last; no
-// other row holds text, and nothing is written below row 24. The thinking
-// lines above the conversation keep their columns.
+// Every screen the program shows, at 80 x 24 and at 80 x 25: the one row
+// that a terminal one row short leaves out holds no text, and every other row
+// shows the same text, on the same row above the one left out and one row up
+// below it; nothing is written below row 24. On the conversation screen the
+// row left out is the area's middle one, so that its seven rows are the
+// terminal's last, and the thinking lines above them keep their columns.
 TEST(TerminalLayout, EveryTextRowOfEveryScreenShowsInTwentyFourRows) {
   struct Case {
     const char* label;
     std::function<void(console::Console&)> draw;
-    int shift;  // how many rows up the text moves
+    int leftOut;           // the row a terminal of 24 rows does not show
+    bool keyList = false;  // the key list over the screen, as F1 shows it
   };
   auto lines = [](console::Console& console, int count, const char* what) {
     for (int i = 1; i <= count; ++i) console.printLine(what + std::to_string(i));
   };
+  auto conversation = [&](console::Console& console) {
+    for (int x = 0; x < console::kScreenWidth; x += 7) console.drawLine(x, 0, x, 250, 1 + x % 15);
+    console.setTextWindow(19, 25);
+    lines(console, 9, "DIALOGUE LINE ");
+    console.printText("? ");
+  };
   const Case cases[] = {
       {"the first question",
        [](console::Console& console) { console.printText("Would you like instructions (Y/N)? "); },
-       0},
+       25},
       {"an instruction page: rows 1..24",
        [&](console::Console& console) {
          lines(console, 23, "PAGE LINE ");
          console.printText("     Press enter to continue? ");
        },
-       0},
+       25},
       {"the closing screen: rows 1..23, its window 1..25",
        [&](console::Console& console) {
          console.setTextWindow(1, 25);
          lines(console, 22, "NOTICE LINE ");
          console.printText("           Tap Q to Quit >>>");
        },
-       0},
-      {"the conversation: lines above, seven rows of text",
-       [&](console::Console& console) {
-         for (int x = 0; x < console::kScreenWidth; x += 7)
-           console.drawLine(x, 0, x, 250, 1 + x % 15);
-         console.setTextWindow(19, 25);
-         lines(console, 9, "DIALOGUE LINE ");
-         console.printText("? ");
-       },
-       1},
+       25},
+      {"the conversation: lines above, seven rows of text", conversation, 9},
       {"the conversation, its rows still partly blank",
        [&](console::Console& console) {
          console.drawLine(300, 0, 300, 250, 4);
@@ -424,7 +425,10 @@ TEST(TerminalLayout, EveryTextRowOfEveryScreenShowsInTwentyFourRows) {
          console.printLine("");
          console.printLine("HELLO.");
        },
-       1},
+       9},
+      {"the key list over the conversation", conversation, 3, true},
+      {"the key list over a page", [&](console::Console& console) { lines(console, 23, "L "); }, 25,
+       true},
   };
   for (const Case& c : cases) {
     testing_support::TestDevice device;
@@ -433,7 +437,15 @@ TEST(TerminalLayout, EveryTextRowOfEveryScreenShowsInTwentyFourRows) {
     console.setGraphicsScreen();
     console.setColor(6);
     c.draw(console);
-    const console::Screen& screen = console.screen();
+    console::Screen screen = console.screen();
+    if (c.keyList) {
+      // Its rows, as the console paints them.
+      for (int r = console::keyhelp::kTop;
+           r <= console::keyhelp::kTop + static_cast<int>(console::keyhelp::kLines.size()) + 1;
+           ++r) {
+        print(screen, r, 11, "| KEY LIST |", 7);
+      }
+    }
     TextTerminal full(25);
     TextTerminal short24(24);
     term::Shown shownFull;
@@ -449,18 +461,12 @@ TEST(TerminalLayout, EveryTextRowOfEveryScreenShowsInTwentyFourRows) {
     short24.apply(out);
     EXPECT_FALSE(short24.outside) << c.label << ": written below row 24";
     EXPECT_FALSE(term::needsFrame(screen, shown24)) << c.label << ": no frame owed after one";
-    int textRows = 0;
+    EXPECT_EQ(full.text(c.leftOut), "") << c.label << ": the row left out holds text";
     for (int r = 1; r <= 25; ++r) {
-      if (full.text(r).empty()) continue;
-      ++textRows;
-      ASSERT_GE(r - c.shift, 1) << c.label;
-      EXPECT_EQ(short24.text(r - c.shift), full.text(r)) << c.label << ": row " << r;
+      if (r == c.leftOut) continue;
+      EXPECT_EQ(short24.text(r < c.leftOut ? r : r - 1), full.text(r)) << c.label << ": row " << r;
     }
-    EXPECT_GT(textRows, 0) << c.label;
-    int rowsWithText24 = 0;
-    for (int r = 1; r <= 24; ++r) rowsWithText24 += short24.text(r).empty() ? 0 : 1;
-    EXPECT_EQ(rowsWithText24, textRows) << c.label << ": no other row holds text";
-    if (c.shift == 1) {
+    if (c.leftOut == 9) {
       EXPECT_EQ(layout.areaRows, 17) << c.label;
       for (int r = 1; r <= 17; ++r) {
         EXPECT_EQ(short24.glyphs(r), full.glyphs(r)) << c.label << ": the lines in row " << r;
