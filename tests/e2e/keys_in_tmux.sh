@@ -60,6 +60,16 @@ expect() {
   done
   fail "$2: no '$1'"
 }
+# Waits up to 20 s for the screen to be $before again, cell for cell.
+expectBack() {
+  for _ in $(seq 100); do
+    [ "$(screen)" = "$before" ] && return 0
+    sleep 0.2
+  done
+  echo "before:"
+  printf '%s\n' "$before"
+  fail "$1: the screen after the list is not the screen before it"
+}
 # The screen once it has stayed the same for a moment.
 settled() {
   last=""
@@ -84,15 +94,7 @@ for key in 'F1  ' 'F11, Alt+Enter' 'F8  ' 'Ctrl+V, Shift+Insert' 'Middle mouse b
 done
 printf '%s\n' "$list" | grep -q 'instructions' || fail "the list hides the question"
 tmux -L "$socket" send-keys -t 0 -l 'q'
-for _ in $(seq 100); do
-  [ "$(screen)" = "$before" ] && break
-  sleep 0.2
-done
-[ "$(screen)" = "$before" ] || {
-  echo "before:"
-  printf '%s\n' "$before"
-  fail "the screen after the list is not the screen before it"
-}
+expectBack "at the first question"
 # The answer is the "y" alone (the log says so at the end).
 tmux -L "$socket" send-keys -t 0 Enter
 expect 'Press enter to continue' "the first page"
@@ -113,11 +115,7 @@ expect 'Press any key to go back' "F1 on the conversation screen"
 # At 80 x 24 the list leaves a blank row out, not the line being typed.
 text | grep -q 'YOUR NAME. <8 DIGITS? ze' || fail "the list hides the line being typed"
 tmux -L "$socket" send-keys -t 0 Enter
-for _ in $(seq 100); do
-  [ "$(screen)" = "$before" ] && break
-  sleep 0.2
-done
-[ "$(screen)" = "$before" ] || fail "the conversation screen did not come back as it was"
+expectBack "on the conversation screen"
 tmux -L "$socket" send-keys -t 0 -l 'd'
 tmux -L "$socket" send-keys -t 0 Enter
 expect 'HELLO ZED' "the name typed around F1 and Enter"

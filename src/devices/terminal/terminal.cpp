@@ -225,26 +225,20 @@ class TerminalDevice final : public console::Device {
  private:
   // ---- Terminal modes --------------------------------------------------------
 
-  bool enterTerminal() {
+  // Raw mode, `sequence`, our title, and the screen to be drawn again whole.
+  // kEnterSequence enters the alternate screen with the user's title pushed;
+  // kRetakeSequence only sets the modes again, on a terminal that still shows
+  // the alternate screen with the user's title pushed.
+  bool takeTerminal(const char* sequence) {
     termios raw = rawModeOf(saved_);
     if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
-    writeAll(kEnterSequence);
+    writeAll(sequence);
     showTitle();
     shown_.valid = false;
     return true;
   }
-
-  // The modes again, on a terminal that still shows the alternate screen
-  // with our title pushed: raw mode, no autowrap, no cursor, bracketed
-  // paste, our title; the screen is drawn again whole.
-  bool retakeTerminal() {
-    termios raw = rawModeOf(saved_);
-    if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
-    writeAll(kRetakeSequence);
-    showTitle();
-    shown_.valid = false;
-    return true;
-  }
+  bool enterTerminal() { return takeTerminal(kEnterSequence); }
+  bool retakeTerminal() { return takeTerminal(kRetakeSequence); }
 
   void showTitle() {
     if (titles_) writeAll(titleSequence(sound_.muted()));
