@@ -40,10 +40,12 @@ using chat::writeOut;
 using Options = chat::CommandLineOptions;
 
 // The front end the options ask for, or else the one this place has: plain
-// lines when standard input or output is not a terminal; otherwise the
-// window where one opens, else the terminal (Automatic).
+// lines when standard input or output is not a terminal, or one that takes
+// no escape sequences (TERM unset, empty or dumb); otherwise the window where
+// one opens, else the terminal (Automatic).
 FrontEnd chosenFrontEnd(const Options& options) {
-  if (options.frontEnd == FrontEnd::Automatic && !devices::stdioIsTerminal()) {
+  if (options.frontEnd == FrontEnd::Automatic &&
+      (!devices::stdioIsTerminal() || !devices::terminalUnfit().empty())) {
     return FrontEnd::Plain;
   }
   return options.frontEnd;
@@ -177,6 +179,13 @@ int main(int argc, char** argv) {
   if (frontEnd == FrontEnd::Terminal && !devices::terminalFrontEndBuilt()) {
     writeOut(stderr, "brintle: this build has no terminal front end; use the window or --plain\n");
     return 2;
+  }
+  if (const std::string unfit = devices::terminalUnfit();
+      frontEnd == FrontEnd::Terminal && !unfit.empty()) {
+    writeOut(stderr, "brintle: " + unfit +
+                         ": this terminal would show the screen's escape sequences as text; "
+                         "use --plain, or set TERM to the terminal's type\n");
+    return 1;
   }
   if (options.logPath && frontEnd == FrontEnd::Plain) {
     writeOut(stderr, chat::misuseText("--log is for the window and the terminal; plain output "

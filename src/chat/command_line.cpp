@@ -31,7 +31,8 @@ constexpr std::string_view kHelpStart =
     "                 there is a display); Alt+Enter or F11 toggles full screen\n";
 constexpr std::string_view kHelpAfterTerminal =
     "  --plain        plain lines on standard input and output, for pipes and\n"
-    "                 screen readers (the default when either is not a terminal);\n"
+    "                 screen readers (the default when either is not a terminal,\n"
+    "                 or TERM is unset, empty or dumb);\n"
     "                 every printed line is one output line, however long\n"
     "  --fast         no pauses and no time for tones, with nothing else\n"
     "                 changed: for scripts, tests and replays\n"
@@ -77,6 +78,7 @@ constexpr std::string_view kHelpAfterUserData =
     "                 the damaged file as NAME.damaged\n"
     "                                      brintle --repair sam\n"
     "\n"
+    "F1 shows every key over the screen, in the window and the terminal.\n"
     "F8 mutes and unmutes all sound in the window and the terminal. Ctrl+V and\n"
     "Shift+Insert paste the clipboard into the window, the middle button the\n"
     "selection; in the terminal, paste as it pastes.\n"

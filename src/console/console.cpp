@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "console/font.h"
+#include "console/key_help.h"
 #include "console/paste.h"
 #include "console/values.h"
 
@@ -346,13 +347,69 @@ void Console::take(const InputEvent& event) {
 }
 
 bool Console::pump(double deadline, WaitFor what) {
-  // A calm colour change still to come wakes the wait when it is due.
-  if (calmPending_) deadline = std::min(deadline, calmShownAt_ + kCalmInterval);
-  std::optional<InputEvent> event = device_.wait(screen_, deadline, what);
-  if (calmPending_) showCalmPalette();
-  if (!event) return false;
-  take(*event);
-  return true;
+  for (;;) {
+    // A calm colour change still to come wakes the wait when it is due.
+    const double until = calmPending_ ? std::min(deadline, calmShownAt_ + kCalmInterval) : deadline;
+    std::optional<InputEvent> event = device_.wait(screen_, until, what);
+    if (calmPending_) showCalmPalette();
+    if (!event) return false;
+    if (event->kind == InputEvent::Kind::Key && event->code == keyhelp::kShowKey) {
+      // As if it had not been pressed: the wait goes on to its own end.
+      showKeys();
+      continue;
+    }
+    take(*event);
+    return true;
+  }
+}
+
+void Console::showKeys() {
+  // The whole screen is kept, to come back exactly, pixels and all.
+  const Screen under = screen_;
+  screen_.typing = false;
+  screen_.palette = kDefaultPalette;
+  screen_.textPalette = kDefaultPalette;
+  ++screen_.paletteVersion;
+  constexpr int kWidth = keyhelp::kInsideWidth + 4;  // the frame and a blank each side
+  constexpr int kLeft = (kTextColumns - kWidth) / 2 + 1;
+  constexpr int kRows = static_cast<int>(keyhelp::kLines.size()) + 2;
+  constexpr std::uint8_t kFrame = keyhelp::kTextAttribute;
+  for (int i = 0; i < kRows; ++i) {
+    const int row = keyhelp::kTop + i;
+    const bool edge = i == 0 || i == kRows - 1;
+    // Code page 437's double frame: corners, then the sides.
+    const std::uint8_t left = i == 0 ? 0xC9 : i == kRows - 1 ? 0xC8 : 0xBA;
+    const std::uint8_t right = i == 0 ? 0xBB : i == kRows - 1 ? 0xBC : 0xBA;
+    std::string_view line = edge ? std::string_view() : keyhelp::kLines[i - 1];
+    const bool header = i == 1;
+    const int indent = header ? (keyhelp::kInsideWidth - static_cast<int>(line.size())) / 2 : 0;
+    for (int c = 0; c < kWidth; ++c) {
+      std::uint8_t ch = edge ? 0xCD : ' ';
+      std::uint8_t attribute = kFrame;
+      if (c == 0 || c == kWidth - 1) {
+        ch = c == 0 ? left : right;
+      } else if (!edge) {
+        const int at = c - 2 - indent;
+        if (at >= 0 && at < static_cast<int>(line.size())) {
+          ch = static_cast<std::uint8_t>(line[static_cast<std::size_t>(at)]);
+          attribute = header ? keyhelp::kHeaderAttribute : keyhelp::kTextAttribute;
+        }
+      }
+      paintCell(row, kLeft + c, ch, attribute, true);
+    }
+  }
+  ++screen_.cursorVersion;
+  // Any key closes it, and goes no further; ending the run still ends it.
+  std::optional<InputEvent> key;
+  while (!key) key = device_.wait(screen_, kForever, WaitFor::Key);
+  const std::array<std::uint64_t, kTextRows> rows = screen_.rowVersion;
+  const std::uint64_t palette = screen_.paletteVersion;
+  const std::uint64_t cursor = screen_.cursorVersion;
+  screen_ = under;
+  for (std::size_t r = 0; r < rows.size(); ++r) screen_.rowVersion[r] = rows[r] + 1;
+  screen_.paletteVersion = palette + 1;
+  screen_.cursorVersion = cursor + 1;
+  if (key->kind == InputEvent::Kind::Quit) take(*key);
 }
 
 void Console::collectWaiting() {

@@ -136,6 +136,9 @@ class Console {
   // buffer; a quit ends the run from there.
   void take(const InputEvent& event);
   bool pump(double deadline, WaitFor what);
+  // F1: the list of keys over the screen until a key is pressed; then the
+  // screen as it was. Neither key reaches the buffer.
+  void showKeys();
   void collectWaiting();
   void beep();
   void waitSound(double until);

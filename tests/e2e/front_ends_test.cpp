@@ -41,7 +41,7 @@ const Environment kNoDisplay = {
 // The program on a pseudo-terminal of 80 x 25 as its controlling terminal,
 // with standard input, output and error all on it.
 std::unique_ptr<testing_support::ChildProcess> onTerminal(const std::vector<std::string>& args,
-                                                           const Environment& environment) {
+                                                          const Environment& environment) {
   testing_support::ChildOptions options;
   options.arguments = args;
   options.environment = environment;
@@ -105,6 +105,45 @@ TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
               std::string::npos)
         << logName << ": " << logged;
     EXPECT_NE(logged.find("HELLO BOB"), std::string::npos) << "the log is text: " << logged;
+  }
+}
+
+// A terminal that takes no escape sequences (an editor's shell buffer, a
+// TERM lost on the way): plain lines by default, and --terminal refused with
+// the reason rather than a screen full of escapes.
+TEST(FrontEndChoice, DumbTerminalGetsPlainLinesAndRefusesTheTerminal) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> term;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", "dumb", "TERM is dumb"},
+      {"TERM empty", "", "TERM is empty"},
+      {"TERM unset", std::nullopt, "TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    Environment environment = kNoDisplay;
+    environment["TERM"] = c.term;
+    {
+      testing_support::TempDir dir;
+      auto program = onTerminal({"--fast"}, environment);
+      ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << c.label << "\n" << program->output();
+      program->send("n\r2\rsam\rBYE.\r");
+      ASSERT_TRUE(program->waitForText("Quit", 20)) << c.label << "\n" << program->output();
+      program->send("q\r");  // a line: plain lines are read a line at a time
+      EXPECT_EQ(program->wait(20), 0) << c.label;
+      EXPECT_EQ(program->output().find('\x1b'), std::string::npos)
+          << c.label << ": no escape sequence at all\n"
+          << program->output();
+    }
+    testing_support::TempDir dir;
+    auto program = onTerminal({"--terminal"}, environment);
+    EXPECT_EQ(program->wait(20), 1) << c.label;
+    const std::string expected = std::string("brintle: ") + c.reason +
+                                 ": this terminal would show the screen's escape sequences as "
+                                 "text; use --plain, or set TERM to the terminal's type\r\n";
+    EXPECT_EQ(program->output(), expected) << c.label;
   }
 }
 
@@ -280,6 +319,65 @@ TEST(LinuxConsole, PaletteLoadedSixteenColoursUsedAndAllPutBackOnEveryWayOut) {
     EXPECT_GT(reset, out.rfind("\x1b]P")) << c.label << ": the palette is put back last";
     EXPECT_NE(out.find("\x1b[2J", reset), std::string::npos) << c.label << ": cleared";
   }
+}
+
+// ============================================================================
+// Suspending
+// ============================================================================
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Each stop leaves the terminal and each return takes it over once: the
+// user's title pushed once and popped once, the alternate screen entered
+// once and left once, in turn, however many times the run is stopped. A
+// SIGCONT with no stop of ours before it (a SIGSTOP from outside) draws the
+// screen again without entering anything twice.
+TEST(Suspending, EveryResumeEntersOnceAndTheEndLeavesTheTerminalAsItWas) {
+  testing_support::TempDir dir;
+  auto program = onTerminal({"--terminal", "--fast"}, kTerminalRun);
+  ASSERT_TRUE(program->waitForText(kFirstQuestion, 20)) << program->output();
+  constexpr char kPush[] = "\x1b[22;0t";
+  constexpr char kPop[] = "\x1b[23;0t";
+  constexpr char kEnter[] = "\x1b[?1049h";
+  constexpr char kLeave[] = "\x1b[?1049l";
+  for (int round = 1; round <= 3; ++round) {
+    std::size_t from = program->output().size();
+    if (round < 3) {
+      program->send("\x1a");  // Ctrl+Z
+      ASSERT_TRUE(program->waitForText(kLeave, 20, from)) << "round " << round << ": left";
+    } else {
+      kill(program->pid(), SIGSTOP);
+    }
+    kill(program->pid(), SIGCONT);
+    ASSERT_TRUE(program->waitForText(kFirstQuestion, 20, from))
+        << "round " << round << ": drawn again";
+  }
+  program->send("\x03");
+  program->wait(20);
+  const std::string out = program->output();
+  EXPECT_EQ(countOf(out, kPush), 3u) << "pushed at the start and after each of the two stops";
+  EXPECT_EQ(countOf(out, kPop), 3u);
+  EXPECT_EQ(countOf(out, kEnter), 3u);
+  EXPECT_EQ(countOf(out, kLeave), 3u);
+  // In turn: never two pushes (or enters) without a pop (or leave) between.
+  int pushed = 0;
+  int entered = 0;
+  for (std::size_t at = out.find('\x1b'); at != std::string::npos; at = out.find('\x1b', at + 1)) {
+    if (out.compare(at, std::strlen(kPush), kPush) == 0) ++pushed;
+    if (out.compare(at, std::strlen(kPop), kPop) == 0) --pushed;
+    if (out.compare(at, std::strlen(kEnter), kEnter) == 0) ++entered;
+    if (out.compare(at, std::strlen(kLeave), kLeave) == 0) --entered;
+    ASSERT_TRUE(pushed == 0 || pushed == 1) << "title stack depth " << pushed << " at " << at;
+    ASSERT_TRUE(entered == 0 || entered == 1) << "alternate screen " << entered << " at " << at;
+  }
+  EXPECT_EQ(pushed, 0);
+  EXPECT_EQ(entered, 0);
 }
 
 }  // namespace

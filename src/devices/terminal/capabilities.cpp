@@ -220,10 +220,14 @@ bool isLinuxConsole(const char* term) {
   return name == "linux" || name.starts_with("linux-");
 }
 
-bool hasTitle(const char* term) {
-  if (term == nullptr || *term == '\0') return false;
-  return std::string_view(term) != "dumb" && !isLinuxConsole(term);
+std::string unfitTerminal(const char* term) {
+  if (term == nullptr) return "TERM is not set";
+  if (*term == '\0') return "TERM is empty";
+  if (std::string_view(term) == "dumb") return "TERM is dumb";
+  return {};
 }
+
+bool hasTitle(const char* term) { return unfitTerminal(term).empty() && !isLinuxConsole(term); }
 
 std::string titleSequence(bool muted) {
   std::string sequence = "\x1b]2;";

@@ -112,6 +112,12 @@ void noteReply(const TerminalReply& reply, TerminalAnswers& answers);
 // its variants linux-*.
 bool isLinuxConsole(const char* term);
 
+// Why a terminal whose TERM is `term` (null when unset) cannot show the
+// screen, in a few words for a message ("TERM is dumb"); empty when it can.
+// TERM unset, empty or "dumb", as an editor's shell buffer has it, names one
+// that takes no escape sequences.
+std::string unfitTerminal(const char* term);
+
 // Whether the terminal named by TERM (null when unset) has a title that an
 // OSC 2 sequence sets: every one but the Linux console, which has none and
 // would show the rest of such a sequence as text, and a dumb terminal.

@@ -8,6 +8,7 @@
 
 #include "console/codepage.h"
 #include "devices/terminal/capabilities.h"
+#include "devices/terminal/pictures.h"
 
 namespace devices::terminal {
 
@@ -213,13 +214,52 @@ bool needsFrame(const console::Screen& screen, const Shown& shown) {
          (shown.cursorRow != screen.cursorRow || shown.cursorColumn != screen.cursorColumn);
 }
 
+RowLayout rowLayoutFor(const console::Screen& screen, int terminalRows) {
+  RowLayout layout;
+  if (terminalRows >= console::kTextRows) return layout;
+  layout.rows = kFewestRows;
+  constexpr int kArea = RowLayout::kAreaRows;
+  if (!areaHoldsText(screen)) {
+    // The area in a row less, each row showing the text row under its
+    // centre; the text window below moves up a row.
+    layout.areaRows = kArea - 1;
+    for (int g = 0; g < layout.rows; ++g) {
+      int row = g < layout.areaRows ? (2 * g + 1) * kArea / (2 * layout.areaRows) + 1 : g + 2;
+      layout.source[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(row);
+    }
+    return layout;
+  }
+  // Text in the area: the row left out is the last one, unless it holds text
+  // too (the key list over the conversation); then it is the area's row
+  // without text nearest to the one its centres leave out, the middle.
+  int left = console::kTextRows;
+  if (rowHoldsText(screen, left)) {
+    for (int distance = 0; distance < kArea; ++distance) {
+      for (int row : {(kArea + 1) / 2 - distance, (kArea + 1) / 2 + distance}) {
+        if (left == console::kTextRows && row >= 1 && row <= kArea && !rowHoldsText(screen, row)) {
+          left = row;
+        }
+      }
+    }
+  }
+  for (int g = 0; g < layout.rows; ++g) {
+    layout.source[static_cast<std::size_t>(g)] =
+        static_cast<std::uint8_t>(g + 1 < left ? g + 1 : g + 2);
+  }
+  if (left <= kArea) layout.areaRows = kArea - 1;
+  return layout;
+}
+
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
-                 LineStyle style) {
+                 LineStyle style, const RowLayout& layout) {
   const ColourTable colours = coloursOf(screen.palette, screen.palette, mode);
   const ColourTable textColours = coloursOf(screen.textPalette, screen.palette, mode);
   const bool margin = shown.originRow > 0 || shown.originColumn > 0;
-  // The margin around the grid is the background colour, and follows it.
-  const bool wasValid = shown.valid && !(margin && shown.clearedTo != colours[0]);
+  // The margin around the grid is the background colour, and follows it;
+  // rows laid out anew are all written anew.
+  const bool wasValid =
+      shown.valid && shown.layout == layout && !(margin && shown.clearedTo != colours[0]);
+  shown.layout = layout;
   const bool everyRow = !wasValid || shown.paletteVersion != screen.paletteVersion;
 
   if (mode == ColourMode::Console16) {
@@ -249,18 +289,19 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
   int atColumn = 0;
   std::optional<std::uint32_t> fg;  // the colours in effect; nothing: not known
   std::optional<std::uint32_t> bg = wasValid ? std::nullopt : std::optional(colours[0]);
-  for (int r = 1; r <= console::kTextRows; ++r) {
+  for (int g = 1; g <= layout.rows; ++g) {
+    const int r = layout.source[static_cast<std::size_t>(g - 1)];
     auto ri = static_cast<std::size_t>(r - 1);
     if (!everyRow && shown.rowVersion[ri] == screen.rowVersion[ri]) continue;
-    shown.rowVersion[ri] = screen.rowVersion[ri];
+    auto gi = static_cast<std::size_t>(g - 1);
     for (int c = 1; c <= console::kTextColumns; ++c) {
       ShownCell want = lookOf(screen.cell(r, c), colours,
                               r >= console::kTextPaletteRow ? textColours : colours, style, mode);
-      ShownCell& have = shown.cells[ri * console::kTextColumns + static_cast<std::size_t>(c - 1)];
+      ShownCell& have = shown.cells[gi * console::kTextColumns + static_cast<std::size_t>(c - 1)];
       if (wasValid && have == want) continue;
       have = want;
-      if (atRow != r || atColumn != c) {
-        appendCursorTo(cells, shown.originRow + r, shown.originColumn + c);
+      if (atRow != g || atColumn != c) {
+        appendCursorTo(cells, shown.originRow + g, shown.originColumn + c);
       }
       bool setBg = bg != want.bg;
       bool setFg = want.glyph != U' ' && fg != want.fg;
@@ -274,17 +315,24 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
         if (setFg) fg = want.fg;
       }
       console::appendUtf8(cells, want.glyph);
-      atRow = r;
+      atRow = g;
       atColumn = c + 1;
       // After the last column the terminal's cursor position is not to be
       // trusted (autowrap off or pending wrap): place it again.
       if (atColumn > console::kTextColumns) atRow = 0;
     }
   }
+  // Rows the layout leaves out are seen all the same: they owe no frame.
+  shown.rowVersion = screen.rowVersion;
   shown.paletteVersion = screen.paletteVersion;
   shown.valid = true;
 
-  int row = std::clamp(screen.cursorRow, 1, console::kTextRows);
+  // The cursor on the grid row that shows its text row, or the last one
+  // above it.
+  int row = 1;
+  for (int g = 1; g <= layout.rows; ++g) {
+    if (layout.source[static_cast<std::size_t>(g - 1)] <= screen.cursorRow) row = g;
+  }
   int column = std::clamp(screen.cursorColumn, 1, console::kTextColumns);
   bool visible = wasValid && shown.cursorVisible;
   if (!wasValid) {
@@ -310,8 +358,8 @@ void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, s
 
 std::string sizeRequest(int columns, int rows) {
   return "Please make the terminal at least " + std::to_string(console::kTextColumns) + " x " +
-         std::to_string(console::kTextRows) + " (now " + std::to_string(columns) + " x " +
-         std::to_string(rows) + ").";
+         std::to_string(kFewestRows) + " (now " + std::to_string(columns) + " x " +
+         std::to_string(rows) + "). Ctrl+C quits; --plain works at any size.";
 }
 
 }  // namespace devices::terminal

@@ -65,6 +65,44 @@ struct ShownCell {
 // columns on that of its right four.
 enum class LineStyle { Cells, Halves };
 
+// ---- Layout ----------------------------------------------------------------
+
+// The fewest terminal rows the grid is shown in: one less than it has, the
+// size most terminals open at. The animation area gives up that row.
+inline constexpr int kFewestRows = console::kTextRows - 1;
+
+// Which of the screen's text rows each terminal row of the grid shows.
+struct RowLayout {
+  int rows = console::kTextRows;  // terminal rows the grid takes
+  // source[g]: the text row (1-based) shown on the grid's row g + 1.
+  std::array<std::uint8_t, console::kTextRows> source = identity();
+  // How many of the grid's rows show the animation area (text rows
+  // 1..kAreaRows), which images are scaled to cover.
+  int areaRows = kAreaRows;
+  bool operator==(const RowLayout&) const = default;
+
+  // The animation area: the rows above the conversation's text window.
+  static constexpr int kAreaRows = console::kAnimationTextRows;
+  static constexpr std::array<std::uint8_t, console::kTextRows> identity() {
+    std::array<std::uint8_t, console::kTextRows> rows{};
+    for (int r = 0; r < console::kTextRows; ++r) rows[r] = static_cast<std::uint8_t>(r + 1);
+    return rows;
+  }
+};
+
+// The layout of `screen` on a terminal of `terminalRows` rows (at least
+// kFewestRows). With room for every row, each shows itself. One row short:
+// where the animation area holds no text (the conversation screen), the
+// text window below it is shown exactly and the area is drawn into one row
+// less, each terminal row showing the text row under its centre, as images
+// and half cells scale; on every other screen (whose text lies in rows
+// 1..24: the start questions, the instruction pages, the closing screen)
+// rows 1..24 one to one. Where rows 1..18 and row 25 both hold text (the key
+// list over the conversation), the area's row without text nearest its
+// middle is left out instead; only a screen with text in every row loses
+// one, its last.
+RowLayout rowLayoutFor(const console::Screen& screen, int terminalRows);
+
 // What the terminal shows now, as far as the device put it there.
 struct Shown {
   bool valid = false;  // false: the terminal holds nothing known; redraw all
@@ -74,7 +112,11 @@ struct Shown {
   int originColumn = 0;
   std::uint32_t clearedTo = 0;  // the background colour of the last clear
   std::uint64_t clears = 0;     // how many times the whole terminal was cleared
+  RowLayout layout;             // the rows the cells below were written in
+  // By the grid's rows on the terminal, as the layout lays them out.
   std::array<ShownCell, console::kTextRows * console::kTextColumns> cells{};
+  // By the screen's text rows: the version of each that has been seen
+  // (shown, or left out by the layout).
   std::array<std::uint64_t, console::kTextRows> rowVersion{};
   std::uint64_t paletteVersion = 0;
   // In Console16: the colour loaded in each of the console's palette
@@ -106,13 +148,14 @@ bool needsFrame(const console::Screen& screen, const Shown& shown);
 // `shown` is not valid); then only the rows whose version moved (all of
 // them after a palette change or when `shown` is not valid), and in them
 // only the cells that look different; then the cursor. Every position is
-// offset by `shown`'s origin; a redraw of everything first clears the whole
-// terminal to the background colour. Updates `shown`. Appends nothing when
-// nothing changed.
+// offset by `shown`'s origin, and the rows are laid out by `layout`; a redraw
+// of everything (a new layout too) first clears the whole terminal to the
+// background colour. Updates `shown`. Appends nothing when nothing changed.
 void renderFrame(const console::Screen& screen, ColourMode mode, Shown& shown, std::string& out,
-                 LineStyle style = LineStyle::Cells);
+                 LineStyle style = LineStyle::Cells, const RowLayout& layout = {});
 
-// The request shown instead of the grid in a terminal below 80 x 25.
+// The request shown instead of the grid in a terminal below 80 x kFewestRows,
+// which also says how to get out of it.
 std::string sizeRequest(int columns, int rows);
 
 }  // namespace devices::terminal

@@ -19,13 +19,14 @@ Colours coloursOf(const console::Screen& screen) {
 }
 
 Picture pictureOfColumns(const console::Screen& screen, int firstColumn, int lastColumn,
-                         int cellWidth, int cellHeight) {
+                         int cellWidth, int cellHeight, int rows) {
   cellWidth = std::clamp(cellWidth, 1, kMostCellPixels);
   cellHeight = std::clamp(cellHeight, 1, kMostCellPixels);
+  rows = std::clamp(rows, 1, kPictureRows);
   Picture picture;
   int cells = lastColumn - firstColumn + 1;
   picture.width = cells * cellWidth;
-  picture.height = kPictureRows * cellHeight;
+  picture.height = rows * cellHeight;
   picture.pixels.resize(static_cast<std::size_t>(picture.width) *
                         static_cast<std::size_t>(picture.height));
   // The screen column and row under the centre of each pixel.
@@ -38,8 +39,7 @@ Picture pictureOfColumns(const console::Screen& screen, int firstColumn, int las
   }
   std::uint8_t* out = picture.pixels.data();
   for (int y = 0; y < picture.height; ++y) {
-    int sourceY =
-        std::min((2 * y + 1) * console::kCellHeight / (2 * cellHeight), kPictureHeight - 1);
+    int sourceY = std::min((2 * y + 1) * kPictureHeight / (2 * picture.height), kPictureHeight - 1);
     for (int x = 0; x < picture.width; ++x) {
       *out++ = screen.pixel(sourceX[static_cast<std::size_t>(x)], sourceY) & 15;
     }
@@ -193,12 +193,17 @@ void appendKitty(const Picture& picture, const Colours& colours, std::uint32_t i
 // Keeping the images up to date
 // ============================================================================
 
+bool rowHoldsText(const console::Screen& screen, int row) {
+  for (int column = 1; column <= console::kTextColumns; ++column) {
+    const console::Cell& cell = screen.cell(row, column);
+    if (cell.printed && cell.ch != 0 && cell.ch != ' ' && cell.ch != 0xFF) return true;
+  }
+  return false;
+}
+
 bool areaHoldsText(const console::Screen& screen) {
   for (int row = 1; row <= kPictureRows; ++row) {
-    for (int column = 1; column <= console::kTextColumns; ++column) {
-      const console::Cell& cell = screen.cell(row, column);
-      if (cell.printed && cell.ch != 0 && cell.ch != ' ' && cell.ch != 0xFF) return true;
-    }
+    if (rowHoldsText(screen, row)) return true;
   }
   return false;
 }
@@ -268,7 +273,7 @@ bool appendPictureUpdate(const console::Screen& screen, const PicturePlacement& 
   const std::size_t start = out.size();
   // The widest run whose picture stays within kMostPicturePixels.
   const std::size_t columnPixels =
-      std::size_t{kPictureRows} *
+      static_cast<std::size_t>(std::clamp(placement.rows, 1, kPictureRows)) *
       static_cast<std::size_t>(std::clamp(placement.cellWidth, 1, kMostCellPixels)) *
       static_cast<std::size_t>(std::clamp(placement.cellHeight, 1, kMostCellPixels));
   const int widestRun = static_cast<int>(std::clamp<std::size_t>(
@@ -294,13 +299,13 @@ bool appendPictureUpdate(const console::Screen& screen, const PicturePlacement& 
       Picture picture =
           pictureOfColumns(screen, column, column, console::kCellWidth, console::kCellHeight);
       appendKitty(picture, colours, kKittyFirstId + static_cast<std::uint32_t>(column), 1,
-                  kPictureRows, image);
+                  std::clamp(placement.rows, 1, kPictureRows), image);
     } else {
       // A run narrowed until it fits the budget, down to one column: a slow
       // terminal gets its images in small pieces.
       for (;;) {
-        Picture picture =
-            pictureOfColumns(screen, column, last, placement.cellWidth, placement.cellHeight);
+        Picture picture = pictureOfColumns(screen, column, last, placement.cellWidth,
+                                           placement.cellHeight, placement.rows);
         image.clear();
         appendSixel(picture, colours, image);
         if (image.size() <= budget || last == column) break;

@@ -13,6 +13,7 @@
 
 #include "console/screen.h"
 #include "devices/terminal/capabilities.h"
+#include "devices/terminal/frame_writer.h"
 
 namespace devices::terminal {
 
@@ -49,10 +50,10 @@ inline constexpr std::size_t kMostPicturePixels =
 
 // Cell columns firstColumn..lastColumn (1-based) of the animation area,
 // scaled so that each cell is cellWidth x cellHeight pixels (each taken
-// within 1..kMostCellPixels): every pixel takes the screen pixel under its
-// centre.
+// within 1..kMostCellPixels) and the area `rows` cells high (1..kPictureRows):
+// every pixel takes the screen pixel under its centre.
 Picture pictureOfColumns(const console::Screen& screen, int firstColumn, int lastColumn,
-                         int cellWidth, int cellHeight);
+                         int cellWidth, int cellHeight, int rows = kPictureRows);
 
 // Appends the picture as one sixel image: square pixels, a colour register
 // defined for each colour the picture uses, every pixel painted, bands run
@@ -71,6 +72,8 @@ void appendKitty(const Picture& picture, const Colours& colours, std::uint32_t i
 // Whether a printed character shows in the animation area (text rows 1..18):
 // the area is then text, as on the instruction pages, and no image covers it.
 bool areaHoldsText(const console::Screen& screen);
+// Whether a printed character shows in text row `row` (1-based).
+bool rowHoldsText(const console::Screen& screen, int row);
 
 // What the images on the terminal show, cell column by cell column.
 struct PictureShown {
@@ -87,6 +90,7 @@ struct PicturePlacement {
   int cellHeight = 0;
   int originRow = 0;  // the grid's top left cell, from the terminal's (0, 0)
   int originColumn = 0;
+  int rows = kPictureRows;  // the terminal rows the area covers (RowLayout::areaRows)
 };
 
 // The id of the kitty image over cell column `column` (1-based).

@@ -76,6 +76,11 @@ static_assert(std::string_view(kConsoleOffSequence).starts_with(kConsolePaletteR
 constexpr char kEnterSequence[] =
     "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[?2004h";
 
+// What the enter sequence sets that a stop may have changed, without what it
+// pushes or saves (the title, the alternate screen's cursor): for a terminal
+// that a stop did not make us leave.
+constexpr char kRetakeSequence[] = "\x1b[?7l\x1b[?25l\x1b[0m\x1b[?2004h";
+
 // Signals that the device handles in its wait, through the self-pipe.
 constexpr int kWakeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -220,14 +225,20 @@ class TerminalDevice final : public console::Device {
  private:
   // ---- Terminal modes --------------------------------------------------------
 
-  bool enterTerminal() {
+  // Raw mode, `sequence`, our title, and the screen to be drawn again whole.
+  // kEnterSequence enters the alternate screen with the user's title pushed;
+  // kRetakeSequence only sets the modes again, on a terminal that still shows
+  // the alternate screen with the user's title pushed.
+  bool takeTerminal(const char* sequence) {
     termios raw = rawModeOf(saved_);
     if (tcsetattr(inFd_, TCSADRAIN, &raw) != 0) return false;
-    writeAll(kEnterSequence);
+    writeAll(sequence);
     showTitle();
     shown_.valid = false;
     return true;
   }
+  bool enterTerminal() { return takeTerminal(kEnterSequence); }
+  bool retakeTerminal() { return takeTerminal(kRetakeSequence); }
 
   void showTitle() {
     if (titles_) writeAll(titleSequence(sound_.muted()));
@@ -367,7 +378,7 @@ class TerminalDevice final : public console::Device {
     }
   }
 
-  bool sizeFits() const { return columns_ >= console::kTextColumns && rows_ >= console::kTextRows; }
+  bool sizeFits() const { return columns_ >= console::kTextColumns && rows_ >= kFewestRows; }
 
   // ---- Signals ---------------------------------------------------------------
 
@@ -391,9 +402,13 @@ class TerminalDevice final : public console::Device {
             }
             break;
           case SIGCONT:
-            // Back from a stop that was not ours (SIGSTOP): the shell may
-            // have changed the modes.
-            if (!enterTerminal()) quit_ = InputEvent::quit(1);
+            // Back from a stop: after our own (Ctrl+Z) suspend() has taken
+            // the terminal over again already; after one that was not ours
+            // (SIGSTOP) the terminal never left the alternate screen, but the
+            // shell may have changed the modes and written over the screen.
+            // Either way the modes are set and the screen drawn again, and
+            // nothing is entered or pushed a second time.
+            if (!retakeTerminal()) quit_ = InputEvent::quit(1);
             querySize();
             sizeShown_ = false;
             break;
@@ -521,8 +536,9 @@ class TerminalDevice final : public console::Device {
       pictureShown_.reset();
     }
     std::uint64_t clears = shown_.clears;
+    const RowLayout layout = rowLayoutFor(screen, rows_);
     renderFrame(screen, mode_, shown_, frame_,
-                graphics_ == Graphics::Cells ? LineStyle::Cells : LineStyle::Halves);
+                graphics_ == Graphics::Cells ? LineStyle::Cells : LineStyle::Halves, layout);
     if (shown_.clears != clears && pictureShown_) {
       // A cleared terminal holds no sixel image; kitty images outlive it.
       if (graphics_ == Graphics::Kitty) frame_ += kKittyDeleteAll;
@@ -536,8 +552,8 @@ class TerminalDevice final : public console::Device {
     }
     if (picture) {
       if (!pictureShown_) pictureShown_ = std::make_unique<PictureShown>();
-      PicturePlacement placement{graphics_, answers_.cellWidth, answers_.cellHeight,
-                                 shown_.originRow, shown_.originColumn};
+      PicturePlacement placement{graphics_,        answers_.cellWidth,  answers_.cellHeight,
+                                 shown_.originRow, shown_.originColumn, layout.areaRows};
       picturePending_ =
           !appendPictureUpdate(screen, placement, *pictureShown_, pacer_.budget(), frame_);
     }
@@ -630,6 +646,8 @@ std::unique_ptr<console::Device> openTerminalOn(int inFd, int outFd, SoundOut& s
 bool stdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }
 
 bool terminalFrontEndBuilt() { return true; }
+
+std::string terminalUnfit() { return terminal::unfitTerminal(std::getenv("TERM")); }
 
 std::unique_ptr<console::Device> openTerminal(SoundOut& sound,
                                               std::optional<terminal::Graphics> graphics) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "console/device.h"
 #include "devices/shared/sound_out.h"
@@ -15,6 +16,12 @@ namespace devices {
 // Whether standard input and standard output are both terminals (on
 // Windows: consoles).
 bool stdioIsTerminal();
+
+// Why the terminal of standard input and output cannot show the screen, in
+// a few words ("TERM is dumb"): TERM unset, empty or dumb names one that takes
+// no escape sequences (an editor's shell buffer, say), which would show them
+// as text. Empty when it can, and always in a build without the terminal.
+std::string terminalUnfit();
 
 // Whether this build has the terminal front end (the Windows build has
 // none: openTerminal gives nullptr there).

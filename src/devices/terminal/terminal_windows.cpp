@@ -19,6 +19,10 @@ bool stdioIsTerminal() { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUT
 
 bool terminalFrontEndBuilt() { return false; }
 
+// A Windows console says nothing through TERM, and its window is the front
+// end there anyway.
+std::string terminalUnfit() { return {}; }
+
 std::unique_ptr<console::Device> openTerminal(SoundOut&, std::optional<terminal::Graphics>) {
   return nullptr;
 }

@@ -168,4 +168,26 @@ TEST(TerminalTitle, OnlyWhereTheTerminalHasOne) {
   EXPECT_EQ(term::titleSequence(true), "\x1b]2;Brintle (muted)\x1b\\");
 }
 
+// Only a TERM that names no terminal at all is unfit; any name of a real
+// one, however odd, is left to the terminal.
+TEST(TerminalFitness, UnsetEmptyAndDumbAreUnfit) {
+  struct Case {
+    const char* term;
+    const char* unfit;
+  } cases[] = {
+      {nullptr, "TERM is not set"},
+      {"", "TERM is empty"},
+      {"dumb", "TERM is dumb"},
+      {"xterm", ""},
+      {"linux", ""},
+      {"dumb-emacs-ansi", ""},
+      {"DUMB", ""},
+      {" dumb", ""},
+      {"vt100", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(term::unfitTerminal(c.term), c.unfit) << (c.term ? c.term : "(unset)");
+  }
+}
+
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
+#include "console/key_help.h"
 #include "support/screen_cells.h"
 #include "support/sgr.h"
 #include "support/test_device.h"
@@ -303,7 +306,213 @@ TEST_F(TerminalFrames, CursorShowsWhereTheUserTypes) {
 }
 
 TEST(TerminalText, SizeRequest) {
-  EXPECT_EQ(term::sizeRequest(60, 20), "Please make the terminal at least 80 x 25 (now 60 x 20).");
+  EXPECT_EQ(term::sizeRequest(60, 20),
+            "Please make the terminal at least 80 x 24 (now 60 x 20). Ctrl+C quits; --plain works "
+            "at any size.");
+}
+
+// ============================================================================
+// One row short
+// ============================================================================
+
+// What a terminal of `rows` x 80 shows of the frames written to it: the
+// glyph of every cell, colours left out, and whether anything was written
+// outside it (which a real terminal would lose or scroll away).
+class TextTerminal {
+ public:
+  explicit TextTerminal(int rows)
+      : rows_(rows), cells_(static_cast<std::size_t>(rows), std::vector<std::string>(80, " ")) {}
+
+  void apply(const std::string& out) {
+    for (std::size_t i = 0; i < out.size();) {
+      if (out[i] == '\x1b') {
+        ASSERT_EQ(out[i + 1], '[') << "only CSI in the cells' frames";
+        std::size_t end = out.find_first_not_of("0123456789;?", i + 2);
+        ASSERT_NE(end, std::string::npos);
+        const std::string parameters = out.substr(i + 2, end - i - 2);
+        if (out[end] == 'H') {
+          row_ = std::stoi(parameters);
+          column_ = std::stoi(parameters.substr(parameters.find(';') + 1));
+        } else if (out[end] == 'J') {
+          for (auto& row : cells_) row.assign(80, " ");
+        }
+        i = end + 1;
+        continue;
+      }
+      const auto lead = static_cast<unsigned char>(out[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      if (row_ < 1 || row_ > rows_ || column_ < 1 || column_ > 80) {
+        outside = true;
+      } else {
+        cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+            out.substr(i, length);
+      }
+      ++column_;
+      i += length;
+    }
+  }
+
+  // Row r's text: its glyphs with the block elements (the thinking lines)
+  // as blanks, trailing blanks removed.
+  std::string text(int r) const {
+    std::string line;
+    for (const std::string& glyph : cells_[static_cast<std::size_t>(r - 1)]) {
+      line += glyph.size() == 3 && glyph[0] == '\xE2' && glyph[1] == '\x96' ? " " : glyph;
+    }
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+  }
+  // Row r's glyphs as they are.
+  std::string glyphs(int r) const {
+    std::string line;
+    for (const std::string& glyph : cells_[static_cast<std::size_t>(r - 1)]) line += glyph;
+    return line;
+  }
+  int rows() const { return rows_; }
+  bool outside = false;
+
+ private:
+  int rows_;
+  std::vector<std::vector<std::string>> cells_;
+  int row_ = 1;
+  int column_ = 1;
+};
+
+// Every screen the program shows, at 80 x 24 and at 80 x 25: the one row
+// that a terminal one row short leaves out holds no text, and every other row
+// shows the same text, on the same row above the one left out and one row up
+// below it; nothing is written below row 24. On the conversation screen the
+// row left out is the area's middle one, so that its seven rows are the
+// terminal's last, and the thinking lines above them keep their columns.
+TEST(TerminalLayout, EveryTextRowOfEveryScreenShowsInTwentyFourRows) {
+  struct Case {
+    const char* label;
+    std::function<void(console::Console&)> draw;
+    int leftOut;           // the row a terminal of 24 rows does not show
+    bool keyList = false;  // the key list over the screen, as F1 shows it
+  };
+  auto lines = [](console::Console& console, int count, const char* what) {
+    for (int i = 1; i <= count; ++i) console.printLine(what + std::to_string(i));
+  };
+  auto conversation = [&](console::Console& console) {
+    for (int x = 0; x < console::kScreenWidth; x += 7) console.drawLine(x, 0, x, 250, 1 + x % 15);
+    console.setTextWindow(19, 25);
+    lines(console, 9, "DIALOGUE LINE ");
+    console.printText("? ");
+  };
+  const Case cases[] = {
+      {"the first question",
+       [](console::Console& console) { console.printText("Would you like instructions (Y/N)? "); },
+       25},
+      {"an instruction page: rows 1..24",
+       [&](console::Console& console) {
+         lines(console, 23, "PAGE LINE ");
+         console.printText("     Press enter to continue? ");
+       },
+       25},
+      {"the closing screen: rows 1..23, its window 1..25",
+       [&](console::Console& console) {
+         console.setTextWindow(1, 25);
+         lines(console, 22, "NOTICE LINE ");
+         console.printText("           Tap Q to Quit >>>");
+       },
+       25},
+      {"the conversation: lines above, seven rows of text", conversation, 9},
+      {"the conversation, its rows still partly blank",
+       [&](console::Console& console) {
+         console.drawLine(300, 0, 300, 250, 4);
+         console.setTextWindow(19, 25);
+         console.moveCursor(23, 1);
+         console.printLine("");
+         console.printLine("HELLO.");
+       },
+       9},
+      {"the key list over the conversation", conversation, 3, true},
+      {"the key list over a page", [&](console::Console& console) { lines(console, 23, "L "); }, 25,
+       true},
+  };
+  for (const Case& c : cases) {
+    testing_support::TestDevice device;
+    console::Console console(device, device);
+    console.clearScreen();
+    console.setGraphicsScreen();
+    console.setColor(6);
+    c.draw(console);
+    console::Screen screen = console.screen();
+    if (c.keyList) {
+      // Its rows, as the console paints them.
+      for (int r = console::keyhelp::kTop;
+           r <= console::keyhelp::kTop + static_cast<int>(console::keyhelp::kLines.size()) + 1;
+           ++r) {
+        print(screen, r, 11, "| KEY LIST |", 7);
+      }
+    }
+    TextTerminal full(25);
+    TextTerminal short24(24);
+    term::Shown shownFull;
+    term::Shown shown24;
+    std::string out;
+    term::renderFrame(screen, term::ColourMode::TrueColour, shownFull, out, term::LineStyle::Halves,
+                      term::rowLayoutFor(screen, 25));
+    full.apply(out);
+    out.clear();
+    const term::RowLayout layout = term::rowLayoutFor(screen, 24);
+    term::renderFrame(screen, term::ColourMode::TrueColour, shown24, out, term::LineStyle::Halves,
+                      layout);
+    short24.apply(out);
+    EXPECT_FALSE(short24.outside) << c.label << ": written below row 24";
+    EXPECT_FALSE(term::needsFrame(screen, shown24)) << c.label << ": no frame owed after one";
+    EXPECT_EQ(full.text(c.leftOut), "") << c.label << ": the row left out holds text";
+    for (int r = 1; r <= 25; ++r) {
+      if (r == c.leftOut) continue;
+      EXPECT_EQ(short24.text(r < c.leftOut ? r : r - 1), full.text(r)) << c.label << ": row " << r;
+    }
+    if (c.leftOut == 9) {
+      EXPECT_EQ(layout.areaRows, 17) << c.label;
+      for (int r = 1; r <= 17; ++r) {
+        EXPECT_EQ(short24.glyphs(r), full.glyphs(r)) << c.label << ": the lines in row " << r;
+      }
+    }
+  }
+}
+
+// The area's 18 rows in 17: each terminal row shows the text row under its
+// centre, in order, from the first to the last; the text window below moves
+// up one row; a terminal with room shows every row as itself.
+TEST(TerminalLayout, TheAreaGivesUpOneRowAndOnlyOnTheConversationScreen) {
+  console::Screen screen;  // nothing printed in the area
+  const term::RowLayout conversation = term::rowLayoutFor(screen, 24);
+  ASSERT_EQ(conversation.rows, 24);
+  EXPECT_EQ(conversation.source[0], 1);
+  EXPECT_EQ(conversation.source[16], 18);
+  for (int g = 1; g < 17; ++g) {
+    EXPECT_GT(conversation.source[static_cast<std::size_t>(g)],
+              conversation.source[static_cast<std::size_t>(g - 1)])
+        << "grid row " << g + 1;
+  }
+  for (int g = 17; g < 24; ++g) {
+    EXPECT_EQ(conversation.source[static_cast<std::size_t>(g)], g + 2) << "grid row " << g + 1;
+  }
+  for (int rows : {25, 26, 60}) {
+    EXPECT_EQ(term::rowLayoutFor(screen, rows), term::RowLayout{}) << rows << " rows";
+  }
+  print(screen, 18, 1, "X", 7);
+  const term::RowLayout text = term::rowLayoutFor(screen, 24);
+  EXPECT_EQ(text.rows, 24);
+  for (int g = 0; g < 24; ++g) EXPECT_EQ(text.source[static_cast<std::size_t>(g)], g + 1);
+}
+
+// Text coming into the area changes the layout: everything is drawn anew,
+// rather than leaving the rows of the old layout where they were.
+TEST_F(TerminalFrames, ANewLayoutRedrawsEverything) {
+  std::string out;
+  term::renderFrame(screen, term::ColourMode::TrueColour, shown, out, term::LineStyle::Cells,
+                    term::rowLayoutFor(screen, 24));
+  print(screen, 1, 1, "TOP", 7);
+  out.clear();
+  term::renderFrame(screen, term::ColourMode::TrueColour, shown, out, term::LineStyle::Cells,
+                    term::rowLayoutFor(screen, 24));
+  EXPECT_NE(out.find("\x1B[2J"), std::string::npos) << out;
+  EXPECT_EQ(count(out, " "), 24u * 80u - 3u) << "every cell of the 24 rows written";
 }
 
 // ============================================================================

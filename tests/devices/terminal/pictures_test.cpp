@@ -454,6 +454,34 @@ TEST_F(PictureUpdates, KittySendsOneImagePerColumnByItsId) {
   EXPECT_EQ(commands[0].keys["i"], std::to_string(term::kKittyFirstId + 13)) << "replaces";
 }
 
+// A terminal one row short draws the area into 17 rows: the images cover
+// 17 cells, each pixel the one under its centre, the lines' last pixel row
+// still in them.
+TEST_F(PictureUpdates, OneRowShortTheImagesCoverOneRowLess) {
+  console.drawLine(100, 0, 100, 250, 12);  // cell 13
+  const term::PicturePlacement placement{term::Graphics::Sixel, 10, 20, 0, 0, 17};
+  std::string out;
+  ASSERT_TRUE(term::appendPictureUpdate(console.screen(), placement, shown, 1 << 20, out));
+  DecodedSixel image =
+      decodeSixel(out.substr(out.find("\x1bP"), out.find("\x1b\\") + 2 - out.find("\x1bP")));
+  EXPECT_EQ(image.height, 17 * 20);
+  // Pixel x 5 of the image shows screen column 100; pixel row y shows screen
+  // row (2y + 1) * 252 / (2 * 340): the line ends at 250, which rows 337
+  // and 338 show.
+  EXPECT_EQ(image.at(5, 0), 12);
+  EXPECT_EQ(image.at(5, 337), 12) << "screen row 250";
+  EXPECT_EQ(image.at(5, 339), 0) << "screen row 251 holds no line";
+
+  term::PictureShown kittyShown;
+  out.clear();
+  const term::PicturePlacement kitty{term::Graphics::Kitty, 10, 20, 0, 0, 17};
+  ASSERT_TRUE(term::appendPictureUpdate(console.screen(), kitty, kittyShown, 1 << 20, out));
+  std::vector<KittyCommand> commands = kittyCommands(out);
+  ASSERT_EQ(commands.size(), 1u) << out;
+  EXPECT_EQ(commands[0].keys["v"], "252") << "the screen's own pixels";
+  EXPECT_EQ(commands[0].keys["r"], "17") << "scaled by the terminal over 17 rows";
+}
+
 TEST(PictureArea, TextInTheAreaMakesItText) {
   testing_support::TestDevice device;
   console::Console console(device, device);

@@ -261,12 +261,30 @@ TEST(TerminalDevice, SmallTerminalIsAskedToGrow) {
   }
   EXPECT_EQ(typed, "ok");
   grower.join();
-  EXPECT_NE(pty.output().find("Please make the terminal at least 80 x 25 (now 60 x 20)."),
+  EXPECT_NE(pty.output().find("Please make the terminal at least 80 x 24 (now 60 x 20). Ctrl+C "
+                              "quits; --plain works at any size."),
             std::string::npos);
   EXPECT_FALSE(device->wait(screen, device->now() + 0.1, WaitFor::Tone));
   std::string out = pty.output("TOP");
   EXPECT_NE(out.find("TOP", out.find("(now 60 x 20)")), std::string::npos)
       << "the grid is drawn after the request";
+}
+
+// 80 x 24, the size most terminals open at, is room enough: the grid is
+// drawn at once, on the conversation screen with its last row on the
+// terminal's 24th, and a terminal that shrinks to it draws it again.
+TEST(TerminalDevice, TwentyFourRowsAreRoomEnough) {
+  Pty pty(80, 24);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  console::Screen screen;
+  print(screen, 25, 1, "BOTTOM", 6);
+  auto device =
+      term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->wait(screen, device->now() + 0.2, WaitFor::Tone));
+  std::string out = pty.output("BOTTOM");
+  EXPECT_EQ(out.find("Please make"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1B[24;1H\x1B[38;2;170;85;0mBOTTOM"), std::string::npos) << out;
 }
 
 TEST(TerminalDevice, CrashSignalRestoresTheTerminalAndStillKills) {
