@@ -61,14 +61,16 @@ build: configure
 	@cmake --build $(call q,$(BUILD)) -j $(JOBS)
 
 # `make run` keeps the statement files where the installed program keeps
-# them, never in the checkout, where `git add` would take them.
+# them, never in the checkout, where `git add` would take them. RUN_ARGS go
+# to the program as they are, e.g. RUN_ARGS=--terminal.
+RUN_ARGS ?=
 run: deps-run
 	@$(call configure_with,$(PRESET),$(BUILD),$(PROGRAM_ONLY))
 	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target brintle
 	@echo "make run: the statements are kept where the installed program keeps them" \
 	  "(--user-data: \$$XDG_DATA_HOME/brintle, by default ~/.local/share/brintle)," \
 	  "not in this folder" >&2
-	@$(call q,$(call path,$(BUILD))/brintle) --user-data
+	@$(call q,$(call path,$(BUILD))/brintle) --user-data $(RUN_ARGS)
 
 # TEST_ARGS go to ctest as they are, e.g. TEST_ARGS='-R e2e'.
 TEST_ARGS ?=
