@@ -38,7 +38,7 @@ PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
 EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
 
 .PHONY: all deps deps-run deps-package deps-windows configure build run test bench install package \
-  package-check reproducible sanitize clean web serve-web windows
+  package-check reproducible sanitize clean web serve-web windows screenshot
 
 all: build
 
@@ -172,6 +172,13 @@ windows: deps-windows
 	@cmake --build $(call q,$(WINDOWS_BUILD)) -j $(JOBS)
 	@ls $(call q,$(call path,$(WINDOWS_BUILD)))/brintle.exe \
 	  $(call q,$(call path,$(WINDOWS_BUILD)))/brintle-*-windows-x86_64.zip
+
+# The README's screenshot of the window, remade by the program that holds the
+# window on a chosen picture (bench/window_shots) under a virtual X server.
+SCREENSHOT ?= data/screenshots/window.png
+screenshot: configure
+	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target window_shots
+	@sh tools/readme-screenshot.sh $(call q,$(BUILD)) $(call q,$(SCREENSHOT))
 
 # Serves the edition on 127.0.0.1 (WEB_PORT=0: any free port).
 serve-web: web
