@@ -23,7 +23,7 @@ WEB_WERROR := $(if $(filter ci,$(PRESET)),ON,OFF)
 WINDOWS_WERROR := $(WEB_WERROR)
 
 # Every path goes to the shell quoted, so that a checkout whose path holds a
-# blank (or a quote, or a dollar) builds as any other: $(call q,VALUE) is
+# blank builds as any other: $(call q,VALUE) is
 # VALUE as one shell word, and $(call path,NAME) NAME as an absolute path
 # (NAME itself when it is one) without splitting it at its blanks, as
 # $(abspath) would.
@@ -122,9 +122,10 @@ package: deps-package
 package-check: package
 	@sh tools/check-package.sh $(call q,$(PACKAGE_BUILD))/brintle_*.deb
 
-# Two clones of the committed source in two folders, each built at its own
-# time with `make package web`, compared byte for byte (about a minute and a
-# quarter with JOBS=4; tools/check-reproducible.sh tells what it varies).
+# Two clones of the committed source in two folders (the second's path with
+# blanks), each built at its own time with `make package web`, compared byte
+# for byte (about a minute and a quarter with JOBS=4;
+# tools/check-reproducible.sh tells what it varies).
 reproducible: deps
 	@JOBS=$(JOBS) sh tools/check-reproducible.sh
 
