@@ -62,15 +62,17 @@ build: configure
 
 # `make run` keeps the statement files where the installed program keeps
 # them, never in the checkout, where `git add` would take them. RUN_ARGS go
-# to the program as they are, e.g. RUN_ARGS=--terminal.
+# to the program as they are, e.g. RUN_ARGS=--terminal; a --data-dir among
+# them names the folder instead.
 RUN_ARGS ?=
+RUN_DATA = $(if $(filter --data-dir --data-dir=%,$(RUN_ARGS)),,--user-data)
 run: deps-run
 	@$(call configure_with,$(PRESET),$(BUILD),$(PROGRAM_ONLY))
 	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target brintle
-	@echo "make run: the statements are kept where the installed program keeps them" \
-	  "(--user-data: \$$XDG_DATA_HOME/brintle, by default ~/.local/share/brintle)," \
-	  "not in this folder" >&2
-	@$(call q,$(call path,$(BUILD))/brintle) --user-data $(RUN_ARGS)
+	@[ -z "$(RUN_DATA)" ] || echo "make run: the statements are kept where the installed" \
+	  "program keeps them (--user-data: \$$XDG_DATA_HOME/brintle, by default" \
+	  "~/.local/share/brintle), not in this folder" >&2
+	@$(call q,$(call path,$(BUILD))/brintle) $(RUN_DATA) $(RUN_ARGS)
 
 # TEST_ARGS go to ctest as they are, e.g. TEST_ARGS='-R e2e'.
 TEST_ARGS ?=
