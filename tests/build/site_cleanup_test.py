@@ -137,7 +137,13 @@ class SiteCleanUp(unittest.TestCase):
             ("names that lead out of the folder",
              json.dumps({"folder": os.path.realpath(site),
                          "files": ["../outside.gz", outside, "..", "sub/x.gz"]})),
+            # A listed name that is now a link (to a file outside) or a
+            # folder is no longer what the earlier run wrote.
+            ("a listed name that is now a link or a folder",
+             json.dumps({"folder": os.path.realpath(site), "files": ["link.gz", "folder.br"]})),
         ]
+        os.symlink(outside, os.path.join(site, "link.gz"))
+        os.mkdir(os.path.join(site, "folder.br"))
         for case, text in cases:
             with self.subTest(case=case):
                 for name in old:
@@ -150,6 +156,8 @@ class SiteCleanUp(unittest.TestCase):
                 self.assertEqual(contents(other), {name: b"kept" for name in old}, case)
                 with open(outside, "rb") as f:
                     self.assertEqual(f.read(), b"outside", case)
+                self.assertTrue(os.path.islink(os.path.join(site, "link.gz")), case)
+                self.assertTrue(os.path.isdir(os.path.join(site, "folder.br")), case)
                 os.remove(listing)
                 # The next build starts over without a list of its own.
                 self.build(site, listing)
