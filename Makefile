@@ -22,15 +22,23 @@ WEB_WERROR := $(if $(filter ci,$(PRESET)),ON,OFF)
 # So is the Windows build (cross-built with a toolchain file of its own).
 WINDOWS_WERROR := $(WEB_WERROR)
 
+# Every path goes to the shell quoted, so that a checkout whose path holds a
+# blank builds as any other: $(call q,VALUE) is
+# VALUE as one shell word, and $(call path,NAME) NAME as an absolute path
+# (NAME itself when it is one) without splitting it at its blanks, as
+# $(abspath) would.
+q = '$(subst ','\'',$(1))'
+path = $(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1))
+
 # cmake --preset NAME -B DIR, with the settings given on the command line.
-configure_with = cmake --preset $(1) -B $(2) \
+configure_with = cmake --preset $(1) -B $(call q,$(2)) \
   $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(3) $(CMAKE_EXTRA) >/dev/null
 # The program alone, for running and installing: no test package needed.
 PROGRAM_ONLY := -DBRINTLE_TESTS=OFF -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF
 EVERYTHING := -DBRINTLE_TESTS=ON -DBRINTLE_BENCH=ON -DBRINTLE_FUZZ=ON
 
 .PHONY: all deps deps-run deps-package deps-windows configure build run test bench install package \
-  package-check reproducible sanitize clean web serve-web windows
+  package-check reproducible sanitize clean web serve-web windows screenshot
 
 all: build
 
@@ -50,29 +58,46 @@ configure: deps
 	@$(call configure_with,$(PRESET),$(BUILD),$(EVERYTHING) $(WEB_TESTS) $(WINDOWS_TESTS))
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(call q,$(BUILD)) -j $(JOBS)
 
+# `make run` keeps the statement files where the installed program keeps
+# them, never in the checkout, where `git add` would take them. RUN_ARGS go
+# to the program as they are, e.g. RUN_ARGS=--terminal; a --data-dir among
+# them names the folder instead.
+RUN_ARGS ?=
+RUN_DATA = $(if $(filter --data-dir --data-dir=%,$(RUN_ARGS)),,--user-data)
 run: deps-run
 	@$(call configure_with,$(PRESET),$(BUILD),$(PROGRAM_ONLY))
-	@cmake --build $(BUILD) -j $(JOBS) --target brintle
-	@$(abspath $(BUILD))/brintle
+	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target brintle
+	@[ -z "$(RUN_DATA)" ] || echo "make run: the statements are kept where the installed" \
+	  "program keeps them (--user-data: \$$XDG_DATA_HOME/brintle, by default" \
+	  "~/.local/share/brintle), not in this folder" >&2
+	@$(call q,$(call path,$(BUILD))/brintle) $(RUN_DATA) $(RUN_ARGS)
 
+# TEST_ARGS go to ctest as they are, e.g. TEST_ARGS='-R e2e'.
+TEST_ARGS ?=
 test: build web windows
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(call q,$(BUILD)) && ctest --output-on-failure -j $(JOBS) $(TEST_ARGS)
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@for b in $(call q,$(BUILD))/bench/*_bench; do echo "== $$b"; "$$b" || exit 1; done
 
 install: deps-run
 	@$(call configure_with,$(PRESET),$(BUILD),$(PROGRAM_ONLY))
-	@cmake --build $(BUILD) -j $(JOBS) --target brintle
-	@cmake --install $(BUILD)
+	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target brintle
+	@cmake --install $(call q,$(BUILD))
 
 # The Debian package: a release build of the program alone (the `package`
 # preset) with Debian's compiler and linker flags, all hardening on, made
 # into build-package/brintle_VERSION-REVISION_ARCH.deb by CPack.
 # `make package-check` installs it in a fresh Debian root and tries it.
-PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# dpkg-buildflags' own -ffile-prefix-map, which names the checkout `.` in
+# what the compiler writes, is left out for a checkout whose path holds a
+# blank (its flags are one string split at blanks): the package preset
+# passes that map to the compiler itself, as one argument, for every path,
+# so the program's build ID, taken before stripping, is the same anywhere.
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS='hardening=+all reproducible=-fixfilepath' \
+  dpkg-buildflags --get
 
 # Both the package and the browser edition are built reproducibly: the same
 # source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
@@ -93,15 +118,16 @@ package: deps-package
 	@$(call configure_with,package,$(PACKAGE_BUILD),\
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)")
-	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	@cd $(PACKAGE_BUILD) && umask 022 && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
+	@cmake --build $(call q,$(PACKAGE_BUILD)) -j $(JOBS)
+	@cd $(call q,$(PACKAGE_BUILD)) && umask 022 && cpack >/dev/null && ls "$$PWD"/brintle_*.deb
 
 package-check: package
-	@sh tools/check-package.sh $(PACKAGE_BUILD)/brintle_*.deb
+	@sh tools/check-package.sh $(call q,$(PACKAGE_BUILD))/brintle_*.deb
 
-# Two clones of the committed source in two folders, each built at its own
-# time with `make package web`, compared byte for byte (about a minute and a
-# quarter with JOBS=4; tools/check-reproducible.sh tells what it varies).
+# Two clones of the committed source in two folders (the second's path with
+# blanks), each built at its own time with `make package web`, compared byte
+# for byte (about a minute and a quarter with JOBS=4;
+# tools/check-reproducible.sh tells what it varies).
 reproducible: deps
 	@JOBS=$(JOBS) sh tools/check-reproducible.sh
 
@@ -109,12 +135,12 @@ reproducible: deps
 # (the `sanitize` preset, or SANITIZE_PRESET).
 sanitize: deps
 	@$(call configure_with,$(SANITIZE_PRESET),$(SANITIZE_BUILD))
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake --build $(call q,$(SANITIZE_BUILD)) -j $(JOBS)
+	@cd $(call q,$(SANITIZE_BUILD)) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) $(WEB_SITE) \
-	  $(WINDOWS_BUILD)
+	@rm -rf $(foreach d,$(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) \
+	  $(WEB_SITE) $(WINDOWS_BUILD),$(call q,$(d)))
 
 # The browser edition: emscripten builds it in $(WEB_BUILD) from its own
 # project (web/), and the static folder to serve is $(WEB_SITE); `make test`
@@ -124,31 +150,42 @@ WEB_BUILD ?= build-emscripten
 WEB_SITE ?= build-web
 WEB_PORT ?= 8018
 WEB_NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):,)/usr/share/nodejs
-WEB_TESTS = -DBRINTLE_WEB_TESTS=ON -DBRINTLE_WEB_SITE=$(CURDIR)/$(WEB_SITE)
+WEB_TESTS = -DBRINTLE_WEB_TESTS=ON -DBRINTLE_WEB_SITE=$(call q,$(call path,$(WEB_SITE)))
 
 web: deps
-	@NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DBRINTLE_WEB_OUTPUT=$(CURDIR)/$(WEB_SITE) -DBRINTLE_WERROR=$(WEB_WERROR) >/dev/null
-	@NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@NODE_PATH=$(call q,$(WEB_NODE_PATH)) emcmake cmake -S web -B $(call q,$(WEB_BUILD)) \
+	  -DCMAKE_BUILD_TYPE=Release -DBRINTLE_WEB_OUTPUT=$(call q,$(call path,$(WEB_SITE))) \
+	  -DBRINTLE_WERROR=$(WEB_WERROR) >/dev/null
+	@NODE_PATH=$(call q,$(WEB_NODE_PATH)) cmake --build $(call q,$(WEB_BUILD)) -j $(JOBS)
 
 # The Windows edition: cross-built with Debian's mingw-w64 into
 # $(WINDOWS_BUILD)/brintle.exe and $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip,
 # with SDL2 built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and
 # its tests, which `make test` runs under wine.
-WINDOWS_TESTS = -DBRINTLE_WINDOWS_TESTS=ON -DBRINTLE_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
+WINDOWS_TESTS = -DBRINTLE_WINDOWS_TESTS=ON \
+  -DBRINTLE_WINDOWS_BUILD=$(call q,$(call path,$(WINDOWS_BUILD)))
 
 windows: deps-windows
-	@mkdir -p $(WINDOWS_BUILD)
-	@JOBS=$(JOBS) sh tools/build-sdl2-windows.sh $(WINDOWS_BUILD)
-	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/WindowsToolchain.cmake \
+	@mkdir -p $(call q,$(WINDOWS_BUILD))
+	@JOBS=$(JOBS) sh tools/build-sdl2-windows.sh $(call q,$(WINDOWS_BUILD))
+	@cmake -S . -B $(call q,$(WINDOWS_BUILD)) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(call q,$(CURDIR)/cmake/WindowsToolchain.cmake) \
 	  -DCMAKE_BUILD_TYPE=Release -DBRINTLE_WERROR=$(WINDOWS_WERROR) -DBRINTLE_TESTS=ON \
 	  -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF $(CMAKE_EXTRA) >/dev/null
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	@ls "$$PWD/$(WINDOWS_BUILD)"/brintle.exe "$$PWD/$(WINDOWS_BUILD)"/brintle-*-windows-x86_64.zip
+	@cmake --build $(call q,$(WINDOWS_BUILD)) -j $(JOBS)
+	@ls $(call q,$(call path,$(WINDOWS_BUILD)))/brintle.exe \
+	  $(call q,$(call path,$(WINDOWS_BUILD)))/brintle-*-windows-x86_64.zip
+
+# The README's screenshot of the window, remade by the program that holds the
+# window on a chosen picture (bench/window_shots) under a virtual X server.
+SCREENSHOT ?= data/screenshots/window.png
+screenshot: configure
+	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target window_shots
+	@sh tools/readme-screenshot.sh $(call q,$(BUILD)) $(call q,$(SCREENSHOT))
 
 # Serves the edition on 127.0.0.1 (WEB_PORT=0: any free port).
 serve-web: web
-	@/usr/bin/python3 tools/serve-web.py $(WEB_SITE) $(WEB_PORT)
+	@/usr/bin/python3 tools/serve-web.py $(call q,$(WEB_SITE)) $(WEB_PORT)
 
 # Fuzzing with libFuzzer: clang builds the fuzz targets with the address and
 # undefined-behaviour sanitizers (the `fuzz` preset), and each runs
@@ -163,14 +200,14 @@ FUZZ_CXX ?= $(shell command -v clang++ || command -v clang++-14)
 
 fuzz: deps
 	@test -n "$(FUZZ_CXX)" || { echo "fuzz needs clang++ (apt-get install clang)"; exit 1; }
-	@$(call configure_with,fuzz,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=$(FUZZ_CXX))
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
-	@FUZZ_RUNS=$(FUZZ_RUNS) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@$(call configure_with,fuzz,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=$(call q,$(FUZZ_CXX)))
+	@cmake --build $(call q,$(FUZZ_BUILD)) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@FUZZ_RUNS=$(FUZZ_RUNS) sh fuzz/run.sh $(call q,$(FUZZ_BUILD)) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The long run: SOAK_LINES lines of English through the program in plain
 # mode (20 000 take about 40 minutes); ctest runs a short form of it.
 SOAK_LINES ?= 20000
 
 soak: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target brintle soak_tests
-	@BRINTLE_SOAK_LINES=$(SOAK_LINES) $(abspath $(BUILD))/tests/soak_tests
+	@cmake --build $(call q,$(BUILD)) -j $(JOBS) --target brintle soak_tests
+	@BRINTLE_SOAK_LINES=$(SOAK_LINES) $(call q,$(call path,$(BUILD))/tests/soak_tests)

@@ -17,6 +17,9 @@ pkg_check_modules(SDL2_WINDOWS REQUIRED sdl2)
 # they were started; the window opens all the same.
 set(sdl_flags ${SDL2_WINDOWS_STATIC_LDFLAGS})
 list(REMOVE_ITEM sdl_flags -lSDL2main -mwindows)
+# The prefix's library folder as a link directory, which CMake quotes: as a
+# -L flag it would be split where the build's path holds a blank.
+list(FILTER sdl_flags EXCLUDE REGEX "^-L")
 set(sdl_cflags ${SDL2_WINDOWS_STATIC_CFLAGS_OTHER})
 list(REMOVE_ITEM sdl_cflags -Dmain=SDL_main)
 add_library(SDL2::SDL2 INTERFACE IMPORTED)
@@ -26,6 +29,7 @@ target_compile_definitions(SDL2::SDL2 INTERFACE SDL_MAIN_HANDLED)
 # With the libraries, after the objects that use them (link options would
 # stand before them).
 target_link_libraries(SDL2::SDL2 INTERFACE ${sdl_flags})
+target_link_directories(SDL2::SDL2 INTERFACE ${SDL2_WINDOWS_STATIC_LIBRARY_DIRS})
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 

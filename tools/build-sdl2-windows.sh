@@ -11,6 +11,11 @@
 # the source entry it needs); configure runs with the mingw-w64 cross
 # compiler's host name. SDL's own sdl2-config gives wrong static flags on
 # Debian, so the build reads pkg-config's (see cmake/Windows.cmake).
+#
+# SDL's install rules split a path at its blanks: it is configured for a
+# prefix without any and installed into a staging folder of its own under
+# /tmp, then copied into PREFIX, where its pkg-config file finds itself
+# (${pcfiledir}), so that a checkout whose path holds a blank builds too.
 set -e
 BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 HOST=x86_64-w64-mingw32
@@ -55,10 +60,16 @@ mkdir -p "$WORK"
 fetch_source libsdl2
 cd "$WORK/libsdl2"
 # No shared library, so the .exe needs nothing but system DLLs.
-quietly "$WORK/configure.log" ./configure --host=$HOST --prefix="$PREFIX" \
+STAGED_PREFIX=/brintle-sdl2
+quietly "$WORK/configure.log" ./configure --host=$HOST --prefix=$STAGED_PREFIX \
   --disable-shared --enable-static
 quietly "$WORK/make.log" make -j "$JOBS"
-quietly "$WORK/install.log" make install
+stage=$(mktemp -d /tmp/brintle-sdl2.XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+quietly "$WORK/install.log" make install DESTDIR="$stage"
+mkdir -p "$PREFIX"
+cp -R "$stage$STAGED_PREFIX/." "$PREFIX"
+sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$PREFIX/lib/pkgconfig/sdl2.pc"
 
 # The licences of what is linked into the program, for the zip: SDL2's,
 # zlib's, and the mingw-w64 runtime's (its thread library is linked in).

@@ -4,9 +4,10 @@
 #   tools/check-reproducible.sh        (or `make reproducible`)
 #
 # Clones the repository's committed HEAD twice, into two folders of
-# different names and depths, and in each runs `make package web` (the
-# Debian package and the browser edition), one after the other, so at two
-# different times; the second also under another umask and time zone. Then
+# different names and depths, the second's path with blanks in it, and in
+# each runs `make package web` (the Debian package and the browser
+# edition), one after the other, so at two different times; the second
+# also under another umask and time zone. Then
 # the two .deb files and the two web folders must be identical, byte for
 # byte. Where they differ, it shows how: with diffoscope where that is
 # installed, otherwise member by member and file by file. Uncommitted
@@ -30,7 +31,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 one=$work/one/brintle
-two=$work/the-second-build/in/a/deeper/folder/brintle
+two="$work/the second build/in/a/deeper/folder/brintle"
 started=$(date +%s)
 
 # build CLONE UMASK TZ: clones HEAD into CLONE and builds there.

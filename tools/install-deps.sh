@@ -24,11 +24,13 @@ PACKAGE_PACKAGES="dpkg-dev"
 # terminal's suspend test reads xterm's title with xprop (x11-utils).
 # emscripten builds the browser edition (make web), brotli and gzip compress
 # its files for static servers, and its tests load it in
-# headless chromium through chromium-driver and python3-selenium.
+# headless chromium through chromium-driver and python3-selenium. git clones
+# the checkout for the test of the build in a path with blanks.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
   xvfb xterm tmux xdotool xclip x11-utils imagemagick fonts-dejavu-core
-  emscripten brotli chromium chromium-driver python3-selenium"
+  emscripten brotli chromium chromium-driver python3-selenium
+  git"
 
 # The Windows edition: Debian's mingw-w64 cross compiler (the posix thread
 # model, for std::thread) and its zlib, wine64 to run what it builds, zip for

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the browser edition's static folder from the program and the page.
 
-usage: web_site.py PROGRAM_DIR PAGE_DIR ICON_DIR OUTPUT_DIR [ACORN_OPTIMIZER]
+usage: web_site.py [--list LIST] PROGRAM_DIR PAGE_DIR ICON_DIR OUTPUT_DIR [ACORN_OPTIMIZER]
 
 PROGRAM_DIR holds emscripten's brintle.js and brintle.wasm, PAGE_DIR the
 page (index.html, page.js, style.css, sw.js), ICON_DIR the app icons that
@@ -25,16 +25,20 @@ program). Into OUTPUT_DIR go:
                         gzip -9n (no name, no time stamp) and brotli at its
                         best, for servers that send precompressed files
 
-Files of an earlier build that this one no longer names are removed.
+With --list, LIST (a file outside OUTPUT_DIR, in the build's own folder)
+keeps the names of the files written into OUTPUT_DIR; a file that an
+earlier run wrote there and that this run no longer writes is removed, by
+its name in that list. No other file is ever removed: not one of a folder
+that held other files before, whatever its name (a backup.tar.gz is no
+file of ours), and none at all without --list, or when the list was made
+for another folder.
 """
 import hashlib
 import json
 import os
-import re
 import subprocess
 import sys
 
-HASHED = re.compile(r"\.[0-9a-f]{12}\.")
 # What the page says of itself: the screen's black, as the page's own
 # background.
 MANIFEST = {
@@ -94,11 +98,50 @@ def minified(optimizer, path):
     return run.stdout
 
 
+def written_before(listing, output):
+    """The names that the run which made `listing` wrote into `output`:
+    none when there is no list, when it is not one, or when it was made for
+    another folder; never a name that leads out of the folder."""
+    try:
+        with open(listing, encoding="utf-8") as f:
+            made = json.load(f)
+    except FileNotFoundError:
+        return []
+    except (OSError, ValueError) as error:
+        print(f"web_site.py: {listing} is no list of ours ({error}); nothing is removed",
+              file=sys.stderr)
+        return []
+    if not isinstance(made, dict) or made.get("folder") != os.path.realpath(output):
+        return []
+    names = made.get("files")
+    if not isinstance(names, list):
+        return []
+    return [n for n in names if isinstance(n, str) and n not in ("", ".", "..")
+            and os.path.basename(n) == n]
+
+
+def write_list(listing, output, names):
+    """Records `names` as the files written into `output`, replacing the
+    list whole or not at all."""
+    temporary = listing + ".new"
+    with open(temporary, "w", encoding="utf-8") as f:
+        json.dump({"folder": os.path.realpath(output), "files": sorted(names)}, f, indent=1)
+        f.write("\n")
+    os.replace(temporary, listing)
+
+
 def main():
-    if len(sys.argv) not in (5, 6):
+    arguments = sys.argv[1:]
+    listing = None
+    if arguments[:1] == ["--list"] and len(arguments) > 1:
+        listing = os.path.abspath(arguments[1])
+        arguments = arguments[2:]
+    if len(arguments) not in (4, 5):
         sys.exit(__doc__.strip())
-    program, page, icons, output = sys.argv[1:5]
-    optimizer = sys.argv[5] if len(sys.argv) == 6 else None
+    program, page, icons, output = arguments[:4]
+    optimizer = arguments[4] if len(arguments) == 5 else None
+    if listing and os.path.realpath(os.path.dirname(listing)) == os.path.realpath(output):
+        sys.exit("web_site.py: the list of written files belongs outside the folder it lists")
     os.makedirs(output, exist_ok=True)
 
     files = {}  # name in the folder -> bytes
@@ -144,11 +187,17 @@ def main():
         if name.endswith(COMPRESSED) and (not same or not os.path.exists(path + ".br")):
             compress(path)
 
-    kept = set(files) | {n + ext for n in files for ext in (".gz", ".br")}
-    for name in os.listdir(output):
-        if name not in kept and (HASHED.search(name) or name.endswith((".gz", ".br"))
-                                 or name in ("brintle.js", "brintle.wasm", "page.js", "style.css")):
-            os.remove(os.path.join(output, name))
+    if not listing:
+        return
+    written = set(files) | {n + ext for n in files if n.endswith(COMPRESSED)
+                            for ext in (".gz", ".br")}
+    for name in written_before(listing, output):
+        path = os.path.join(output, name)
+        # A regular file of an earlier run alone: what stands under that
+        # name now (a folder, a link) is no longer what that run wrote.
+        if name not in written and os.path.isfile(path) and not os.path.islink(path):
+            os.remove(path)
+    write_list(listing, output, written)
 
 
 if __name__ == "__main__":
