@@ -157,7 +157,9 @@ TEST(KeyList, QuitWhileShownEndsTheRun) {
   }
 }
 
-// The manual's KEYS names every key the list names.
+// The manual's KEYS names every key the list names (where the build knows
+// the manual's place: the Windows build's tests, under wine, do not).
+#ifdef BRINTLE_MANUAL_PATH
 TEST(KeyList, TheManualNamesEveryKey) {
   std::ifstream page(BRINTLE_MANUAL_PATH);
   ASSERT_TRUE(page) << BRINTLE_MANUAL_PATH;
@@ -189,5 +191,6 @@ TEST(KeyList, TheManualNamesEveryKey) {
   }
   EXPECT_GE(named, 11);
 }
+#endif
 
 }  // namespace
