@@ -10,6 +10,22 @@
 #include <cstdlib>
 
 namespace platform {
+namespace {
+
+// The longest current directory looked for: far past any the system's own
+// calls take, short of what a bad answer could make the program allocate.
+constexpr std::size_t kLongestPath = std::size_t{1} << 24;
+
+// `base` without the slashes it ends with (but the root's own), so that a
+// name joined to it gets one slash: "/home/u/data/" and "brintle" are
+// "/home/u/data/brintle".
+std::string joined(std::string base, std::string_view name) {
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base != "/") base += '/';
+  return base + std::string(name);
+}
+
+}  // namespace
 
 Result<void> listDirectory(const std::string& directory,
                            const std::function<bool(const std::string& name)>& each) {
@@ -23,10 +39,16 @@ Result<void> listDirectory(const std::string& directory,
 }
 
 Result<std::string> currentDirectory() {
-  std::string path(4096, '\0');
-  if (::getcwd(path.data(), path.size()) == nullptr) return Error{errno, Step::Read};
-  path.resize(path.find('\0'));
-  return path;
+  // A directory deeper than the first guess asks for a larger buffer
+  // (ERANGE), however long its path is.
+  for (std::size_t size = 4096;; size *= 2) {
+    std::string path(size, '\0');
+    if (::getcwd(path.data(), path.size()) != nullptr) {
+      path.resize(path.find('\0'));
+      return path;
+    }
+    if (errno != ERANGE || size >= kLongestPath) return Error{errno, Step::Read};
+  }
 }
 
 Result<void> changeDirectory(const std::string& path) {
@@ -53,9 +75,9 @@ Result<std::string> userDataDirectory(std::string_view program) {
       home = entry->pw_dir;
     }
     if (home.empty()) return Error{ENOENT, Step::Open, nullptr, Refusal::NoHome};
-    base = home + "/.local/share";
+    base = joined(home, ".local/share");
   }
-  return base + "/" + std::string(program);
+  return joined(base, program);
 }
 
 Result<void> makeDirectories(const std::string& path) {

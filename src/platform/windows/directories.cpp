@@ -26,12 +26,15 @@ Result<void> listDirectory(const std::string& directory,
 }
 
 Result<std::string> currentDirectory() {
-  std::string path(4096, '\0');
-  if (::getcwd(path.data(), static_cast<int>(path.size())) == nullptr) {
-    return Error{errno, Step::Read};
+  // A directory deeper than the first guess asks for a larger buffer.
+  for (std::size_t size = 4096;; size *= 2) {
+    std::string path(size, '\0');
+    if (::getcwd(path.data(), static_cast<int>(path.size())) != nullptr) {
+      path.resize(path.find('\0'));
+      return path;
+    }
+    if (errno != ERANGE || size >= (std::size_t{1} << 24)) return Error{errno, Step::Read};
   }
-  path.resize(path.find('\0'));
-  return path;
 }
 
 Result<void> changeDirectory(const std::string& path) {
