@@ -1,7 +1,6 @@
 // Directories on POSIX systems.
 #include "platform/directories.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +10,6 @@
 
 namespace platform {
 namespace {
-
-// The longest current directory looked for: far past any the system's own
-// calls take, short of what a bad answer could make the program allocate.
-constexpr std::size_t kLongestPath = std::size_t{1} << 24;
 
 // `base` without the slashes it ends with (but the root's own), so that a
 // name joined to it gets one slash: "/home/u/data/" and "brintle" are
@@ -26,30 +21,6 @@ std::string joined(std::string base, std::string_view name) {
 }
 
 }  // namespace
-
-Result<void> listDirectory(const std::string& directory,
-                           const std::function<bool(const std::string& name)>& each) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::Read};
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!each(entry->d_name)) break;
-  }
-  ::closedir(listing);
-  return {};
-}
-
-Result<std::string> currentDirectory() {
-  // A directory deeper than the first guess asks for a larger buffer
-  // (ERANGE), however long its path is.
-  for (std::size_t size = 4096;; size *= 2) {
-    std::string path(size, '\0');
-    if (::getcwd(path.data(), path.size()) != nullptr) {
-      path.resize(path.find('\0'));
-      return path;
-    }
-    if (errno != ERANGE || size >= kLongestPath) return Error{errno, Step::Read};
-  }
-}
 
 Result<void> changeDirectory(const std::string& path) {
   if (::chdir(path.c_str()) != 0) return Error{errno, Step::Open};

@@ -3,9 +3,7 @@
 // system) may open.
 #include "platform/directories.h"
 
-#include <dirent.h>
 #include <shlobj.h>
-#include <unistd.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -13,29 +11,6 @@
 #include "platform/windows/errors.h"
 
 namespace platform {
-
-Result<void> listDirectory(const std::string& directory,
-                           const std::function<bool(const std::string& name)>& each) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::Read};
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!each(entry->d_name)) break;
-  }
-  ::closedir(listing);
-  return {};
-}
-
-Result<std::string> currentDirectory() {
-  // A directory deeper than the first guess asks for a larger buffer.
-  for (std::size_t size = 4096;; size *= 2) {
-    std::string path(size, '\0');
-    if (::getcwd(path.data(), static_cast<int>(path.size())) != nullptr) {
-      path.resize(path.find('\0'));
-      return path;
-    }
-    if (errno != ERANGE || size >= (std::size_t{1} << 24)) return Error{errno, Step::Read};
-  }
-}
 
 Result<void> changeDirectory(const std::string& path) {
   if (!::SetCurrentDirectoryW(windows::wide(path).c_str())) {
