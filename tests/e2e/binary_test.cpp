@@ -432,6 +432,18 @@ TEST(PlainBinary, ADeepCurrentDirectoryIsShownShortenedAsAnyLongPathIs) {
   testing_support::TempDir dir;
   const std::string top = std::filesystem::current_path().string();
   const std::string step(200, 'd');
+  // Taken away from the top down, however the test ends: a path this long
+  // is too long for the library's one call.
+  struct RemoveDeepTree {
+    const std::string& top;
+    const std::string& step;
+    ~RemoveDeepTree() {
+      std::error_code ignored;
+      std::filesystem::current_path(top, ignored);
+      std::filesystem::rename(step, "gone", ignored);
+      if (std::system(("rm -rf '" + top + "/gone'").c_str()) != 0) ADD_FAILURE() << "left behind";
+    }
+  } removeDeepTree{top, step};
   // One level at a time: the whole path is longer than the system takes.
   for (int level = 0; level < 25; ++level) {
     std::filesystem::create_directory(step);
@@ -447,10 +459,6 @@ TEST(PlainBinary, ADeepCurrentDirectoryIsShownShortenedAsAnyLongPathIs) {
   EXPECT_NE(line.find("...dddd"), std::string::npos) << line;
   EXPECT_EQ(line.back(), '.') << line;
   EXPECT_TRUE(std::filesystem::exists("SAM")) << "the file is in the deep directory";
-  // Taken away from the top down: a path this long is too long for one call.
-  std::filesystem::current_path(top);
-  std::filesystem::rename(step, "gone");
-  EXPECT_EQ(std::system(("rm -rf '" + top + "/gone'").c_str()), 0);
 }
 
 // A data home and a home given with a slash at their end are the same
