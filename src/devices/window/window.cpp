@@ -26,8 +26,14 @@
 #include "console/paste.h"
 #include "devices/shared/quiet_stderr.h"
 #include "devices/shared/steady_clock.h"
+#include "devices/window/compose.h"
+#include "devices/window/cursor.h"
+#include "devices/window/geometry.h"
+#include "devices/window/icon_pixels.h"
+#include "devices/window/render_path.h"
+#include "devices/window/scaler.h"
 #include "devices/window/window_icon.h"
-#include "devices/window/window_parts.h"
+#include "devices/window/window_size.h"
 
 namespace devices {
 namespace {

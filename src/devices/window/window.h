@@ -40,7 +40,7 @@ class WindowDevice : public console::Device {
 // The window opens at the largest 4:3 size that fits the display with its
 // title bar (window::windowSize) and is mapped at once, with its icon and
 // size limits set; its first frame follows at the first wait. Its render
-// path is chosen before any GL library can load (see window_parts.h): the
+// path is chosen before any GL library can load (see render_path.h): the
 // window's own surface where there is no GPU or a software rasteriser is
 // asked for, an SDL GPU renderer otherwise. Both scale the picture to 4:3 by
 // the same rule (window::Scaler: whole factors nearest neighbour, others

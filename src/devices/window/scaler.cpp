@@ -1,62 +1,9 @@
-#include "devices/window/window_parts.h"
+#include "devices/window/scaler.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <string_view>
-
-#include "devices/window/window_icon.h"
+#include <cstddef>
 
 namespace devices::window {
-
-// ============================================================================
-// The render path
-// ============================================================================
-
-namespace {
-
-bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
-
-// A set variable counts as "yes" unless it spells out a no, as GL drivers
-// read their boolean variables.
-bool saysYes(const char* value) {
-  if (!isSet(value)) return false;
-  std::string_view text = value;
-  for (std::string_view no : {"0", "false", "FALSE", "False", "no", "NO", "No", "n", "N"}) {
-    if (text == no) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-Size windowSize(int usableWidth, int usableHeight) {
-  int across = usableWidth * kSizeSteps / kLogicalWidth;
-  int down = (usableHeight - kDecorationHeight) * kSizeSteps / kLogicalHeight;
-  int steps = std::max(kSizeSteps, std::min(across, down));
-  return Size{kLogicalWidth * steps / kSizeSteps, kLogicalHeight * steps / kSizeSteps};
-}
-
-RenderPath chooseRenderPath(const RenderEnvironment& environment) {
-  if (isSet(environment.renderDriver)) {
-    return std::string_view(environment.renderDriver) == "software" ? RenderPath::Software
-                                                                    : RenderPath::Accelerated;
-  }
-  if (!environment.gpuRenderNode || saysYes(environment.alwaysSoftware)) {
-    return RenderPath::Software;
-  }
-  if (isSet(environment.galliumDriver)) {
-    std::string_view driver = environment.galliumDriver;
-    if (driver == "llvmpipe" || driver == "softpipe" || driver == "swr") {
-      return RenderPath::Software;
-    }
-  }
-  return RenderPath::Accelerated;
-}
-
-// ============================================================================
-// Scaling
-// ============================================================================
 
 int prescaleFactor(int sources, int outputs) {
   if (outputs <= sources) return 1;
@@ -146,67 +93,6 @@ Rect Scaler::outputOf(Rect source) const {
   return out;
 }
 
-// ============================================================================
-// The icon
-// ============================================================================
-
-std::vector<std::uint32_t> iconPixels(int scale) {
-  scale = std::max(1, scale);
-  const int width = kIconWidth * scale;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * kIconHeight * scale);
-  for (int y = 0; y < kIconHeight * scale; ++y) {
-    for (int x = 0; x < width; ++x) {
-      char c = kIconRows[y / scale][x / scale];
-      std::uint32_t pixel = 0;  // transparent
-      if (c != '.') {
-        int attribute = c <= '9' ? c - '0' : c - 'A' + 10;
-        console::Rgb rgb = console::rgbOfColourCode(
-            console::kDefaultPalette[static_cast<std::size_t>(attribute & 0x0F)]);
-        pixel = 0xFF000000u | static_cast<std::uint32_t>(rgb.r) << 16 |
-                static_cast<std::uint32_t>(rgb.g) << 8 | rgb.b;
-      }
-      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-             static_cast<std::size_t>(x)] = pixel;
-    }
-  }
-  return pixels;
-}
-
-// ============================================================================
-// The cursor
-// ============================================================================
-
-CursorLook cursorLook(const console::Screen& screen, double sinceMoved) {
-  CursorLook look;
-  int row = screen.cursorRow;
-  int column = screen.cursorColumn;
-  bool inside =
-      row >= 1 && row <= console::kTextRows && column >= 1 && column <= console::kTextColumns;
-  double phase = std::fmod(std::max(0.0, sinceMoved), 2.0 * kBlinkHalfPeriod);
-  if (!screen.typing || !inside || phase >= kBlinkHalfPeriod) return look;
-  look.visible = true;
-  look.row = row;
-  look.column = column;
-  look.attribute = 7;
-  if (column > 1 && screen.cell(row, column - 1).printed) {
-    look.attribute = screen.cell(row, column - 1).attribute & 0x0F;
-  }
-  return look;
-}
-
-double nextBlink(double sinceMoved) {
-  return (std::floor(std::max(0.0, sinceMoved) / kBlinkHalfPeriod) + 1.0) * kBlinkHalfPeriod;
-}
-
-Rect cellRect(int row, int column) {
-  return Rect{(column - 1) * console::kCellWidth, (row - 1) * console::kCellHeight,
-              console::kCellWidth, console::kCellHeight};
-}
-
-// ============================================================================
-// Composing
-// ============================================================================
-
 namespace {
 
 template <typename T>
@@ -215,28 +101,6 @@ T* advanced(T* row, std::ptrdiff_t bytes) {
 }
 
 }  // namespace
-
-void composeScreen(const console::Screen& screen, const Colours& colours, const CursorLook& cursor,
-                   int firstRow, int endRow, std::uint32_t* target, int pitch) {
-  Rect cursorCell = cellRect(cursor.row, cursor.column);
-  int cursorTop = cursorCell.y + kCursorTop;
-  std::uint32_t cursorColour = colours.attribute[static_cast<std::size_t>(cursor.attribute & 0x0F)];
-  for (int y = firstRow; y < endRow; ++y) {
-    std::uint32_t* out = advanced(target, static_cast<std::ptrdiff_t>(y - firstRow) * pitch);
-    const std::uint8_t* in =
-        screen.pixels.data() + static_cast<std::size_t>(y) * console::kScreenWidth;
-    // The text window's glyphs have colours of their own (the background
-    // does not); they differ only in a calm run.
-    const auto& glyphs = y >= console::kTextPalettePixelRow ? colours.text : colours.attribute;
-    for (int x = 0; x < console::kScreenWidth; ++x) {
-      std::uint8_t a = in[x] & 0x0F;
-      out[x] = a == 0 ? colours.attribute[0] : glyphs[a];
-    }
-    if (cursor.visible && y >= cursorTop && y < cursorTop + kCursorLines) {
-      std::fill(out + cursorCell.x, out + cursorCell.x + cursorCell.w, cursorColour);
-    }
-  }
-}
 
 void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32_t letterbox,
                   Rect area, std::uint32_t* target, int pitch) {
