@@ -20,13 +20,16 @@ PACKAGE_PACKAGES="dpkg-dev"
 # fortunes-min: the English sentences of the long run (tests/soak). The
 # terminal screenshots (tests/screens) run xterm and tmux on a virtual X
 # server, in a font with the block elements, and compare with ImageMagick;
-# the window's paste test puts text on the X clipboard with xclip.
+# the window's paste test puts text on the X clipboard with xclip; the
+# window's tests run it under openbox and without a window manager, read it
+# with x11-utils' xprop and xwininfo, and give it a desktop setting through
+# xsettingsd.
 # emscripten builds the browser edition (make web), brotli and gzip compress
 # its files for static servers, and its tests load it in
 # headless chromium through chromium-driver and python3-selenium.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
-  xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core
+  xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core openbox x11-utils xsettingsd
   emscripten brotli chromium chromium-driver python3-selenium"
 
 # The Windows edition: Debian's mingw-w64 cross compiler (the posix thread

@@ -208,9 +208,20 @@ class Window final : public WindowDevice {
     }
     initialised_ = true;
 
-    window::Size size{kLogicalWidth, kLogicalHeight};
+    // The first place is worked out with a title bar assumed, and checked
+    // against the real borders once the window is framed (fitToDisplay).
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = window::windowSize(usable.w, usable.h);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+      usable = SDL_Rect{0, 0, kLogicalWidth, kLogicalHeight + window::kAssumedBorders.top};
+    }
+    usable_ = Rect{usable.x, usable.y, usable.w, usable.h};
+    Rect place = window::firstWindowPlace(usable_, window::kAssumedBorders);
+#ifndef _WIN32
+    // An X window manager takes the place asked for before it has framed the
+    // window as the frame's corner; Windows takes it as the window's own.
+    place.x -= window::kAssumedBorders.left;
+    place.y -= window::kAssumedBorders.top;
+#endif
     // Made hidden, with the flags its renderer needs, so that SDL never has
     // to make it again, and shown once its size limits and icon are set, as
     // early as a window can be: what comes before its first frame (the
@@ -221,13 +232,13 @@ class Window final : public WindowDevice {
     // On Windows the accelerated renderer is Direct3D's, which needs no GL.
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
 #endif
-    window_ =
-        SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+    window_ = SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(), place.x, place.y,
+                               place.w, place.h, flags);
     if (window_ == nullptr) return false;
-    SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+    setMinimumSize(place);
     setIcon();
     SDL_ShowWindow(window_);
+    fitToDisplay();
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
@@ -330,6 +341,34 @@ class Window final : public WindowDevice {
   }
 
  private:
+  // A user can make the window as small as kMinimumSize, or as its first
+  // size where the display is smaller than that.
+  void setMinimumSize(const Rect& place) {
+    SDL_SetWindowMinimumSize(window_, std::min(place.w, window::kMinimumSize.width),
+                             std::min(place.h, window::kMinimumSize.height));
+  }
+
+  // Once the window is framed, its real borders are known (none without a
+  // window manager): where the window with them is not the first size they
+  // give, or does not lie wholly inside the usable area, it is made that
+  // size and put in that place.
+  void fitToDisplay() {
+    SDL_PumpEvents();  // the window manager's word on the borders
+    window::Borders borders;
+    if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0) {
+      borders = {};
+    }
+    Rect want = window::firstWindowPlace(usable_, borders);
+    Rect now;
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    if (now.w == want.w && now.h == want.h && window::liesInside(now, borders, usable_)) return;
+    setMinimumSize(want);
+    SDL_SetWindowSize(window_, want.w, want.h);
+    SDL_SetWindowPosition(window_, want.x, want.y);
+  }
+
   // The icon a window manager, a task bar and Alt+Tab show, built into the
   // program so that it shows wherever the program runs from.
   void setIcon() {
@@ -701,6 +740,7 @@ class Window final : public WindowDevice {
   }
 
   SoundOut& sound_;
+  Rect usable_;                  // the display's usable area when the window opened
   bool wakeHandedOver_ = false;  // `sound_` holds pushSoundWake
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;

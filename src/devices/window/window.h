@@ -37,8 +37,9 @@ class WindowDevice : public console::Device {
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
 // SDL video cannot start (the caller then falls back to the terminal).
 //
-// The window opens at the largest 4:3 size that fits the display with its
-// title bar (window::windowSize) and is mapped at once, with its icon and
+// The window opens at the largest 4:3 size that fits the display's usable
+// area with its title bar and frame, wholly on it (window::firstWindowPlace),
+// and is mapped at once, with its icon and
 // size limits set; its first frame follows at the first wait. Its render
 // path is chosen before any GL library can load (see render_path.h): the
 // window's own surface where there is no GPU or a software rasteriser is
