@@ -34,6 +34,7 @@
 #include "devices/window/scaler.h"
 #include "devices/window/window_icon.h"
 #include "devices/window/window_size.h"
+#include "devices/window/x11_desktop.h"
 
 namespace devices {
 namespace {
@@ -239,6 +240,7 @@ class Window final : public WindowDevice {
     setIcon();
     SDL_ShowWindow(window_);
     fitToDisplay();
+    readDesktop();
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
@@ -335,6 +337,8 @@ class Window final : public WindowDevice {
     return result;
   }
 
+  bool desktopAsksForLessMotion() override { return lessMotion_; }
+
   void resize(int width, int height) override {
     SDL_SetWindowSize(window_, width, height);
     exposed_ = true;
@@ -367,6 +371,24 @@ class Window final : public WindowDevice {
     setMinimumSize(want);
     SDL_SetWindowSize(window_, want.w, want.h);
     SDL_SetWindowPosition(window_, want.x, want.y);
+  }
+
+  // What the desktop says beside SDL: whether a window manager will take
+  // the window to full screen, and whether the user asked for less motion
+  // (X11's Gtk/EnableAnimations set to 0; Windows' client area animations
+  // turned off).
+  void readDesktop() {
+#ifdef _WIN32
+    BOOL animations = TRUE;
+    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) != 0) {
+      lessMotion_ = animations == FALSE;
+    }
+#else
+    if (std::unique_ptr<window::X11Desktop> desktop = window::X11Desktop::of(window_)) {
+      managed_ = desktop->windowManagerRuns();
+      lessMotion_ = desktop->setting("Gtk/EnableAnimations") == 0;
+    }
+#endif
   }
 
   // The icon a window manager, a task bar and Alt+Tab show, built into the
@@ -445,7 +467,12 @@ class Window final : public WindowDevice {
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
+        exposed_ = true;
+        break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The window's surface is made anew, blank, even where a frame was
+        // already drawn at this size before the event came.
+        composeAll_ = true;
         exposed_ = true;
         break;
       default:
@@ -502,9 +529,36 @@ class Window final : public WindowDevice {
   }
 
   void toggleFullScreen() {
+    exposed_ = true;
+    if (!managed_) {
+      toggleOwnFullScreen();
+      return;
+    }
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    exposed_ = true;
+  }
+
+  // Without a window manager nobody takes a request for full screen (SDL
+  // would take the display's size for the window's while the window stays
+  // as it was): the window covers its display itself, and goes back to the
+  // size and place it had.
+  void toggleOwnFullScreen() {
+    if (ownFullScreen_) {
+      ownFullScreen_ = false;
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      return;
+    }
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) {
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    ownFullScreen_ = true;
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
   }
 
   // ---- Showing ---------------------------------------------------------------
@@ -741,6 +795,10 @@ class Window final : public WindowDevice {
 
   SoundOut& sound_;
   Rect usable_;                  // the display's usable area when the window opened
+  bool managed_ = true;          // a window manager runs
+  bool lessMotion_ = false;      // the desktop asks for less motion
+  bool ownFullScreen_ = false;   // covering the display without a window manager
+  Rect windowed_;                // and the place it had before
   bool wakeHandedOver_ = false;  // `sound_` holds pushSoundWake
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;

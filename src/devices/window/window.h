@@ -32,6 +32,10 @@ class WindowDevice : public console::Device {
   // not been shown yet or the read fails.
   virtual Frame frame() = 0;
   virtual void resize(int width, int height) = 0;
+  // Whether the desktop asks for less motion: on X11 the desktop setting
+  // Gtk/EnableAnimations is 0, on Windows client area animations are off.
+  // Read once, when the window opens.
+  virtual bool desktopAsksForLessMotion() = 0;
 };
 
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
@@ -62,7 +66,8 @@ class WindowDevice : public console::Device {
 // gives Backspace; keys without a character (arrows, function keys, Home,
 // Escape, Tab, ...) give Key with their PC scan code. Ctrl+C ends the run
 // with status 130, closing the window ends it with status 0. Alt+Enter and
-// F11 switch full screen on and off, F8 mutes or unmutes `sound`; these three
+// F11 switch full screen on and off (where no window manager runs, by the
+// window covering its display itself), F8 mutes or unmutes `sound`; these three
 // never reach the program. Ctrl+V and Shift+Insert type the clipboard's
 // text, the middle mouse button the primary selection, as console::pastedKeys
 // makes keys of them.
