@@ -31,7 +31,7 @@ brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
   sdl_speaker.cpp signals.cpp transcript.cpp)
 brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
   compose.cpp cursor.cpp icon_pixels.cpp render_path.cpp scaler.cpp window.cpp window_size.cpp
-  x11_desktop.cpp xsettings.cpp)
+  workers.cpp x11_desktop.cpp xsettings.cpp)
 brintle_sources(BRINTLE_DEVICES_TERMINAL_SOURCES devices/terminal
   capabilities.cpp frame_writer.cpp input_splitter.cpp keys.cpp picture_pacer.cpp pictures.cpp
   terminal.cpp)

@@ -19,15 +19,25 @@ void composeScreen(const console::Screen& screen, const Colours& colours, const 
         screen.pixels.data() + static_cast<std::size_t>(y) * console::kScreenWidth;
     // The text window's glyphs have colours of their own (the background
     // does not); they differ only in a calm run.
-    const auto& glyphs = y >= console::kTextPalettePixelRow ? colours.text : colours.attribute;
-    for (int x = 0; x < console::kScreenWidth; ++x) {
-      std::uint8_t a = in[x] & 0x0F;
-      out[x] = a == 0 ? colours.attribute[0] : glyphs[a];
-    }
+    std::array<std::uint32_t, 16> look =
+        y >= console::kTextPalettePixelRow ? colours.text : colours.attribute;
+    look[0] = colours.attribute[0];
+    for (int x = 0; x < console::kScreenWidth; ++x) out[x] = look[in[x] & 0x0F];
     if (cursor.visible && y >= cursorTop && y < cursorTop + kCursorLines) {
       std::fill(out + cursorCell.x, out + cursorCell.x + cursorCell.w, cursorColour);
     }
   }
+}
+
+void scaleScreen(const console::Screen& screen, const Colours& colours, const CursorLook& cursor,
+                 const Scaler& scaler, Rect area, std::uint32_t* target, int pitch) {
+  std::array<std::uint32_t, console::kScreenWidth> row;
+  scaleRows(
+      [&](int sy) {
+        composeScreen(screen, colours, cursor, sy, sy + 1, row.data(), console::kScreenWidth * 4);
+        return row.data();
+      },
+      scaler, colours.letterbox, area, target, pitch);
 }
 
 }  // namespace devices::window

@@ -7,6 +7,7 @@
 
 #include "console/screen.h"
 #include "devices/window/cursor.h"
+#include "devices/window/scaler.h"
 
 namespace devices::window {
 
@@ -23,5 +24,12 @@ struct Colours {
 // first of those rows; `pitch` is the bytes from one row to the next.
 void composeScreen(const console::Screen& screen, const Colours& colours, const CursorLook& cursor,
                    int firstRow, int endRow, std::uint32_t* target, int pitch);
+
+// composeScreen and scalePicture in one pass: writes the output pixels of
+// `area` as scalePicture writes them from the composed screen, composing
+// only the screen rows the area shows, each when it is needed. What a band
+// of a frame does alone, beside other bands.
+void scaleScreen(const console::Screen& screen, const Colours& colours, const CursorLook& cursor,
+                 const Scaler& scaler, Rect area, std::uint32_t* target, int pitch);
 
 }  // namespace devices::window

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace devices::window {
 
 int prescaleFactor(int sources, int outputs) {
@@ -100,10 +104,105 @@ T* advanced(T* row, std::ptrdiff_t bytes) {
   return reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(row) + bytes);
 }
 
+// n pixels of row a blended with row b by weight / kWeightOne, as
+// blendPixels blends them; four at a time where SSE2 is there, each channel
+// widened to 16 bits (255 * 256 + 128 still fits).
+void blendRow(const std::uint32_t* a, const std::uint32_t* b, int weight, int n,
+              std::uint32_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i v = _mm_set1_epi16(static_cast<short>(kWeightOne - weight));
+  const __m128i half = _mm_set1_epi16(0x80);
+  for (; i + 4 <= n; i += 4) {
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    auto mix = [&](__m128i x, __m128i y) {
+      __m128i sum =
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, v), _mm_mullo_epi16(y, w)), half);
+      return _mm_srli_epi16(sum, 8);
+    };
+    __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
+    __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < n; ++i) out[i] = a[i] == b[i] ? a[i] : blendPixels(a[i], b[i], weight);
+}
+
+// The taps of the columns left until right of the output, laid out for
+// scaling a row across: each column's first screen pixel, the next one
+// (the same where the column blends none), and its weight four times over
+// in 16 bits, one for each channel.
+class AcrossTaps {
+ public:
+  AcrossTaps(const Scaler& scaler, int left, int right) {
+    const auto n = static_cast<std::size_t>(std::max(0, right - left));
+    first_.resize(n);
+    second_.resize(n);
+    weights_.resize(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Tap& tap = scaler.column(left + static_cast<int>(i));
+      first_[i] = tap.source;
+      second_[i] = tap.weight == 0 ? tap.source : tap.source + 1;
+      for (std::size_t c = 0; c < 4; ++c)
+        weights_[4 * i + c] = static_cast<std::uint16_t>(tap.weight);
+    }
+  }
+
+  // Writes the row's pixels of the columns from the screen row `in`.
+  void scale(const std::uint32_t* in, std::uint32_t* out) const {
+    const std::size_t n = first_.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(kWeightOne);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; i + 4 <= n; i += 4) {
+      const int* f = first_.data() + i;
+      const int* s = second_.data() + i;
+      __m128i pa = _mm_set_epi32(static_cast<int>(in[f[3]]), static_cast<int>(in[f[2]]),
+                                 static_cast<int>(in[f[1]]), static_cast<int>(in[f[0]]));
+      __m128i pb = _mm_set_epi32(static_cast<int>(in[s[3]]), static_cast<int>(in[s[2]]),
+                                 static_cast<int>(in[s[1]]), static_cast<int>(in[s[0]]));
+      const auto* w = reinterpret_cast<const __m128i*>(weights_.data() + 4 * i);
+      __m128i wLow = _mm_loadu_si128(w);
+      __m128i wHigh = _mm_loadu_si128(w + 1);
+      auto mix = [&](__m128i x, __m128i y, __m128i weight) {
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(one, weight)),
+                                    _mm_mullo_epi16(y, weight));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+      };
+      __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), wLow);
+      __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), wHigh);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) {
+      std::uint32_t p = in[first_[i]];
+      int weight = weights_[4 * i];
+      out[i] = weight == 0 ? p : blendPixels(p, in[second_[i]], weight);
+    }
+  }
+
+ private:
+  std::vector<int> first_;
+  std::vector<int> second_;
+  std::vector<std::uint16_t> weights_;
+};
+
 }  // namespace
 
 void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32_t letterbox,
                   Rect area, std::uint32_t* target, int pitch) {
+  scaleRows(
+      [source](int sy) { return source + static_cast<std::size_t>(sy) * console::kScreenWidth; },
+      scaler, letterbox, area, target, pitch);
+}
+
+void scaleRows(const ScreenRowOf& rowOf, const Scaler& scaler, std::uint32_t letterbox, Rect area,
+               std::uint32_t* target, int pitch) {
   const Rect& picture = scaler.picture();
   // The columns of the area left of, inside and right of the picture.
   int left = std::clamp(picture.x, area.x, area.x + area.w);
@@ -114,16 +213,12 @@ void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32
   // the one below it are never in the same slot.
   std::vector<std::uint32_t> across(2 * static_cast<std::size_t>(std::max(0, inside)));
   int held[2] = {-1, -1};
+  const AcrossTaps taps(scaler, left, right);
   auto scaledRow = [&](int sy) -> const std::uint32_t* {
     std::uint32_t* row = across.data() + static_cast<std::size_t>(sy & 1) * inside;
     if (held[sy & 1] == sy) return row;
     held[sy & 1] = sy;
-    const std::uint32_t* in = source + static_cast<std::size_t>(sy) * console::kScreenWidth;
-    for (int x = left; x < right; ++x) {
-      const Tap& tap = scaler.column(x);
-      std::uint32_t p = in[tap.source];
-      row[x - left] = tap.weight == 0 ? p : blendPixels(p, in[tap.source + 1], tap.weight);
-    }
+    taps.scale(rowOf(sy), row);
     return row;
   };
 
@@ -143,10 +238,7 @@ void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32
       std::copy(upper, upper + inside, into);
       continue;
     }
-    const std::uint32_t* lower = scaledRow(tap.source + 1);
-    for (int i = 0; i < inside; ++i) {
-      into[i] = upper[i] == lower[i] ? upper[i] : blendPixels(upper[i], lower[i], tap.weight);
-    }
+    blendRow(upper, scaledRow(tap.source + 1), tap.weight, inside, into);
   }
 }
 

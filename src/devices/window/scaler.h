@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/screen.h"
@@ -82,6 +83,14 @@ class Scaler {
 // rounded to the nearest value.
 void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32_t letterbox,
                   Rect area, std::uint32_t* target, int pitch);
+
+// The same with the composed screen given row by row: rowOf(sy) gives the
+// 640 pixels of screen row sy, valid until its next call. It is called only
+// for the rows the area shows, once for each time such a row is scaled
+// across (at most twice a row).
+using ScreenRowOf = std::function<const std::uint32_t*(int sy)>;
+void scaleRows(const ScreenRowOf& rowOf, const Scaler& scaler, std::uint32_t letterbox, Rect area,
+               std::uint32_t* target, int pitch);
 
 // Pixel a blended with pixel b by weight / kWeightOne, channel by channel.
 inline std::uint32_t blendPixels(std::uint32_t a, std::uint32_t b, int weight) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 #include "devices/window/scaler.h"
 #include "devices/window/window_icon.h"
 #include "devices/window/window_size.h"
+#include "devices/window/workers.h"
 #include "devices/window/x11_desktop.h"
 
 namespace devices {
@@ -54,6 +56,9 @@ constexpr int kDefaultRefreshHz = 60;
 constexpr std::array<std::uint8_t, 16> kNoPalette = {255, 255, 255, 255, 255, 255, 255, 255,
                                                      255, 255, 255, 255, 255, 255, 255, 255};
 constexpr int kLongestSleepMs = 10000;
+// The pixel work from which a frame's composing and scaling are shared out
+// among threads: a whole picture, never a blink or a row of text.
+constexpr long long kSharedPixels = 200000;
 
 // The video drivers that put a window where a person can see it. SDL falls
 // back to others (offscreen, dummy, and kmsdrm, which from a remote login
@@ -711,7 +716,7 @@ class Window final : public WindowDevice {
     }
     std::erase_if(areas, [](const Rect& r) { return r.empty(); });
     if (renderer_ == nullptr) {
-      for (const Rect& area : areas) scaleArea(area);
+      for (const Rect& area : areas) scaleArea(screen, cursor, area);
     }
     shownRows_ = screen.rowVersion;
     shownCursor_ = cursor;
@@ -729,36 +734,61 @@ class Window final : public WindowDevice {
   }
 
   // Composes the screen's pixel rows that `change` covers, whole, into the
-  // screen's texture (GPU path) or our copy of it (software path).
+  // screen's texture (GPU path).
   void composeRows(const Screen& screen, const CursorLook& cursor, const Rect& change) {
+    if (renderer_ == nullptr) return;
     int first = std::clamp(change.y, 0, console::kScreenHeight);
     int end = std::clamp(change.y + change.h, first, console::kScreenHeight);
     if (end == first) return;
-    if (renderer_ != nullptr) {
-      SDL_Rect rows{0, first, console::kScreenWidth, end - first};
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(screenTexture_, &rows, &pixels, &pitch) != 0) return;
-      window::composeScreen(screen, colours_, cursor, first, end,
-                            static_cast<std::uint32_t*>(pixels), pitch);
-      SDL_UnlockTexture(screenTexture_);
-      return;
-    }
-    window::composeScreen(
-        screen, colours_, cursor, first, end,
-        composed_.data() + static_cast<std::size_t>(first) * console::kScreenWidth,
-        console::kScreenWidth * 4);
+    SDL_Rect rows{0, first, console::kScreenWidth, end - first};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screenTexture_, &rows, &pixels, &pitch) != 0) return;
+    window::composeScreen(screen, colours_, cursor, first, end, static_cast<std::uint32_t*>(pixels),
+                          pitch);
+    SDL_UnlockTexture(screenTexture_);
   }
 
-  // The software path: scales our copy of the screen into an area of the
-  // window's surface.
-  void scaleArea(const Rect& area) {
+  // The bands a piece of pixel work of `pixels` in `rows` rows is cut into:
+  // one below kSharedPixels (a blink, a text row), else a few for each
+  // thread that shares it out.
+  int bandsFor(long long pixels, int rows) {
+    if (pixels < kSharedPixels || rows < 2) return 1;
+    if (workers_ == nullptr) {
+      // Made at the first large frame after the first, so that the launch
+      // and a run that never changes the whole picture start no thread.
+      if (!shown_) return 1;
+      workers_ = std::make_unique<window::Workers>(window::Workers::forThisMachine());
+    }
+    // More bands than threads, so that a thread the system runs late
+    // leaves its share to the others.
+    return std::min(rows / 8 + 1, 4 * workers_->threads());
+  }
+
+  template <typename Job>
+  void inBands(int bands, const Job& job) {
+    if (bands <= 1 || workers_ == nullptr) {
+      job(0);
+      return;
+    }
+    workers_->run(bands, std::function<void(int)>(job));
+  }
+
+  // The software path: composes and scales the screen into an area of the
+  // window's surface, in bands shared out among threads where it is large.
+  void scaleArea(const Screen& screen, const CursorLook& cursor, const Rect& area) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
-                   static_cast<std::ptrdiff_t>(area.y) * surface_->pitch +
-                   static_cast<std::ptrdiff_t>(area.x) * 4;
-    window::scalePicture(composed_.data(), scaler_, colours_.letterbox, area,
-                         reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    const int bands = bandsFor(static_cast<long long>(area.w) * area.h, area.h);
+    inBands(bands, [&](int band) {
+      Rect part = area;
+      part.y = area.y + area.h * band / bands;
+      part.h = area.y + area.h * (band + 1) / bands - part.y;
+      auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
+                     static_cast<std::ptrdiff_t>(part.y) * surface_->pitch +
+                     static_cast<std::ptrdiff_t>(part.x) * 4;
+      window::scaleScreen(screen, colours_, cursor, scaler_, part,
+                          reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    });
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   }
 
@@ -806,9 +836,6 @@ class Window final : public WindowDevice {
   SDL_Texture* screenTexture_ = nullptr;  // the GPU path's: the screen at its own size
   SDL_Texture* prescaled_ = nullptr;      // and prescaled
   SDL_Surface* surface_ = nullptr;        // the window's, on the software path
-  // The software path's copy of the screen as it looks, 640 x 350.
-  std::vector<std::uint32_t> composed_ = std::vector<std::uint32_t>(
-      static_cast<std::size_t>(console::kScreenWidth) * console::kScreenHeight);
   double start_ = steadySeconds();
   double frameInterval_ = 1.0 / kDefaultRefreshHz;
   double lastPresent_ = -1.0e9;
@@ -832,6 +859,8 @@ class Window final : public WindowDevice {
   int cursorColumn_ = 0;
   bool typing_ = false;
   double blinkOrigin_ = 0.0;
+
+  std::unique_ptr<window::Workers> workers_;  // for large frames, made at the first
 
   std::deque<InputEvent> pending_;  // taken from SDL, not yet handed over
   bool woken_ = false;

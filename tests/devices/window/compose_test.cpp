@@ -142,3 +142,31 @@ TEST(Compose, AnAreaScaledAloneMatchesTheSameAreaOfTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The software path's one pass, whole and band by band as threads share a
+// frame out, gives the two steps' pixels.
+TEST(Compose, OnePassInBandsGivesTheComposedScreenScaled) {
+  console::Screen screen = patternScreen();
+  const CursorLook cursor{true, 3, 10, 14};
+  std::vector<std::uint32_t> composed = composedScreen(screen, cursor);
+  for (const auto& size : kRuleSizes) {
+    Scaler scaler(size[0], size[1]);
+    std::vector<std::uint32_t> want = scaledWhole(composed, scaler);
+    std::vector<std::uint32_t> got(want.size());
+    const int bands = 7;
+    for (int band = 0; band < bands; ++band) {
+      Rect part{0, size[1] * band / bands, size[0], 0};
+      part.h = size[1] * (band + 1) / bands - part.y;
+      devices::window::scaleScreen(screen, testColours(), cursor, scaler, part,
+                                   got.data() + static_cast<std::size_t>(part.y) * size[0],
+                                   size[0] * 4);
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << sizeLabel(size[0], size[1]) << " pixel " << i;
+    }
+  }
+}
+
+}  // namespace
