@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 
 #include "console/screen.h"
 #include "devices/shared/sound_out.h"
+#include "devices/window/cursor.h"
 #include "devices/window/window.h"
 
 namespace {
@@ -167,8 +169,55 @@ void BM_PresentOneTextRowAccelerated(benchmark::State& s) {
 }
 void BM_PresentBlinkAccelerated(benchmark::State& s) { presentFrame(s, Change::Blink, "opengl"); }
 
+// The times the calling thread has gone to sleep and been woken: its
+// voluntary context switches.
+long wakeUps() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// A window at a prompt, its cursor blinking, for five seconds a round: how
+// often it wakes beside its floor, the cursor's own changes (one each half
+// period of the blink). Every sleep counts, the wait for the display's reply
+// to a frame among them.
+void idleAtAPrompt(benchmark::State& state, const char* renderDriver) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  setenv("SDL_RENDER_DRIVER", renderDriver, 1);
+  std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
+  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*sound);
+  if (!window) {
+    state.SkipWithError("no window on this path");
+    return;
+  }
+  console::Screen screen;
+  screen.cursorRow = 25;
+  screen.cursorColumn = 3;
+  screen.typing = true;
+  window->wait(screen, window->now() + 0.5, WaitFor::Pause);
+  const double seconds = 5.0;
+  long wakes = 0;
+  for (auto _ : state) {
+    long before = wakeUps();
+    window->wait(screen, window->now() + seconds, WaitFor::Line);
+    wakes += wakeUps() - before;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["wakes_per_s"] = static_cast<double>(wakes) / (seconds * rounds);
+  state.counters["floor_per_s"] = 1.0 / devices::window::kBlinkHalfPeriod;
+  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + renderDriver);
+}
+
+void BM_IdleAtAPromptSoftware(benchmark::State& s) { idleAtAPrompt(s, "software"); }
+
 }  // namespace
 
+BENCHMARK(BM_IdleAtAPromptSoftware)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PresentWholeFrameSoftware)->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_PresentWholeFrameSoftware4K)->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_PresentOneTextRowSoftware)->Unit(benchmark::kMicrosecond)->Iterations(100);

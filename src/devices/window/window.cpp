@@ -282,9 +282,14 @@ class Window final : public WindowDevice {
 
   std::optional<InputEvent> wait(const Screen& screen, double deadline,
                                  console::WaitFor /*what*/) override {
+    // After a sleep that ended with nothing, SDL has just looked at the
+    // display: looking again would only ask it for nothing more.
+    bool sleptThrough = false;
     for (;;) {
       SDL_Event event;
-      while (SDL_PollEvent(&event) != 0) take(event);
+      if (!sleptThrough) {
+        while (SDL_PollEvent(&event) != 0) take(event);
+      }
 
       double t = now();
       followCursor(screen, t);
@@ -310,7 +315,8 @@ class Window final : public WindowDevice {
       if (screen.typing) wake = std::min(wake, blinkOrigin_ + window::nextBlink(t - blinkOrigin_));
       double ms = std::ceil((wake - t) * 1000.0);
       int timeout = ms >= kLongestSleepMs ? kLongestSleepMs : std::max(1, static_cast<int>(ms));
-      if (SDL_WaitEventTimeout(&event, timeout) != 0) take(event);
+      sleptThrough = SDL_WaitEventTimeout(&event, timeout) == 0;
+      if (!sleptThrough) take(event);
     }
   }
 
