@@ -83,17 +83,23 @@ class SurfacePush {
   int n_ = 0;
 };
 
+// A window on the path SDL_RENDER_DRIVER names, on the display when there
+// is one, else on SDL's offscreen driver; nullptr when none opens.
+std::unique_ptr<devices::WindowDevice> openOn(const char* renderDriver, devices::SoundOut& sound) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  setenv("SDL_RENDER_DRIVER", renderDriver, 1);
+  return devices::openWindow(sound);
+}
+
 // One frame shown after a change, on the path SDL_RENDER_DRIVER names, at
 // the window's first size or at width x height. The pause between frames
 // lets a frame be due.
 void presentFrame(benchmark::State& state, Change change, const char* renderDriver, int width = 0,
                   int height = 0) {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  }
-  setenv("SDL_RENDER_DRIVER", renderDriver, 1);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*sound);
+  std::unique_ptr<devices::WindowDevice> window = openOn(renderDriver, *sound);
   if (!window) {
     state.SkipWithError("no window on this path");
     return;
@@ -185,12 +191,8 @@ long wakeUps() {
 // period of the blink). Every sleep counts, the wait for the display's reply
 // to a frame among them.
 void idleAtAPrompt(benchmark::State& state, const char* renderDriver) {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  }
-  setenv("SDL_RENDER_DRIVER", renderDriver, 1);
   std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
-  std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*sound);
+  std::unique_ptr<devices::WindowDevice> window = openOn(renderDriver, *sound);
   if (!window) {
     state.SkipWithError("no window on this path");
     return;
