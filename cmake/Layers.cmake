@@ -52,7 +52,8 @@ brintle_sources(BRINTLE_APP_SOURCES app
 brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
   sdl_speaker.cpp transcript.cpp)
 brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
-  window.cpp window_parts.cpp)
+  compose.cpp cursor.cpp icon_pixels.cpp render_path.cpp scaler.cpp window.cpp window_size.cpp
+  workers.cpp x11_desktop.cpp xsettings.cpp)
 # The Windows build has no terminal front end: terminal_windows.cpp says so
 # in terminal.cpp's place.
 if(WIN32)

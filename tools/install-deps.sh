@@ -21,7 +21,10 @@ PACKAGE_PACKAGES="dpkg-dev"
 # terminal screenshots (tests/screens) run xterm and tmux on a virtual X
 # server, in a font with the block elements, and compare with ImageMagick;
 # the window's paste test puts text on the X clipboard with xclip; the
-# terminal's suspend test reads xterm's title with xprop (x11-utils).
+# terminal's suspend test reads xterm's title with xprop (x11-utils); the
+# window's tests run it under openbox and without a window manager, read it
+# with x11-utils' xprop and xwininfo, and give it a desktop setting through
+# xsettingsd.
 # emscripten builds the browser edition (make web), brotli and gzip compress
 # its files for static servers, and its tests load it in
 # headless chromium through chromium-driver and python3-selenium. git clones
@@ -30,7 +33,7 @@ PACKAGE_PACKAGES="dpkg-dev"
 # statement files' test of rewrites runs on.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
-  xvfb xterm tmux xdotool xclip x11-utils imagemagick fonts-dejavu-core
+  xvfb xterm tmux xdotool xclip x11-utils imagemagick fonts-dejavu-core openbox xsettingsd
   emscripten brotli chromium chromium-driver python3-selenium
   git exfatprogs exfat-fuse"
 

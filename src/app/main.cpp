@@ -74,6 +74,7 @@ int runPlain(const Options& options) {
 struct ScreenDevice {
   std::unique_ptr<devices::SoundOut> sound;
   std::unique_ptr<console::Device> device;
+  bool lessMotion = false;  // the window's desktop asks for less motion
 };
 
 // Opens the window or the terminal `frontEnd` names; Automatic: the window
@@ -83,7 +84,9 @@ std::optional<ScreenDevice> openScreen(FrontEnd frontEnd, const Options& options
   ScreenDevice screen;
   screen.sound = devices::openSpeaker();
   if (frontEnd == FrontEnd::Window || frontEnd == FrontEnd::Automatic) {
-    screen.device = devices::openWindow(*screen.sound);
+    std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*screen.sound);
+    if (window) screen.lessMotion = window->desktopAsksForLessMotion();
+    screen.device = std::move(window);
     if (!screen.device && frontEnd == FrontEnd::Window) {
       writeOut(stderr, "brintle: no window can be opened here (no display); try --terminal\n");
       return std::nullopt;
@@ -112,8 +115,12 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, platform::Descriptor 
   std::unique_ptr<devices::Transcript> transcript;
   if (log.valid())
     transcript = std::make_unique<devices::Transcript>(*screen->device, std::move(log));
+  // The desktop's wish for less motion counts as --calm unless the command
+  // line decided.
+  chat::RunOptions run = options.run;
+  if (!options.calmChosen && screen->lessMotion) run.console.calm = true;
   chat::RunOutcome outcome =
-      chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, options.run);
+      chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, run);
   std::string logFailure = transcript ? transcript->failure() : std::string();
   transcript.reset();
   // The window is closed and the terminal restored before the failure is

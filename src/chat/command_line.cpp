@@ -20,7 +20,7 @@ constexpr std::string_view kHelpStart =
     "words back to you, and remembers what you said under your name.\n"
     "\n"
     "usage: brintle [--window | --terminal | --plain] [--fast] [--seed N]\n"
-    "               [--log FILE] [--calm]\n"
+    "               [--log FILE] [--calm | --no-calm]\n"
     "               [--terminal-graphics=cells|halves|sixel|kitty]\n"
     "               [--data-dir DIR | --user-data]\n"
     "       brintle [--data-dir DIR | --user-data] --list NAME | --export NAME |\n"
@@ -44,7 +44,10 @@ constexpr std::string_view kHelpAfterTerminal =
     "  --calm         for people with photosensitive epilepsy or who find flashing\n"
     "                 hard to bear: the celebration leaves the background and the\n"
     "                 animation alone and changes the text's colour at most three\n"
-    "                 times a second\n"
+    "                 times a second (the default where the desktop asks for less\n"
+    "                 motion)\n"
+    "  --no-calm      the celebration's flashing even where the desktop asks for\n"
+    "                 less motion\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "  --terminal-graphics=MODE\n"
@@ -129,7 +132,7 @@ constexpr struct {
 // clang-format on
 
 // The settings an option sets beside the action and the front end.
-enum class Setting { None, Fast, Seed, Log, Calm, TerminalGraphics, DataDir, UserData };
+enum class Setting { None, Fast, Seed, Log, Calm, NoCalm, TerminalGraphics, DataDir, UserData };
 
 using Action = CommandLine::Action;
 
@@ -156,6 +159,7 @@ constexpr struct {
     {"--seed",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Seed,             true,  Use::Conversation},
     {"--log",               0,    Action::Run,      FrontEnd::Automatic,  Setting::Log,              true,  Use::Conversation},
     {"--calm",              0,    Action::Run,      FrontEnd::Automatic,  Setting::Calm,             false, Use::Conversation},
+    {"--no-calm",           0,    Action::Run,      FrontEnd::Automatic,  Setting::NoCalm,           false, Use::Conversation},
     {"--terminal-graphics", 0,    Action::Run,      FrontEnd::Automatic,  Setting::TerminalGraphics, true,  Use::Conversation},
     {"--data-dir",          0,    Action::Run,      FrontEnd::Automatic,  Setting::DataDir,          true,  Use::Any},
     {"--user-data",         0,    Action::Run,      FrontEnd::Automatic,  Setting::UserData,         false, Use::Any},
@@ -292,7 +296,9 @@ class Parser {
         }
         break;
       case Setting::Calm:
-        options.run.console.calm = true;
+      case Setting::NoCalm:
+        options.run.console.calm = option.setting == Setting::Calm;
+        options.calmChosen = true;
         break;
       case Setting::Log:
         options.logPath = std::string(argument);
@@ -338,6 +344,10 @@ class Parser {
         given(option.longName, frontEndWord_);
       }
     }
+    if (option.setting == Setting::Calm) given(option.longName, noCalmWord_);
+    if (option.setting == Setting::NoCalm) given(option.longName, calmWord_);
+    if (option.setting == Setting::Calm) calmWord_ = option.longName;
+    if (option.setting == Setting::NoCalm) noCalmWord_ = option.longName;
     if (option.setting == Setting::DataDir) given(option.longName, userDataWord_);
     if (option.setting == Setting::UserData) given(option.longName, dataDirWord_);
     if (option.setting == Setting::DataDir) dataDirWord_ = option.longName;
@@ -363,6 +373,8 @@ class Parser {
   std::string_view frontEndWord_;
   std::string_view dataDirWord_;
   std::string_view userDataWord_;
+  std::string_view calmWord_;
+  std::string_view noCalmWord_;
   std::string_view conversationWord_;
   std::string_view commandWord_;
   std::string conflict_;

@@ -25,7 +25,8 @@ struct CommandLineOptions {
   // the terminal.
   std::optional<std::string> terminalGraphics;
   std::optional<std::string> logPath;        // --log FILE
-  RunOptions run;                            // --fast, --seed N, --calm
+  RunOptions run;                            // --fast, --seed N, --calm, --no-calm
+  bool calmChosen = false;                   // --calm or --no-calm: the desktop is not asked
   std::optional<MemoryCommand> command;      // a memory command instead of a run
   std::optional<std::string> dataDirectory;  // --data-dir DIR
   bool userData = false;                     // --user-data

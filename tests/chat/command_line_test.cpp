@@ -26,6 +26,7 @@ std::string describe(const CommandLine& line) {
   out << "front=" << static_cast<int>(o.frontEnd);
   if (o.run.console.fast) out << " fast";
   if (o.run.console.calm) out << " calm";
+  if (o.calmChosen) out << " chosen";
   if (o.run.seed) out << " seed=" << *o.run.seed;
   if (o.logPath) out << " log=" << *o.logPath;
   if (o.terminalGraphics) out << " graphics=" << *o.terminalGraphics;
@@ -47,7 +48,9 @@ TEST(CommandLine, RunsTakeEveryOptionInEitherSpelling) {
       {{"--window"}, "front=1"},
       {{"--terminal"}, "front=2"},
       {{"--plain"}, "front=3"},
-      {{"--fast", "--calm"}, "front=0 fast calm"},
+      {{"--fast", "--calm"}, "front=0 fast calm chosen"},
+      {{"--no-calm"}, "front=0 chosen"},
+      {{"--calm", "--calm"}, "front=0 calm chosen"},
       {{"--seed", "7"}, "front=0 seed=7"},
       {{"--seed=0007"}, "front=0 seed=7"},
       {{"--seed", "18446744073709551615"}, "front=0 seed=18446744073709551615"},
@@ -147,6 +150,10 @@ TEST(CommandLine, MisusesAreOneLineOfReasonAndTheHintWithStatus2) {
       {{"--forget", "sam", "3", "4"}, "extra operand '4'", ""},
       {{"--list", "sam", "bob"}, "extra operand 'bob'", ""},
       {{"--window", "--terminal"}, "cannot combine '--window' and '--terminal'", ""},
+      {{"--calm", "--no-calm"}, "cannot combine '--calm' and '--no-calm'", ""},
+      {{"--no-calm", "--fast", "--calm"}, "cannot combine '--no-calm' and '--calm'", ""},
+      {{"--no-calm", "--list", "sam"}, "cannot combine '--no-calm' and '--list'", ""},
+      {{"--no-calm=1"}, "option '--no-calm' doesn't allow an argument", ""},
       {{"--plain", "--plain", "--window"}, "cannot combine '--plain' and '--window'", ""},
       {{"--data-dir=d", "--user-data"}, "cannot combine '--data-dir' and '--user-data'", ""},
       {{"--log", "x", "--export", "sam"}, "cannot combine '--log' and '--export'", ""},

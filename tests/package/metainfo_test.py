@@ -69,6 +69,19 @@ class Metainfo(unittest.TestCase):
         self.assertEqual(component.findtext("project_license"), "MIT")
         self.assertEqual(component.findtext("metadata_license"), "CC0-1.0")
 
+    def test_desktop_entry_offers_a_calm_start(self):
+        entry = os.path.join(SOURCE_DIR, "data", f"{APP_ID}.desktop")
+        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+        with open(entry, encoding="utf-8") as f:
+            text = f.read()
+        self.assertRegex(text, r"(?m)^Actions=calm;$")
+        action = text.split("[Desktop Action calm]\n", 1)[1]
+        self.assertRegex(action, r"(?m)^Name=Brintle \(calm\)$")
+        main = re.search(r"(?m)^Exec=(.*)$", text).group(1)
+        self.assertRegex(action, rf"(?m)^Exec={re.escape(main)} --calm$",
+                         "the menu's own start, calm")
+
     def test_releases_are_the_changelogs(self):
         listed = [(r.get("version"), r.get("date"))
                   for r in ET.parse(METAINFO).getroot().findall("releases/release")]

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,16 @@
 #include "console/paste.h"
 #include "devices/shared/steady_clock.h"
 #include "devices/shared/title.h"
+#include "devices/window/compose.h"
+#include "devices/window/cursor.h"
+#include "devices/window/geometry.h"
+#include "devices/window/icon_pixels.h"
+#include "devices/window/render_path.h"
+#include "devices/window/scaler.h"
 #include "devices/window/window_icon.h"
-#include "devices/window/window_parts.h"
+#include "devices/window/window_size.h"
+#include "devices/window/workers.h"
+#include "devices/window/x11_desktop.h"
 #include "platform/quiet_stderr.h"
 
 namespace devices {
@@ -48,6 +57,9 @@ constexpr int kDefaultRefreshHz = 60;
 constexpr std::array<std::uint8_t, 16> kNoPalette = {255, 255, 255, 255, 255, 255, 255, 255,
                                                      255, 255, 255, 255, 255, 255, 255, 255};
 constexpr int kLongestSleepMs = 10000;
+// The pixel work from which a frame's composing and scaling are shared out
+// among threads: a whole picture, never a blink or a row of text.
+constexpr long long kSharedPixels = 200000;
 
 // The video drivers that put a window where a person can see it. SDL falls
 // back to others (offscreen, dummy, and kmsdrm, which from a remote login
@@ -203,9 +215,20 @@ class Window final : public WindowDevice {
     }
     initialised_ = true;
 
-    window::Size size{kLogicalWidth, kLogicalHeight};
+    // The first place is worked out with a title bar assumed, and checked
+    // against the real borders once the window is framed (fitToDisplay).
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = window::windowSize(usable.w, usable.h);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+      usable = SDL_Rect{0, 0, kLogicalWidth, kLogicalHeight + window::kAssumedBorders.top};
+    }
+    usable_ = Rect{usable.x, usable.y, usable.w, usable.h};
+    Rect place = window::firstWindowPlace(usable_, window::kAssumedBorders);
+#ifndef _WIN32
+    // An X window manager takes the place asked for before it has framed the
+    // window as the frame's corner; Windows takes it as the window's own.
+    place.x -= window::kAssumedBorders.left;
+    place.y -= window::kAssumedBorders.top;
+#endif
     // Made hidden, with the flags its renderer needs, so that SDL never has
     // to make it again, and shown once its size limits and icon are set, as
     // early as a window can be: what comes before its first frame (the
@@ -216,13 +239,14 @@ class Window final : public WindowDevice {
     // On Windows the accelerated renderer is Direct3D's, which needs no GL.
     if (path == RenderPath::Accelerated) flags |= SDL_WINDOW_OPENGL;
 #endif
-    window_ =
-        SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+    window_ = SDL_CreateWindow(std::string(titleFor(sound_.muted())).c_str(), place.x, place.y,
+                               place.w, place.h, flags);
     if (window_ == nullptr) return false;
-    SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+    setMinimumSize(place);
     setIcon();
     SDL_ShowWindow(window_);
+    fitToDisplay();
+    readDesktop();
 
     // No vsync: a present that waits for the display would hold up the
     // program between two tones; frames are paced by the clock instead.
@@ -259,9 +283,14 @@ class Window final : public WindowDevice {
 
   std::optional<InputEvent> wait(const Screen& screen, double deadline,
                                  console::WaitFor /*what*/) override {
+    // After a sleep that ended with nothing, SDL has just looked at the
+    // display: looking again would only ask it for nothing more.
+    bool sleptThrough = false;
     for (;;) {
       SDL_Event event;
-      while (SDL_PollEvent(&event) != 0) take(event);
+      if (!sleptThrough) {
+        while (SDL_PollEvent(&event) != 0) take(event);
+      }
 
       double t = now();
       followCursor(screen, t);
@@ -287,7 +316,8 @@ class Window final : public WindowDevice {
       if (screen.typing) wake = std::min(wake, blinkOrigin_ + window::nextBlink(t - blinkOrigin_));
       double ms = std::ceil((wake - t) * 1000.0);
       int timeout = ms >= kLongestSleepMs ? kLongestSleepMs : std::max(1, static_cast<int>(ms));
-      if (SDL_WaitEventTimeout(&event, timeout) != 0) take(event);
+      sleptThrough = SDL_WaitEventTimeout(&event, timeout) == 0;
+      if (!sleptThrough) take(event);
     }
   }
 
@@ -319,12 +349,60 @@ class Window final : public WindowDevice {
     return result;
   }
 
+  bool desktopAsksForLessMotion() override { return lessMotion_; }
+
   void resize(int width, int height) override {
     SDL_SetWindowSize(window_, width, height);
     exposed_ = true;
   }
 
  private:
+  // A user can make the window as small as kMinimumSize, or as its first
+  // size where the display is smaller than that.
+  void setMinimumSize(const Rect& place) {
+    SDL_SetWindowMinimumSize(window_, std::min(place.w, window::kMinimumSize.width),
+                             std::min(place.h, window::kMinimumSize.height));
+  }
+
+  // Once the window is framed, its real borders are known (none without a
+  // window manager): where the window with them is not the first size they
+  // give, or does not lie wholly inside the usable area, it is made that
+  // size and put in that place.
+  void fitToDisplay() {
+    SDL_PumpEvents();  // the window manager's word on the borders
+    window::Borders borders;
+    if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0) {
+      borders = {};
+    }
+    Rect want = window::firstWindowPlace(usable_, borders);
+    Rect now;
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    if (now.w == want.w && now.h == want.h && window::liesInside(now, borders, usable_)) return;
+    setMinimumSize(want);
+    SDL_SetWindowSize(window_, want.w, want.h);
+    SDL_SetWindowPosition(window_, want.x, want.y);
+  }
+
+  // What the desktop says beside SDL: whether a window manager will take
+  // the window to full screen, and whether the user asked for less motion
+  // (X11's Gtk/EnableAnimations set to 0; Windows' client area animations
+  // turned off).
+  void readDesktop() {
+#ifdef _WIN32
+    BOOL animations = TRUE;
+    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) != 0) {
+      lessMotion_ = animations == FALSE;
+    }
+#else
+    if (std::unique_ptr<window::X11Desktop> desktop = window::X11Desktop::of(window_)) {
+      managed_ = desktop->windowManagerRuns();
+      lessMotion_ = desktop->setting("Gtk/EnableAnimations") == 0;
+    }
+#endif
+  }
+
   // The icon a window manager, a task bar and Alt+Tab show, built into the
   // program so that it shows wherever the program runs from.
   void setIcon() {
@@ -401,7 +479,12 @@ class Window final : public WindowDevice {
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
+        exposed_ = true;
+        break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The window's surface is made anew, blank, even where a frame was
+        // already drawn at this size before the event came.
+        composeAll_ = true;
         exposed_ = true;
         break;
       default:
@@ -458,9 +541,36 @@ class Window final : public WindowDevice {
   }
 
   void toggleFullScreen() {
+    exposed_ = true;
+    if (!managed_) {
+      toggleOwnFullScreen();
+      return;
+    }
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    exposed_ = true;
+  }
+
+  // Without a window manager nobody takes a request for full screen (SDL
+  // would take the display's size for the window's while the window stays
+  // as it was): the window covers its display itself, and goes back to the
+  // size and place it had.
+  void toggleOwnFullScreen() {
+    if (ownFullScreen_) {
+      ownFullScreen_ = false;
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      return;
+    }
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) {
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    ownFullScreen_ = true;
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
   }
 
   // ---- Showing ---------------------------------------------------------------
@@ -613,7 +723,7 @@ class Window final : public WindowDevice {
     }
     std::erase_if(areas, [](const Rect& r) { return r.empty(); });
     if (renderer_ == nullptr) {
-      for (const Rect& area : areas) scaleArea(area);
+      for (const Rect& area : areas) scaleArea(screen, cursor, area);
     }
     shownRows_ = screen.rowVersion;
     shownCursor_ = cursor;
@@ -631,36 +741,61 @@ class Window final : public WindowDevice {
   }
 
   // Composes the screen's pixel rows that `change` covers, whole, into the
-  // screen's texture (GPU path) or our copy of it (software path).
+  // screen's texture (GPU path).
   void composeRows(const Screen& screen, const CursorLook& cursor, const Rect& change) {
+    if (renderer_ == nullptr) return;
     int first = std::clamp(change.y, 0, console::kScreenHeight);
     int end = std::clamp(change.y + change.h, first, console::kScreenHeight);
     if (end == first) return;
-    if (renderer_ != nullptr) {
-      SDL_Rect rows{0, first, console::kScreenWidth, end - first};
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(screenTexture_, &rows, &pixels, &pitch) != 0) return;
-      window::composeScreen(screen, colours_, cursor, first, end,
-                            static_cast<std::uint32_t*>(pixels), pitch);
-      SDL_UnlockTexture(screenTexture_);
-      return;
-    }
-    window::composeScreen(
-        screen, colours_, cursor, first, end,
-        composed_.data() + static_cast<std::size_t>(first) * console::kScreenWidth,
-        console::kScreenWidth * 4);
+    SDL_Rect rows{0, first, console::kScreenWidth, end - first};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screenTexture_, &rows, &pixels, &pitch) != 0) return;
+    window::composeScreen(screen, colours_, cursor, first, end, static_cast<std::uint32_t*>(pixels),
+                          pitch);
+    SDL_UnlockTexture(screenTexture_);
   }
 
-  // The software path: scales our copy of the screen into an area of the
-  // window's surface.
-  void scaleArea(const Rect& area) {
+  // The bands a piece of pixel work of `pixels` in `rows` rows is cut into:
+  // one below kSharedPixels (a blink, a text row), else a few for each
+  // thread that shares it out.
+  int bandsFor(long long pixels, int rows) {
+    if (pixels < kSharedPixels || rows < 2) return 1;
+    if (workers_ == nullptr) {
+      // Made at the first large frame after the first, so that the launch
+      // and a run that never changes the whole picture start no thread.
+      if (!shown_) return 1;
+      workers_ = std::make_unique<window::Workers>(window::Workers::forThisMachine());
+    }
+    // More bands than threads, so that a thread the system runs late
+    // leaves its share to the others.
+    return std::min(rows / 8 + 1, 4 * workers_->threads());
+  }
+
+  template <typename Job>
+  void inBands(int bands, const Job& job) {
+    if (bands <= 1 || workers_ == nullptr) {
+      job(0);
+      return;
+    }
+    workers_->run(bands, std::function<void(int)>(job));
+  }
+
+  // The software path: composes and scales the screen into an area of the
+  // window's surface, in bands shared out among threads where it is large.
+  void scaleArea(const Screen& screen, const CursorLook& cursor, const Rect& area) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
-                   static_cast<std::ptrdiff_t>(area.y) * surface_->pitch +
-                   static_cast<std::ptrdiff_t>(area.x) * 4;
-    window::scalePicture(composed_.data(), scaler_, colours_.letterbox, area,
-                         reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    const int bands = bandsFor(static_cast<long long>(area.w) * area.h, area.h);
+    inBands(bands, [&](int band) {
+      Rect part = area;
+      part.y = area.y + area.h * band / bands;
+      part.h = area.y + area.h * (band + 1) / bands - part.y;
+      auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
+                     static_cast<std::ptrdiff_t>(part.y) * surface_->pitch +
+                     static_cast<std::ptrdiff_t>(part.x) * 4;
+      window::scaleScreen(screen, colours_, cursor, scaler_, part,
+                          reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+    });
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   }
 
@@ -696,6 +831,11 @@ class Window final : public WindowDevice {
   }
 
   SoundOut& sound_;
+  Rect usable_;                  // the display's usable area when the window opened
+  bool managed_ = true;          // a window manager runs
+  bool lessMotion_ = false;      // the desktop asks for less motion
+  bool ownFullScreen_ = false;   // covering the display without a window manager
+  Rect windowed_;                // and the place it had before
   bool wakeHandedOver_ = false;  // `sound_` holds pushSoundWake
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
@@ -703,9 +843,6 @@ class Window final : public WindowDevice {
   SDL_Texture* screenTexture_ = nullptr;  // the GPU path's: the screen at its own size
   SDL_Texture* prescaled_ = nullptr;      // and prescaled
   SDL_Surface* surface_ = nullptr;        // the window's, on the software path
-  // The software path's copy of the screen as it looks, 640 x 350.
-  std::vector<std::uint32_t> composed_ = std::vector<std::uint32_t>(
-      static_cast<std::size_t>(console::kScreenWidth) * console::kScreenHeight);
   double start_ = steadySeconds();
   double frameInterval_ = 1.0 / kDefaultRefreshHz;
   double lastPresent_ = -1.0e9;
@@ -729,6 +866,8 @@ class Window final : public WindowDevice {
   int cursorColumn_ = 0;
   bool typing_ = false;
   double blinkOrigin_ = 0.0;
+
+  std::unique_ptr<window::Workers> workers_;  // for large frames, made at the first
 
   std::deque<InputEvent> pending_;  // taken from SDL, not yet handed over
   bool woken_ = false;

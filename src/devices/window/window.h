@@ -32,15 +32,20 @@ class WindowDevice : public console::Device {
   // not been shown yet or the read fails.
   virtual Frame frame() = 0;
   virtual void resize(int width, int height) = 0;
+  // Whether the desktop asks for less motion: on X11 the desktop setting
+  // Gtk/EnableAnimations is 0, on Windows client area animations are off.
+  // Read once, when the window opens.
+  virtual bool desktopAsksForLessMotion() = 0;
 };
 
 // An SDL2 window titled "Brintle", or nullptr when there is no display or
 // SDL video cannot start (the caller then falls back to the terminal).
 //
-// The window opens at the largest 4:3 size that fits the display with its
-// title bar (window::windowSize) and is mapped at once, with its icon and
+// The window opens at the largest 4:3 size that fits the display's usable
+// area with its title bar and frame, wholly on it (window::firstWindowPlace),
+// and is mapped at once, with its icon and
 // size limits set; its first frame follows at the first wait. Its render
-// path is chosen before any GL library can load (see window_parts.h): the
+// path is chosen before any GL library can load (see render_path.h): the
 // window's own surface where there is no GPU or a software rasteriser is
 // asked for, an SDL GPU renderer otherwise. Both scale the picture to 4:3 by
 // the same rule (window::Scaler: whole factors nearest neighbour, others
@@ -61,7 +66,8 @@ class WindowDevice : public console::Device {
 // gives Backspace; keys without a character (arrows, function keys, Home,
 // Escape, Tab, ...) give Key with their PC scan code. Ctrl+C ends the run
 // with status 130, closing the window ends it with status 0. Alt+Enter and
-// F11 switch full screen on and off, F8 mutes or unmutes `sound`; these three
+// F11 switch full screen on and off (where no window manager runs, by the
+// window covering its display itself), F8 mutes or unmutes `sound`; these three
 // never reach the program. Ctrl+V and Shift+Insert type the clipboard's
 // text, the middle mouse button the primary selection, as console::pastedKeys
 // makes keys of them.

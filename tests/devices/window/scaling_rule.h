@@ -7,15 +7,28 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "console/screen.h"
-#include "devices/window/window_parts.h"
+#include "devices/window/compose.h"
+#include "devices/window/scaler.h"
 
 namespace testing_support {
 
 using devices::window::Rect;
 using devices::window::Tap;
+
+// Output sizes: the window's first sizes (whole and other factors),
+// letterboxed at the sides and at the top and bottom, odd sizes, and
+// pictures smaller than the screen.
+inline constexpr int kRuleSizes[][2] = {{640, 480},  {960, 720},   {1280, 960},
+                                        {1000, 600}, {641, 1000},  {333, 250},
+                                        {320, 240},  {1919, 1081}, {7, 5}};
+
+inline std::string sizeLabel(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
 
 // The rule, computed here from its words for one output pixel of an axis:
 // the screen is prescaled by the whole factor (or the one just above), and
