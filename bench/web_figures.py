@@ -123,7 +123,7 @@ def visits(site, downloads):
 CPU_SECONDS = 20
 CPU_ROUNDS = 3
 # After the last key the page keeps its audio context running for the next
-# tone for 3 s (page.js, SOUND_IDLE_MS), then rests it: the wait at a prompt
+# tone for 3 s (page/sound.js, SOUND_IDLE_MS), then rests it: the wait at a prompt
 # is measured from after that.
 SOUND_REST_SECONDS = 5
 # The floor: a page that writes the question and does nothing else; and a

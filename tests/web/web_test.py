@@ -722,6 +722,57 @@ class Loading(Served):
                     b.quit()
 
 
+class Modules(unittest.TestCase):
+    """The page's script as the ES modules it is written in (web/page/),
+    loaded by the browser itself rather than joined: the site with its
+    index.html naming page/main.js as a module."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp(prefix="brintle-modules-")
+        shutil.copytree(SITE, self.site, dirs_exist_ok=True)
+        shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                     "web", "page"), os.path.join(self.site, "page"))
+        index = os.path.join(self.site, "index.html")
+        with open(index) as f:
+            html = f.read()
+        html, joined = re.subn(r'<script src="page\.[0-9a-f]{12}\.js"([^>]*) defer>',
+                               r'<script type="module" src="page/main.js"\1>', html)
+        self.assertEqual(joined, 1, "index.html names the joined script once")
+        with open(index, "w") as f:
+            f.write(html)
+        for compressed in (index + ".gz", index + ".br"):
+            os.remove(compressed)
+        self.server, self.base = serve(self.site)
+        self.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
+        self.browser = Browser(self.base, self.downloads)
+
+    def tearDown(self):
+        self.browser.quit()
+        stop(self.server)
+        shutil.rmtree(self.site, ignore_errors=True)
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def test_the_modules_run_the_page_as_the_joined_script_does(self):
+        b = self.browser
+        b.open()
+        self.assertEqual(b.js("return document.querySelector('script[type=module]')"
+                              ".getAttribute('src')"), "page/main.js")
+        b.driver.find_element("id", "memory-button").click()
+        b.driver.find_element("id", "keys").click()
+        b.start("mod")
+        b.type("I LIKE THE MOON.")
+        b.type("BYE.")
+        b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
+        self.assertIn("IT WAS A PLEASURE HELPING YOU, MOD.", b.log_lines())
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
+        self.assertEqual(records_of(b.stored("MOD")), [b"YOU LIKE THE MOON"])
+        b.wait_until("MOD in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='MOD']"))
+        errors = [entry for entry in b.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+
 class App(unittest.TestCase):
     """The page as an app: installable, kept for offline use by its service
     worker, updated only when the user reloads. Each test serves a copy of

@@ -1,0 +1,31 @@
+// The end of a session.
+
+import { $, say } from './common.js';
+import { attach } from './waiting.js';
+import { showCursor } from './screen.js';
+import { lastUsed } from './files.js';
+
+// How a failure reads on the end page: the program's message, and for a
+// damaged stored file, what the page itself can do about it.
+function inPageWords(failure) {
+  if (failure !== 'Bad record length' || lastUsed === '') return failure;
+  return `The statements stored under ${lastUsed} are damaged (Bad record length). ` +
+    `Open Memory: ${lastUsed}'s entry can keep the whole records and drop the damaged ones, ` +
+    'and Download keeps a copy of the file as it is.';
+}
+
+export function ended(status, failure) {
+  attach(0);
+  showCursor(false);
+  $('ended-failure').textContent = inPageWords(failure);
+  $('ended-failure').hidden = failure === '';
+  $('ended').hidden = false;
+  $('restart').focus();
+  document.body.dataset.ended = String(status);
+}
+$('restart').addEventListener('click', () => window.location.reload());
+
+if (!navigator.locks) {
+  say('This page is not served over HTTPS or from this computer, so the browser gives it ' +
+    'no Web Locks: a second tab under a name already in use is refused.');
+}

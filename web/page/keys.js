@@ -1,0 +1,116 @@
+// Keys: a hidden input over the screen takes them, so that a tap on a touch
+// screen brings up its keyboard.
+
+import { $ } from './common.js';
+import { page, wake } from './waiting.js';
+import { toggleFullScreen } from './screen.js';
+import { startSound } from './sound.js';
+
+export const keys = $('keys');
+
+function modifiersOf(event) {
+  return (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
+}
+
+// Calls the program while it sleeps: straight into its exports, since
+// ccall takes any call made during a sleep for one that started a sleep.
+export function withString(text, call) {
+  const size = Module.lengthBytesUTF8(text) + 1;
+  const address = Module._malloc(size);
+  Module.stringToUTF8(text, address, size);
+  try {
+    return call(address);
+  } finally {
+    Module._free(address);
+  }
+}
+
+export function takeAnswer(address) {
+  const text = Module.UTF8ToString(address);
+  Module._free(address);
+  return text;
+}
+
+function sendKey(key, modifiers) {
+  if (page === 0) return 0;
+  return withString(key, (address) => Module._brintle_web_key(page, address, modifiers));
+}
+
+function sendText(text) {
+  if (page === 0 || text === '') return;
+  withString(text, (address) => Module._brintle_web_text(page, address));
+  wake();
+}
+
+function keyPressed(event) {
+  startSound();
+  if (event.isComposing) return;
+  const taken = sendKey(event.key, modifiersOf(event));
+  if (taken === 0) return;
+  event.preventDefault();
+  // A key pressed elsewhere on the page brings the typing back here.
+  if (document.activeElement !== keys) keys.focus({ preventScroll: true });
+  if (taken === 2) toggleFullScreen();
+  wake();
+}
+keys.addEventListener('keydown', keyPressed);
+
+// The memory panel's own controls keep their keys, and so does a button
+// reached with Tab for Enter and Space; every other key pressed anywhere
+// on the page goes to the program, so that nothing typed is lost.
+function keepsItsKeys(event) {
+  const target = event.target;
+  if (!(target instanceof Element)) return false;
+  if (target.closest('#memory') && target.matches('input, button, summary, select, textarea, a[href]')) {
+    return true;
+  }
+  return target.matches('button') && (event.key === 'Enter' || event.key === ' ');
+}
+document.addEventListener('keydown', (event) => {
+  if (event.target === keys || keepsItsKeys(event)) return;
+  keyPressed(event);
+});
+// A button clicked with a pointer (not one pressed from the keyboard)
+// hands the focus back to the typing.
+export function backToTyping(event) {
+  if (event.detail > 0) keys.focus({ preventScroll: true });
+}
+// What the keydown did not take: touch keyboards, input methods, paste.
+keys.addEventListener('beforeinput', (event) => {
+  switch (event.inputType) {
+    case 'insertText':
+    case 'insertReplacementText':
+      event.preventDefault();
+      sendText(event.data || '');
+      break;
+    case 'insertFromPaste':
+    case 'insertFromDrop':
+      event.preventDefault();
+      sendText(event.dataTransfer ? event.dataTransfer.getData('text/plain') : '');
+      break;
+    case 'insertLineBreak':
+    case 'insertParagraph':
+      event.preventDefault();
+      if (sendKey('Enter', 0) !== 0) wake();
+      break;
+    case 'deleteContentBackward':
+      event.preventDefault();
+      if (sendKey('Backspace', 0) !== 0) wake();
+      break;
+    default:
+      break; // composition goes on in the input; its end is taken below
+  }
+});
+keys.addEventListener('compositionend', (event) => {
+  sendText(event.data || '');
+  keys.value = '';
+});
+keys.addEventListener('input', (event) => {
+  if (event.isComposing || keys.value === '') return;
+  sendText(keys.value);
+  keys.value = '';
+});
+$('screen-box').addEventListener('pointerdown', () => {
+  startSound();
+  keys.focus();
+});
