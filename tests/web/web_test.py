@@ -676,6 +676,283 @@ class WebEdition(Served):
         self.assertEqual(b.driver.find_element("id", "ended-failure").text, "Permission denied")
 
 
+# Holds the program's WebAssembly back, on an address with ?hold, until
+# the test calls window.letLoad(): the page shows "Loading Brintle..." all
+# the while.
+HOLD_LOADING = """
+if (new URLSearchParams(location.search).has('hold')) {
+  const held = new Promise((resolve) => { window.letLoad = resolve; });
+  for (const how of ['instantiate', 'instantiateStreaming']) {
+    const real = WebAssembly[how];
+    WebAssembly[how] = (...args) => held.then(() => real.apply(WebAssembly, args));
+  }
+}
+"""
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def severe_errors(browser):
+    """The errors the page's console reported (an uncaught exception among
+    them)."""
+    return [entry["message"] for entry in browser.driver.get_log("browser")
+            if entry["level"] == "SEVERE"]
+
+
+class HostileInput(Served):
+    """The page under what a user may do that it did not expect."""
+
+    def setUp(self):
+        self.browser = Browser(self.base, self.downloads, HOLD_LOADING)
+
+    def tearDown(self):
+        self.browser.quit()
+
+    upload = WebEdition.upload
+    alert = staticmethod(WebEdition.alert)
+
+    def loading(self, b, query):
+        b.driver.get(self.base + query)
+        b.wait_until("the loading notice", lambda: b.driver.find_element(
+            "id", "loading").is_displayed())
+
+    def test_keys_typed_while_the_page_loads_reach_the_program(self):
+        b = self.browser
+        self.loading(b, "?fast&seed=7&hold")
+        keys = b.driver.find_element("id", "keys")
+        for key in ("n", Keys.ENTER, "2", Keys.ENTER):
+            keys.send_keys(key)
+        self.assertEqual(b.prompts(), 0)
+        self.assertTrue(b.driver.find_element("id", "loading").is_displayed())
+        b.js("window.letLoad()")
+        b.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+        self.assertIn("Would you like instructions (Y/N)? n", b.log_lines())
+        self.assertIn("? 2", b.log_lines())
+        b.type("kit")
+        self.assertIn("HELLO KIT.", " ".join(b.log_lines()))
+
+    def test_the_memory_panel_while_the_page_loads_says_so_then_fills_in(self):
+        b = self.browser
+        b.driver.get(self.base + "?fast")
+        b.wait_for_prompt("Would you like instructions", count=1)
+        b.put("PAT", statement_file([b"I LIKE TEA", b"I LIKE THE SEA"]))
+        self.loading(b, "?fast&hold")
+        b.driver.find_element("id", "memory-button").click()
+        self.assertIn("still loading", b.driver.find_element("id", "memory-names").text)
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "PAT")
+            with open(path, "wb") as f:
+                f.write(statement_file([b"ANOTHER"]))
+            said = self.upload(b, path, "pat")
+        self.assertIn("still loading", said)
+        self.assertEqual(b.stored("PAT"), statement_file([b"I LIKE TEA", b"I LIKE THE SEA"]))
+        self.assertEqual(severe_errors(b), [])
+        b.js("window.letLoad()")
+        entry = b.wait_until("PAT in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='PAT']"))[0]
+        b.wait_until("its count", lambda: "2 statements" in entry.get_attribute("textContent"))
+
+    def test_the_replace_question_holds_no_lock_and_minds_a_change_meanwhile(self):
+        b = self.browser
+        b.open()
+        b.put("SAM", statement_file([b"I LIKE TEA"]))
+        first = b.driver.current_window_handle
+        second = b.new_tab()
+        b.driver.switch_to.window(first)
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "upload")
+            with open(path, "wb") as f:
+                f.write(statement_file([b"A NEW ONE"]))
+            b.driver.find_element("id", "upload-file").send_keys(path)
+            b.driver.find_element("id", "upload-name").send_keys("sam")
+            b.js("document.getElementById('memory-status').textContent = ''")
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the question", lambda: self.alert(b))
+            # While it is asked, a conversation under the name goes on.
+            b.driver.switch_to.window(second)
+            b.start("sam")
+            b.type("I LIKE COFFEE.")
+            self.assertIsNone(b.js("return document.body.dataset.ended"))
+            changed = b.stored("SAM")
+            self.assertEqual(len(records_of(changed)), 2)
+            # Taken after the change, the answer stores nothing.
+            b.driver.switch_to.window(first)
+            b.driver.switch_to.alert.accept()
+            said = b.wait_until("the answer", lambda: b.driver.find_element(
+                "id", "memory-status").text)
+            self.assertIn("changed while you were asked, so the file was not stored", said)
+            self.assertEqual(b.stored("SAM"), changed)
+            # Asked again with nothing changed, it replaces the file.
+            b.js("document.getElementById('memory-status').textContent = ''")
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the question", lambda: self.alert(b)).accept()
+            said = b.wait_until("the answer", lambda: b.driver.find_element(
+                "id", "memory-status").text)
+        self.assertIn("Stored under SAM: 1 statement.", said)
+        self.assertEqual(b.stored("SAM"), statement_file([b"A NEW ONE"]))
+
+    def test_only_statement_files_are_taken_and_every_file_of_ours_is(self):
+        icon = [name for name in os.listdir(SITE) if re.fullmatch(r"brintle-192\.\w+\.png", name)]
+        with tempfile.TemporaryDirectory() as directory:
+            # Every code page byte the conversation or --import can store:
+            # a file of bytes 1..255 listed as text, and that text imported.
+            every = statement_file([bytes(range(1, 128)), bytes(range(128, 256))])
+            with open(os.path.join(directory, "ALL"), "wb") as f:
+                f.write(every)
+            listed = subprocess.run([DESKTOP, "--data-dir", directory, "--list", "all"],
+                                    capture_output=True, check=True).stdout.decode()
+            lines = "".join(line.split("\t", 1)[1] + "\n" for line in listed.splitlines())
+            subprocess.run([DESKTOP, "--data-dir", directory, "--import", "imp"],
+                           input=lines.encode(), capture_output=True, check=True)
+            with open(os.path.join(directory, "IMP"), "rb") as f:
+                imported = f.read()
+            self.assertEqual(len(records_of(imported)), 2)
+            found = set(b"".join(records_of(imported)))
+            self.assertLessEqual(set(range(1, 32)) | set(range(0x41, 0x5B)) | {0x7F, 0xFF}, found)
+            said = desktop_file(directory, "cat", ["I LIKE TEA\tWITH MILK.", "I LIKE \u263a A LOT.",
+                                                   "I AM \u00c9MILE."] +
+                                ["MY DOG NUMBER %d IS KIND." % i for i in range(1, 6)])
+            self.assertIn(9, said, "the tab was stored")
+            text = "I like tea and the sea.\n" * 40
+            cases = [
+                # (case, bytes, stored?)
+                ("the page's icon", read_bytes(os.path.join(SITE, icon[0])), False),
+                ("a program", read_bytes("/bin/ls"), False),
+                ("a UTF-16 text without a byte-order mark", text.encode("utf-16-le"), False),
+                ("a UTF-16 text with one", text.encode("utf-16"), False),
+                ("a file --import wrote", imported, True),
+                ("a file the conversation wrote", said, True),
+                ("the conversation's file cut in its third record", said[:2 * SLOT + 7], True),
+            ]
+            b = self.browser
+            b.open()
+            b.driver.find_element("id", "memory-button").click()
+            for case, data, stored in cases:
+                with self.subTest(case):
+                    path = os.path.join(directory, "upload.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    answer = self.upload(b, path, "up")
+                    if stored:
+                        self.assertIn("Stored under UP", answer)
+                        self.assertEqual(b.stored("UP"), data)
+                    else:
+                        self.assertEqual(answer, "upload.bin is not a Brintle statement file, "
+                                         "so it was not stored.")
+                        self.assertIsNone(b.stored("UP"))
+                    b.js("indexedDB.open('brintle').onsuccess = (e) => e.target.result"
+                         ".transaction('statement-files', 'readwrite')"
+                         ".objectStore('statement-files').delete('UP')")
+                    b.wait_until("UP gone", lambda: b.stored("UP") is None)
+
+    def test_bytes_past_the_last_record_are_left_out_and_no_damage(self):
+        records = statement_file([b"MY NOTE NUMBER %d" % (i % 1000) for i in range(32700)])
+        data = records.ljust(32700 * SLOT, b"\0") + b"\xff" * 100000
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "BIG")
+            with open(path, "wb") as f:
+                f.write(data)
+            checked = subprocess.run([DESKTOP, "--data-dir", directory, "--check", "big"],
+                                     capture_output=True, text=True)
+            self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+            b = self.browser
+            b.open()
+            b.driver.find_element("id", "memory-button").click()
+            said = self.upload(b, path)
+        self.assertIn("Stored under BIG: 32700 statements.", said)
+        self.assertIn("100000 bytes after record 32700 were left out", said)
+        self.assertEqual(b.stored("BIG"), data[:32700 * SLOT])
+        entry = b.wait_until("BIG in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='BIG']"))[0]
+        b.wait_until("its count", lambda: "32700 statements" in entry.get_attribute("textContent"))
+        self.assertNotIn("damaged", entry.find_element("tag name", "summary")
+                         .get_attribute("textContent"))
+        self.assertFalse(entry.find_element("css selector", ".repair").is_displayed())
+        # Such a file stored by an earlier version is not called damaged.
+        b.put("OLD", data)
+        b.js("document.getElementById('memory-button').click();"
+             "document.getElementById('memory-button').click()")
+        old = b.wait_until("OLD in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='OLD']"))[0]
+        b.wait_until("its count", lambda: "32700 statements" in old.get_attribute("textContent"))
+        self.assertNotIn("damaged", old.find_element("tag name", "summary")
+                         .get_attribute("textContent"))
+
+    def test_a_pointer_click_in_the_panel_hands_the_typing_back(self):
+        b = self.browser
+        b.open()
+        b.put("ZED", statement_file([b"I LIKE THE HILLS"]))
+        b.start("amy")
+        b.driver.find_element("id", "memory-button").click()
+        entry = b.wait_until("ZED in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='ZED']"))[0]
+        typing = lambda text: ActionChains(b.driver).send_keys(text).perform()  # noqa: E731
+        clicks = [
+            ("an entry's summary", lambda: entry.find_element("tag name", "summary")),
+            ("an entry's Download", lambda: entry.find_element("xpath", ".//button[text()='Download']")),
+            ("Upload", lambda: b.driver.find_element("id", "upload")),
+        ]
+        for number, (case, control) in enumerate(clicks):
+            with self.subTest(case):
+                control().click()
+                opened = b.js("return arguments[0].open", entry)
+                line = "I LIKE TEA NUMBER %d." % (number + 1)
+                before = b.prompts()
+                typing(line + Keys.ENTER)
+                b.wait_until("the prompt after %r" % line, lambda: b.prompts() > before)
+                self.assertIn(line, b.log_lines())
+                self.assertEqual(b.js("return arguments[0].open", entry), opened,
+                                 "Space did not fold the entry")
+        # Reached from the keyboard, the summary keeps Space.
+        b.js("arguments[0].querySelector('summary').focus()", entry)
+        opened = b.js("return arguments[0].open", entry)
+        before = b.prompts()
+        typing(" ")
+        b.wait_until("the entry folded", lambda: b.js("return arguments[0].open", entry) != opened)
+        self.assertEqual(b.prompts(), before)
+
+    def test_a_browser_with_no_storage_says_so_at_the_end(self):
+        cases = [
+            ("no IndexedDB at all",
+             "Object.defineProperty(window, 'indexedDB', {value: undefined});"),
+            ("an IndexedDB that cannot open",
+             "IDBFactory.prototype.open = function () {"
+             "  const request = {};"
+             "  setTimeout(() => { request.error = new DOMException('no', 'InvalidStateError');"
+             "    request.onerror && request.onerror(); });"
+             "  return request; };"),
+        ]
+        for case, script in cases:
+            with self.subTest(case):
+                b = Browser(self.base, self.downloads, script)
+                try:
+                    b.open()
+                    b.start("ivy", wait=False)
+                    b.wait_until("the end page",
+                                 lambda: b.js("return document.body.dataset.ended") == "1")
+                    told = b.driver.find_element("id", "ended-failure").text
+                    self.assertIn("This browser keeps no storage for this page", told)
+                    self.assertIn("statements cannot be kept here", told)
+                finally:
+                    b.quit()
+
+    def test_a_seed_that_is_no_seed_is_shown_as_given(self):
+        b = self.browser
+        for query, shown in (("?seed=%00", "?seed=%00 is no seed"),
+                             ("?seed=1%002", "?seed=1%002 is no seed"),
+                             ("?seed=%0A7", "?seed=%0A7 is no seed"),
+                             ("?seed=-1", "?seed=-1 is no seed")):
+            with self.subTest(query):
+                b.driver.get(self.base + query)
+                b.wait_until("the end page",
+                             lambda: b.js("return document.body.dataset.ended") == "1")
+                self.assertIn(shown, b.driver.find_element("id", "ended-failure").text)
+
+
 class Loading(Served):
     """What the page says while the program loads, and when it cannot."""
 

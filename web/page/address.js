@@ -24,7 +24,13 @@ export function argumentsOf(search) {
   const query = new URLSearchParams(search);
   const args = [];
   if (query.has('fast')) args.push('--fast');
-  if (query.has('seed')) args.push('--seed', query.get('seed'));
+  if (query.has('seed')) {
+    // A control character (a NUL above all, which would end the argument
+    // early) is passed escaped, as the address gives it: no seed either
+    // way, and the refusal shows what was given.
+    const seed = query.get('seed');
+    args.push('--seed', /[\0-\x1f\x7f]/.test(seed) ? encodeURIComponent(seed) : seed);
+  }
   if (calmWanted(query)) args.push('--calm');
   return args;
 }

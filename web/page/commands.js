@@ -5,6 +5,11 @@ import { count } from './common.js';
 import { takeAnswer, withString } from './keys.js';
 import { copyOf, deleteFile, readFile, removeCopy, withLock, writeFile } from './files.js';
 
+// Whether the program has started, so that the page may call into it.
+export function programStarted() {
+  return Boolean(window.Module && window.Module.calledRun);
+}
+
 // A memory command's answer: its status, its output and its errors.
 function commandAnswer(text) {
   const [status, out, err] = text.split('\x1f');
@@ -33,9 +38,10 @@ export const panelGuard = {
 };
 
 // Runs the memory command `command` ("list" or "forget") on the file of
-// `name`; resolves with its answer, or with BUSY when the lock is not
-// granted. A list needs no claim of the name where there are no Web
-// Locks: one read of the database is a whole file.
+// `name`; resolves with its answer (and whether some record of the file
+// is damaged), or with BUSY when the lock is not granted. A list needs no
+// claim of the name where there are no Web Locks: one read of the
+// database is a whole file.
 export function memoryCommand(command, name) {
   const run = async () => {
     const bytes = await readFile(name);
@@ -50,6 +56,7 @@ export function memoryCommand(command, name) {
     }
     const kept = panelFile.kept;
     if (kept !== undefined) await (kept === null ? deleteFile(name) : writeFile(name, kept));
+    answer.damaged = bytes instanceof Uint8Array && surveyOf(bytes).damaged > 0;
     return answer;
   };
   return !navigator.locks && command === 'list' ? run() : withLock(name, run);
@@ -70,12 +77,15 @@ function withBytes(bytes, call) {
 }
 
 // What a file's bytes are: "whole", "damaged" or "none" (no statement
-// file), with the counts of its whole and damaged records.
+// file), with the counts of its whole and damaged records and of the bytes
+// after record 32700.
 export function surveyOf(bytes) {
   const text = withBytes(bytes, (address, size) =>
     takeAnswer(Module._brintle_web_survey(address, size))).answer;
-  const [kind, whole, damaged, numbers] = text.split('\x1f');
-  return { kind, whole: Number(whole), damaged: Number(damaged), numbers: numbers.split(' ') };
+  const [kind, whole, damaged, numbers, past] = text.split('\x1f');
+  return {
+    kind, whole: Number(whole), damaged: Number(damaged), numbers: numbers.split(' '), past: Number(past),
+  };
 }
 
 // The file's whole records, as `--repair` keeps them.

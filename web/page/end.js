@@ -3,11 +3,16 @@
 import { $, say } from './common.js';
 import { attach } from './waiting.js';
 import { showCursor } from './screen.js';
-import { lastUsed } from './files.js';
+import { lastUsed, noStorage } from './files.js';
 
 // How a failure reads on the end page: the program's message, and for a
-// damaged stored file, what the page itself can do about it.
+// damaged stored file, what the page itself can do about it; a browser with
+// no storage for the page is named as the cause.
 function inPageWords(failure) {
+  if (failure === 'Path/File access error' && noStorage) {
+    return 'This browser keeps no storage for this page (a private window may keep none), so ' +
+      'statements cannot be kept here. Open the page in an ordinary window to keep them.';
+  }
   if (failure !== 'Bad record length' || lastUsed === '') return failure;
   return `The statements stored under ${lastUsed} are damaged (Bad record length). ` +
     `Open Memory: ${lastUsed}'s entry can keep the whole records and drop the damaged ones, ` +

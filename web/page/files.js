@@ -17,6 +17,10 @@ const FILES = 'statement-files';
 
 let database = null;
 
+// Whether the database could not be opened the last time it was tried: a
+// browser that keeps no storage for the page (some private windows).
+export let noStorage = false;
+
 function openDatabase() {
   if (database === null) {
     database = new Promise((resolve, reject) => {
@@ -25,7 +29,10 @@ function openDatabase() {
       request.onsuccess = () => resolve(request.result);
       request.onerror = () => reject(request.error);
     });
-    database.catch(() => {
+    database.then(() => {
+      noStorage = false;
+    }, () => {
+      noStorage = true;
       database = null;
     });
   }

@@ -31,13 +31,41 @@ export function takeAnswer(address) {
   return text;
 }
 
+// Keys and text that come before the program runs (while it loads), in
+// order, to be handed over when it starts, as the terminal keeps the keys
+// typed while it is too small; null once handed over.
+const MOST_EARLY_KEYS = 4096; // as many as the program's key buffer holds
+let early = [];
+
+function keptEarly(item) {
+  if (early === null || page !== 0) return false;
+  if (early.length < MOST_EARLY_KEYS) early.push(item);
+  return true;
+}
+
+// Hands the keys kept while the program loaded to the program, which has
+// just started, as if they had been pressed now.
+export function handOverEarlyKeys() {
+  const kept = early || [];
+  early = null;
+  for (const { key, modifiers, text } of kept) {
+    if (text !== undefined) {
+      sendText(text);
+    } else if (sendKey(key, modifiers) === 2) {
+      toggleFullScreen();
+    }
+  }
+  wake();
+}
+
 function sendKey(key, modifiers) {
   if (page === 0) return 0;
   return withString(key, (address) => Module._brintle_web_key(page, address, modifiers));
 }
 
 function sendText(text) {
-  if (page === 0 || text === '') return;
+  if (text === '' || keptEarly({ text })) return;
+  if (page === 0) return;
   withString(text, (address) => Module._brintle_web_text(page, address));
   wake();
 }
@@ -45,7 +73,16 @@ function sendText(text) {
 function keyPressed(event) {
   startSound();
   if (event.isComposing) return;
-  const taken = sendKey(event.key, modifiersOf(event));
+  const modifiers = modifiersOf(event);
+  if (keptEarly({ key: event.key, modifiers })) {
+    // A character, Enter and Backspace are the program's whatever it
+    // makes of them; any other key is also the browser's until then.
+    if ([...event.key].length === 1 ? (modifiers & 5) === 0 : ['Enter', 'Backspace'].includes(event.key)) {
+      event.preventDefault();
+    }
+    return;
+  }
+  const taken = sendKey(event.key, modifiers);
   if (taken === 0) return;
   event.preventDefault();
   // A key pressed elsewhere on the page brings the typing back here.

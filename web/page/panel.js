@@ -4,7 +4,7 @@
 import { $, button, count } from './common.js';
 import { backToTyping, keys } from './keys.js';
 import { BUSY, DONE, FAILED, readFile, storedNames, withLock, writeFile } from './files.js';
-import { memoryCommand, surveyOf, wholeRecordsOf } from './commands.js';
+import { memoryCommand, programStarted, surveyOf, wholeRecordsOf } from './commands.js';
 
 const changes = typeof BroadcastChannel === 'function' ? new BroadcastChannel('brintle-changes') : null;
 export function announceChange() {
@@ -79,7 +79,7 @@ async function showStoredNames() {
     try {
       listed = await memoryCommand('list', name);
     } catch (error) {
-      listed = { status: 1, out: '', err: `${name} could not be read.\n` };
+      listed = { status: 1, out: '', err: `${name} could not be read.\n`, damaged: false };
     }
     const entry = entryOf(name);
     const summary = entry.querySelector('summary');
@@ -93,9 +93,9 @@ async function showStoredNames() {
     // damaged records named after them.
     const count = listed.out === '' ? 0 : listed.out.split('\n').length - 1;
     summary.textContent =
-      `${name} (${count} statement${count === 1 ? '' : 's'}${listed.err === '' ? '' : ', damaged'})`;
+      `${name} (${count} statement${count === 1 ? '' : 's'}${listed.damaged ? ', damaged' : ''})`;
     entry.querySelector('pre').textContent = listed.out + listed.err;
-    entry.querySelector('.repair').hidden = listed.err === '';
+    entry.querySelector('.repair').hidden = !listed.damaged;
     shown.push(entry);
   }
   for (const [name, entry] of entries) {
@@ -110,8 +110,15 @@ async function showStoredNames() {
 }
 
 // Refreshes run one at a time; one asked for meanwhile runs after it.
-function refreshPanel() {
-  if (panel.hidden || !window.Module || !window.Module.calledRun) return Promise.resolve();
+export function refreshPanel() {
+  if (panel.hidden) return Promise.resolve();
+  if (!programStarted()) {
+    const loading = document.createElement('p');
+    loading.textContent = 'Brintle is still loading: the names stored in this browser show ' +
+      'here once it has.';
+    $('memory-names').replaceChildren(loading);
+    return Promise.resolve();
+  }
   if (refreshing !== null) {
     refreshAgain = true;
     return refreshing;
@@ -182,6 +189,15 @@ async function repairFile(name) {
   }
   announceChange();
 }
+
+// A pointer click on one of the panel's buttons or on an entry's summary
+// hands the typing back, as the header's buttons do; a control reached
+// from the keyboard keeps it.
+panel.addEventListener('click', (event) => {
+  if (event.target instanceof Element && event.target.closest('button, summary')) {
+    backToTyping(event);
+  }
+});
 
 $('memory-button').addEventListener('click', (event) => {
   panel.hidden = !panel.hidden;
