@@ -953,6 +953,253 @@ class HostileInput(Served):
                 self.assertIn(shown, b.driver.find_element("id", "ended-failure").text)
 
 
+AXE = os.environ.get("BRINTLE_AXE",
+                     "/usr/local/lib/brintle-npm/node_modules/axe-core/axe.min.js")
+
+
+def scaled_axis(sources, outputs):
+    """What each of `outputs` pixels of an axis shows of `sources`, by the
+    window's rule: (pixel, next pixel, weight of the next) a pixel."""
+    factor = 1 if outputs <= sources else -(-outputs // sources)
+    prescaled = sources * factor
+    taps = []
+    for o in range(outputs):
+        centre = (2 * o + 1) * prescaled / (2 * outputs) - 0.5
+        i = max(0, min(prescaled - 1, int(centre // 1)))
+        weight = min(max(centre - i, 0.0), 1.0)
+        taps.append((i // factor, min(i + 1, prescaled - 1) // factor, weight))
+    return taps
+
+
+class FirstMinutes(Served):
+    """What a new user meets first: the page read by a screen reader and by
+    axe-core, its picture on a laptop, a phone, an upload of the wrong file."""
+
+    def setUp(self):
+        self.browser = Browser(self.base, self.downloads, HOLD_LOADING)
+
+    def tearDown(self):
+        self.browser.quit()
+
+    upload = WebEdition.upload
+
+    def metrics(self, b, width, height, scale=1, mobile=False):
+        b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+
+    def violations(self, b):
+        if not os.path.exists(AXE):
+            self.fail("axe-core is not at %s: run tools/install-deps.sh test" % AXE)
+        with open(AXE) as f:
+            b.js(f.read())
+        found = b.driver.execute_async_script(
+            "axe.run(document).then((r) => arguments[0](r.violations.map((v) => v.id + ': ' +"
+            " v.nodes.map((n) => n.target.join(' ')).join(', '))), (e) => arguments[0](['axe: ' + e]))")
+        return found
+
+    def test_axe_finds_no_violation_in_any_state_of_the_page(self):
+        b = self.browser
+        seen = []
+
+        def state(name):
+            seen.append(name)
+            self.assertEqual(self.violations(b), [], name)
+
+        for width, height, scale, mobile in ((1366, 768, 1, False), (390, 844, 3, True)):
+            with self.subTest("%d x %d" % (width, height)):
+                self.metrics(b, width, height, scale, mobile)
+                b.driver.get(self.base + "?fast&seed=7&hold")
+                b.wait_until("the loading notice", lambda: b.driver.find_element(
+                    "id", "loading").is_displayed())
+                state("loading")
+                b.driver.find_element("id", "memory-button").click()
+                state("the panel while loading")
+                b.driver.find_element("id", "memory-button").click()
+                b.js("window.letLoad()")
+                b.wait_for_prompt("Would you like instructions", count=1)
+                state("the first question, where to type shown")
+                b.put("DOT", statement_file([b"ONE", b"TWO"]))
+                b.start("ann")
+                b.type("I LIKE TEA.")
+                b.driver.find_element("id", "calm").click()
+                state("a conversation, a notice above it")
+                b.driver.find_element("id", "memory-button").click()
+                entry = b.wait_until("DOT in the panel", lambda: b.driver.find_elements(
+                    "css selector", "#memory-names details[data-name='DOT']"))[0]
+                entry.find_element("tag name", "summary").click()
+                with tempfile.TemporaryDirectory() as directory:
+                    path = os.path.join(directory, "damaged")
+                    data = bytearray(statement_file([b"ONE", b"TWO", b"THREE"]))
+                    data[SLOT] = 200
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    self.upload(b, path, "fix")
+                state("the panel open, an entry open, an upload's offer")
+                b.driver.find_element("id", "memory-button").click()
+                b.type("BYE.")
+                b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
+                b.driver.find_element("id", "keys").send_keys("q")
+                b.wait_until("the end", lambda: b.js("return document.body.dataset.ended"))
+                state("the end page")
+                b.driver.get(self.base + "?seed=-1")
+                b.wait_until("the end", lambda: b.js("return document.body.dataset.ended"))
+                state("the end page with a failure")
+                b.driver.execute_cdp_cmd("Network.enable", {})
+                b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*.wasm"]})
+                b.driver.get(self.base + "?fast")
+                b.wait_until("the failure", lambda: b.js(
+                    "return document.body.dataset.loadFailed") == "true", timeout=10)
+                state("a program that cannot be loaded")
+                b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+                b.js("localStorage.clear()")
+        self.assertEqual(len(seen), 16)
+
+    def test_the_typing_field_is_described_in_a_line_and_the_log_is_reached_by_keys(self):
+        b = self.browser
+        b.open()
+        b.start("lou")
+        for i in range(1, 30):
+            b.type("MY BIKE NUMBER %d IS RED." % i)
+        described = b.js("const ids = document.getElementById('keys')"
+                         ".getAttribute('aria-describedby') || '';"
+                         "return ids.split(' ').filter(Boolean).map((id) =>"
+                         " document.getElementById(id).textContent).join(' ')")
+        self.assertLess(len(described), 200)
+        self.assertNotIn("MY BIKE", described)
+        # The log's box takes the focus and scrolls by its keys; a letter
+        # still goes to the program.
+        box = b.driver.find_element("id", "transcript")
+        b.js("arguments[0].focus(); arguments[0].scrollTop = arguments[0].scrollHeight", box)
+        before = (b.prompts(), b.js("return arguments[0].scrollTop", box))
+        ActionChains(b.driver).send_keys(Keys.PAGE_UP).perform()
+        b.wait_until("the box scrolled", lambda: b.js("return arguments[0].scrollTop", box)
+                     < before[1], timeout=5)
+        self.assertEqual(b.prompts(), before[0])
+        b.js("arguments[0].focus()", box)
+        ActionChains(b.driver).send_keys("I LIKE MY BIKE." + Keys.ENTER).perform()
+        b.wait_until("the line taken", lambda: b.prompts() > before[0])
+
+    def shown_rows(self, b, top, rows):
+        """Rows `top`..`top + rows` of the shown picture, as (r, g, b)."""
+        size = b.js("const s = document.getElementById('shown'); return [s.width, s.height]")
+        data = base64.b64decode(b.js("""
+            const s = document.getElementById('shown');
+            const d = s.getContext('2d').getImageData(0, arguments[0], s.width, arguments[1]).data;
+            let out = '';
+            for (let i = 0; i < d.length; i += 4) out += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+            return btoa(out);""", top, rows))
+        width = size[0]
+        return size, [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
+                       for x in range(width)] for y in range(rows)]
+
+    def test_the_picture_is_scaled_sharply_by_the_windows_rule(self):
+        cases = [
+            # (case, viewport, device pixels of the picture, whole factor across)
+            ("a 1366 x 768 laptop", (1366, 768), (971, 728), False),
+            ("twice across", (1400, 1000), (1280, 960), True),
+        ]
+        b = self.browser
+        for case, (width, height), picture, whole in cases:
+            with self.subTest(case):
+                self.metrics(b, width, height)
+                b.open()
+                b.start("sid")
+                b.type("I LIKE TEA AND TOAST AND JAM.")
+                b.wait_until("the picture's size", lambda: tuple(b.js(
+                    "const s = document.getElementById('shown'); return [s.width, s.height]"))
+                    == picture)
+                time.sleep(0.3)
+                screen = b.screen()
+                # The text window's rows, where strokes are 1 pixel wide.
+                top = int(picture[1] * 19 * 14 / 350)
+                size, shown = self.shown_rows(b, top, 60)
+                across = scaled_axis(640, size[0])
+                down = scaled_axis(350, size[1])
+                # The browser's linear filtering weighs in sixteenths: each
+                # pixel within two sixteenths of its neighbours' spread (and
+                # 2 levels) of what the scaler makes.
+                faults = []
+                for y in range(60):
+                    a, c, v = down[top + y]
+                    for x, (p, q, u) in enumerate(across):
+                        for ch in range(3):
+                            four = (screen[a][p][ch], screen[a][q][ch], screen[c][p][ch],
+                                    screen[c][q][ch])
+                            want = ((1 - v) * ((1 - u) * four[0] + u * four[1]) +
+                                    v * ((1 - u) * four[2] + u * four[3]))
+                            allowed = 2 + (max(four) - min(four)) * 2 / 16
+                            if abs(shown[y][x][ch] - want) > allowed:
+                                faults.append((x, top + y, shown[y][x][ch], round(want)))
+                self.assertEqual(faults[:5], [], "each pixel as the window's scaler makes it")
+                if whole:
+                    # Each pixel twice across, exactly: no column blended.
+                    for y in range(60):
+                        for x in range(0, size[0], 2):
+                            self.assertEqual(shown[y][x], shown[y][x + 1])
+                b.driver.get("about:blank")
+
+    def test_a_phone_has_one_line_buttons_says_where_to_tap_and_nothing_over_text(self):
+        b = self.browser
+        self.metrics(b, 390, 844, 3, True)
+        b.open()
+        buttons = b.js("return Array.from(document.querySelectorAll('header button'),"
+                       " (e) => [e.textContent, e.getBoundingClientRect().height,"
+                       " e.getBoundingClientRect().right])")
+        heights = {height for _, height, _ in buttons}
+        self.assertEqual(len(heights), 1, "every button one line high: %r" % buttons)
+        self.assertLessEqual(max(right for _, _, right in buttons), 390)
+        hint = b.driver.find_element("id", "hint")
+        self.assertTrue(hint.is_displayed())
+        self.assertIn("Tap", hint.text)
+        self.assertIn("screen", hint.text)
+        b.start("fay")
+        self.assertFalse(hint.is_displayed(), "gone once typing reached the program")
+        b.type("I LIKE THE PARK.")
+        b.type("BYE.")
+        b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end", lambda: b.js("return document.body.dataset.ended") == "0")
+        time.sleep(0.3)
+        for width, height, scale, mobile in ((390, 844, 3, True), (1366, 768, 1, False)):
+            with self.subTest("%d x %d" % (width, height)):
+                self.metrics(b, width, height, scale, mobile)
+                time.sleep(0.3)
+                boxes = b.js("""
+                    const r = (id) => document.getElementById(id).getBoundingClientRect();
+                    const s = r('screen-box'), e = r('ended');
+                    return {screenTop: s.top, screenBottom: s.bottom, endedTop: e.top,
+                            endedBottom: e.bottom, view: innerHeight,
+                            loading: getComputedStyle(document.getElementById('loading')).display};""")
+                self.assertGreaterEqual(boxes["endedTop"], boxes["screenBottom"] - 0.5,
+                                        "the notice lies under the closing screen")
+                self.assertGreaterEqual(boxes["screenTop"], 0, "the closing screen in view")
+                self.assertLessEqual(boxes["endedBottom"], boxes["view"] + 0.5,
+                                     "and the notice too")
+                self.assertEqual(boxes["loading"], "none")
+        # A later visit knows where to type.
+        b.open()
+        self.assertFalse(b.driver.find_element("id", "hint").is_displayed())
+
+    def test_an_upload_whose_file_name_cannot_be_a_name_answers_about_the_file(self):
+        b = self.browser
+        b.open()
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "notastatement.txt")
+            with open(path, "wb") as f:
+                f.write(statement_file([b"I LIKE TEA"]))
+            said = self.upload(b, path)
+            self.assertIn("notastatement.txt", said)
+            self.assertIn("its file name cannot be a name", said)
+            self.assertIn("type the name", said)
+            self.assertNotIn("NAME TOO LONG", said)
+            self.assertEqual(self.upload(b, path, "tea"), "Stored under TEA: 1 statement.")
+            with open(path, "wb") as f:
+                f.write(b"Dear diary, today I had tea.\n")
+            self.assertEqual(self.upload(b, path), "notastatement.txt is not a Brintle "
+                             "statement file, so it was not stored.")
+
+
 class Loading(Served):
     """What the page says while the program loads, and when it cannot."""
 

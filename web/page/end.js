@@ -25,8 +25,10 @@ export function ended(status, failure) {
   $('ended-failure').textContent = inPageWords(failure);
   $('ended-failure').hidden = failure === '';
   $('ended').hidden = false;
-  $('restart').focus();
   document.body.dataset.ended = String(status);
+  // The closing screen stays in view, the notice under it.
+  $('restart').focus({ preventScroll: true });
+  $('ended').scrollIntoView({ block: 'nearest' });
 }
 $('restart').addEventListener('click', () => window.location.reload());
 

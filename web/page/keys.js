@@ -58,15 +58,37 @@ export function handOverEarlyKeys() {
   wake();
 }
 
+// A first visit says where to type, until the program has taken a key.
+const TYPED_SETTING = 'brintle-typed';
+const hint = $('hint');
+try {
+  hint.hidden = window.localStorage.getItem(TYPED_SETTING) === '1';
+} catch (error) {
+  hint.hidden = false; // no storage for this page: every visit is a first
+}
+
+function typed() {
+  if (hint.hidden) return;
+  hint.hidden = true;
+  try {
+    window.localStorage.setItem(TYPED_SETTING, '1');
+  } catch (error) {
+    // nothing to remember it in
+  }
+}
+
 function sendKey(key, modifiers) {
   if (page === 0) return 0;
-  return withString(key, (address) => Module._brintle_web_key(page, address, modifiers));
+  const taken = withString(key, (address) => Module._brintle_web_key(page, address, modifiers));
+  if (taken !== 0) typed();
+  return taken;
 }
 
 function sendText(text) {
   if (text === '' || keptEarly({ text })) return;
   if (page === 0) return;
   withString(text, (address) => Module._brintle_web_text(page, address));
+  typed();
   wake();
 }
 
@@ -95,12 +117,16 @@ keys.addEventListener('keydown', keyPressed);
 // The memory panel's own controls keep their keys, and so does a button
 // reached with Tab for Enter and Space; every other key pressed anywhere
 // on the page goes to the program, so that nothing typed is lost.
+// The keys that scroll the log's box while it has the focus.
+const SCROLLING = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End'];
+
 function keepsItsKeys(event) {
   const target = event.target;
   if (!(target instanceof Element)) return false;
   if (target.closest('#memory') && target.matches('input, button, summary, select, textarea, a[href]')) {
     return true;
   }
+  if (target.id === 'transcript' && SCROLLING.includes(event.key)) return true;
   return target.matches('button') && (event.key === 'Enter' || event.key === ' ');
 }
 document.addEventListener('keydown', (event) => {
