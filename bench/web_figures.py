@@ -6,8 +6,8 @@ bytes a first and a repeat visit move (the service worker's fetches
 counted), the first question with the server gone, and the CPU the renderer
 and GPU processes spend at a prompt beside a static page (the floor) and a
 page that blinks a box by a timer. With a folder for screenshots, also the
-page through a whole run in a large and a small window, and with the memory
-panel open.
+page through a whole run on a 1366 x 768 laptop and a 390 x 844 phone, and
+with the memory panel open.
 
 usage: web_figures.py SITE_FOLDER [SCREENSHOT_FOLDER]
 """
@@ -123,7 +123,7 @@ def visits(site, downloads):
 CPU_SECONDS = 20
 CPU_ROUNDS = 3
 # After the last key the page keeps its audio context running for the next
-# tone for 3 s (page.js, SOUND_IDLE_MS), then rests it: the wait at a prompt
+# tone for 3 s (page/sound.js, SOUND_IDLE_MS), then rests it: the wait at a prompt
 # is measured from after that.
 SOUND_REST_SECONDS = 5
 # The floor: a page that writes the question and does nothing else; and a
@@ -283,10 +283,14 @@ def idle_at_prompt(browser):
 
 def screenshots(base, downloads, folder):
     os.makedirs(folder, exist_ok=True)
-    for label, size in (("large", (1600, 1000)), ("small", (420, 820))):
+    # A 1366 x 768 laptop, and a 390 x 844 phone (three device pixels to a
+    # CSS pixel, as a phone's browser lays it out).
+    for label, (width, height, scale, mobile) in (("laptop", (1366, 768, 1, False)),
+                                                  ("phone", (390, 844, 3, True))):
         b = web_test.Browser(base, downloads)
         try:
-            b.driver.set_window_size(*size)
+            b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
             b.open("?seed=7")
             shot = lambda name: b.driver.save_screenshot(  # noqa: E731
                 os.path.join(folder, "%s-%s.png" % (label, name)))

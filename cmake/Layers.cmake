@@ -69,6 +69,6 @@ brintle_sources(BRINTLE_DEVICES_PLAIN_SOURCES devices/plain
 # The browser's device builds only with emscripten; its key mapping builds
 # (and is tested) everywhere.
 brintle_sources(BRINTLE_DEVICES_WEB_PARTS_SOURCES devices/web
-  web_parts.cpp)
+  key_map.cpp)
 brintle_sources(BRINTLE_DEVICES_WEB_SOURCES devices/web
   web.cpp)

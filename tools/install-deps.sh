@@ -45,9 +45,29 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
 WINDOWS_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
   zip dpkg-dev googletest xvfb xdotool imagemagick"
 
+# axe-core, the accessibility checker the browser edition's tests run in the
+# page, from npm (Debian has no package of it), pinned, into a folder of its
+# own; npm from Debian's package where no node of another origin brought one.
+AXE_VERSION=4.14.1
+AXE_PREFIX=/usr/local/lib/brintle-npm
+AXE_SCRIPT=$AXE_PREFIX/node_modules/axe-core/axe.min.js
+need_axe() {
+  [ "${1:-test}" = test ] || return 1
+  ! grep -qs "\"version\": \"$AXE_VERSION\"" "$AXE_PREFIX/node_modules/axe-core/package.json"
+}
+install_axe() {
+  echo "Installing axe-core $AXE_VERSION from npm into $AXE_PREFIX"
+  $SUDO mkdir -p "$AXE_PREFIX"
+  $SUDO npm install --prefix "$AXE_PREFIX" --no-save --no-audit --no-fund --loglevel=error \
+    "axe-core@$AXE_VERSION" >/dev/null
+}
+
 case "${1:-test}" in
   run) PACKAGES="$RUN_PACKAGES" ;;
-  test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+  test)
+    PACKAGES="$RUN_PACKAGES $TEST_PACKAGES"
+    command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
+    ;;
   package) PACKAGES="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
   windows) PACKAGES="$WINDOWS_PACKAGES" ;;
   *)
@@ -77,7 +97,9 @@ for p in $PACKAGES; do
 done
 add_source=""
 need_source_entry "$1" && add_source=yes
-[ -z "$missing" ] && [ -z "$add_source" ] && exit 0
+add_axe=""
+need_axe "$1" && add_axe=yes
+[ -z "$missing" ] && [ -z "$add_source" ] && [ -z "$add_axe" ] && exit 0
 
 [ -n "$missing" ] && echo "Installing missing packages:$missing"
 if [ "$(id -u)" = 0 ]; then
@@ -87,7 +109,12 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
 else
   echo "Please run this first, then try again:"
   [ -n "$add_source" ] && echo "  (add a deb-src entry for Debian's main archive to the apt sources)"
-  echo "  sudo apt-get update && sudo apt-get install -y$missing"
+  if [ -n "$missing" ]; then
+    echo "  sudo apt-get update && sudo apt-get install -y$missing"
+  fi
+  if [ -n "$add_axe" ]; then
+    echo "  sudo npm install --prefix $AXE_PREFIX axe-core@$AXE_VERSION"
+  fi
   exit 1
 fi
 if [ -n "$add_source" ]; then
@@ -103,7 +130,14 @@ export DEBIAN_FRONTEND=noninteractive
 # Another installation may hold the package system's lock: wait for it
 # (up to ten minutes) instead of failing at once.
 APT="apt-get -o DPkg::Lock::Timeout=600"
-# A failed update (another one running) leaves the lists as they are, which
-# may well be enough for the install.
-$SUDO $APT update -qq || echo "apt-get update failed; installing from the package lists as they are"
-$SUDO $APT install -y -qq$missing
+if [ -n "$missing" ] || [ -n "$add_source" ]; then
+  # A failed update (another one running) leaves the lists as they are,
+  # which may well be enough for the install.
+  $SUDO $APT update -qq || echo "apt-get update failed; installing from the package lists as they are"
+fi
+if [ -n "$missing" ]; then
+  $SUDO $APT install -y -qq$missing
+fi
+if [ -n "$add_axe" ]; then
+  install_axe
+fi

@@ -4,11 +4,14 @@
 usage: web_site.py [--list LIST] PROGRAM_DIR PAGE_DIR ICON_DIR OUTPUT_DIR [ACORN_OPTIMIZER]
 
 PROGRAM_DIR holds emscripten's brintle.js and brintle.wasm, PAGE_DIR the
-page (index.html, page.js, style.css, sw.js), ICON_DIR the app icons that
-tools/make_icon.py draws. With ACORN_OPTIMIZER (emscripten's
-tools/acorn-optimizer.js), the page's script goes in without its comments
-and spaces (tools/minify_script.js, which checks that it is the same
-program). Into OUTPUT_DIR go:
+page (index.html, style.css, sw.js, and the script's ES modules in page/,
+page/main.js first), ICON_DIR the app icons that tools/make_icon.py draws.
+The modules are joined into the one script page.js (tools/join_modules.js,
+which refuses what would run differently joined). With ACORN_OPTIMIZER
+(emscripten's tools/acorn-optimizer.js), that script goes in without its
+comments and spaces (tools/minify_script.js, which checks that it is the
+same program). The style sheet goes in without its comments and the
+spaces that separate nothing. Into OUTPUT_DIR go:
 
   NAME.HASH.EXT         each of the program, the page's script and style and
                         the icons, named by the first 12 hex digits of its
@@ -38,6 +41,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 
 # What the page says of itself: the screen's black, as the page's own
 # background.
@@ -89,12 +93,19 @@ def compress(path):
     subprocess.run(["brotli", "-f", "-q", "11", "-o", path + ".br", path], check=True)
 
 
-def minified(optimizer, path):
-    """The script at `path` as tools/minify_script.js prints it."""
-    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "minify_script.js")
-    run = subprocess.run(["node", tool, optimizer, path], stdout=subprocess.PIPE)
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+
+
+def minified(optimizer, script, what):
+    """`script` (bytes) as tools/minify_script.js prints it."""
+    with tempfile.TemporaryDirectory(prefix="brintle-site-") as directory:
+        path = os.path.join(directory, what)
+        with open(path, "wb") as f:
+            f.write(script)
+        run = subprocess.run(["node", os.path.join(TOOLS, "minify_script.js"), optimizer, path],
+                             stdout=subprocess.PIPE)
     if run.returncode != 0:
-        raise SystemExit(f"web_site.py: {path} was not minified (above, why)")
+        raise SystemExit(f"web_site.py: {what} was not minified (above, why)")
     return run.stdout
 
 
@@ -130,6 +141,30 @@ def write_list(listing, output, names):
     os.replace(temporary, listing)
 
 
+def stylesheet(text):
+    """The style sheet `text` without its comments and the spaces that
+    separate nothing: a space next to { } ; , or after a colon. No string
+    and no url() of the sheet may hold one of those, nor a comment mark."""
+    bare = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    strings = re.findall(r"\"[^\"]*\"|'[^']*'|url\([^)]*\)", bare)
+    if "/*" in bare or "*/" in bare or any(re.search(r"[\s{};,:]", s) for s in strings):
+        raise SystemExit("web_site.py: style.css holds a string, a url() or a comment mark "
+                         "that its minifier does not take")
+    small = re.sub(r"\s+", " ", bare)
+    small = re.sub(r"\s*([{};,])\s*", r"\1", small)
+    return re.sub(r":\s+", ":", small).strip() + "\n"
+
+
+def page_script(page, optimizer):
+    """The page's modules joined into one script, minified with `optimizer`."""
+    entry = os.path.join(page, "page", "main.js")
+    run = subprocess.run(["node", os.path.join(TOOLS, "join_modules.js"), entry],
+                         stdout=subprocess.PIPE)
+    if run.returncode != 0:
+        raise SystemExit(f"web_site.py: the modules of {entry} were not joined (above, why)")
+    return minified(optimizer, run.stdout, "page.js") if optimizer else run.stdout
+
+
 def main():
     arguments = sys.argv[1:]
     listing = None
@@ -149,8 +184,10 @@ def main():
     sources = [(program, "brintle.js"), (program, "brintle.wasm"), (page, "page.js"),
                (page, "style.css")] + [(icons, icon) for icon, _, _ in ICONS]
     for directory, name in sources:
-        if name == "page.js" and optimizer:
-            data = minified(optimizer, os.path.join(directory, name))
+        if name == "page.js":
+            data = page_script(page, optimizer)
+        elif name == "style.css":
+            data = stylesheet(read(directory, name).decode()).encode()
         else:
             data = read(directory, name)
         names[name] = hashed_name(name, data)

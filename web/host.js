@@ -1,7 +1,7 @@
 // The functions the C++ side of the browser front end calls (src/devices/
 // web/web.cpp), linked in by emscripten as a JavaScript library. Each passes its
-// call on to the page (page.js), which sets up `Module.brintle` before the
-// program starts. Those that wait unwind the program through Asyncify and
+// call on to the page (web/page/program.js), which sets up `Module.brintle`
+// before the program starts. Those that wait unwind the program through Asyncify and
 // wind it back when the page calls wakeUp.
 mergeInto(LibraryManager.library, {
   brintle_host_now: function () {

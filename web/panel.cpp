@@ -81,25 +81,48 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_memory(const char* command,
   return handOver(memory::CommandResult{2, {}, "no such command\n"});
 }
 
+namespace {
+
+// Whether a file's records can be those of a statement file, whole or cut
+// off anywhere. A cut leaves every length field as it was and puts no byte
+// into a text, and no text holds byte 0: the conversation and --import store
+// only characters, and byte 0 is none. So the file is none when not one
+// record is whole, when its first record's length is impossible (what an
+// image, a program or a text has in its first two bytes), or when a whole
+// record's text holds byte 0 (a text of two bytes a character). Only the
+// length fields and the texts are looked at, never a slot's unread tail.
+bool canBeStatementFile(const memory::FileSurvey& survey) {
+  if (survey.records.empty()) return false;
+  if (!survey.damaged.empty() && survey.damaged.front().number == 1) return false;
+  for (const memory::StoredRecord& record : survey.records) {
+    if (record.text.find('\0') != std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // What the `size` bytes at `bytes` (a file the user chose) are, for the
 // page to say in its own words: "whole" or "damaged" (a statement file, all
-// its records whole or some damaged), or "none": not a statement file at
-// all, since not one whole record has a possible length field. A file of no
-// bytes is a whole, empty statement file. After the kind: the number of
-// whole records, of damaged ones, and the damaged records' numbers, split
-// by unit separators.
+// its records whole or some damaged), or "none": no statement file at all
+// (canBeStatementFile). A file of no bytes is a whole, empty statement
+// file; bytes after record 32700, which the program never reads, neither
+// damage a file nor make it one. After the kind: the number of whole
+// records, of damaged ones, the damaged records' numbers and the number of
+// bytes after record 32700, split by unit separators.
 extern "C" EMSCRIPTEN_KEEPALIVE char* brintle_web_survey(const unsigned char* bytes,
                                                          std::size_t size) {
   const memory::FileSurvey survey =
       memory::surveyStatementFile({reinterpret_cast<const char*>(bytes), size});
   const char* kind = survey.whole() ? "whole" : "damaged";
-  if (size > 0 && survey.records.empty()) kind = "none";
+  if (size > 0 && !canBeStatementFile(survey)) kind = "none";
   std::string numbers;
   for (const memory::DamagedRecord& damaged : survey.damaged) {
     numbers += (numbers.empty() ? "" : " ") + std::to_string(damaged.number);
   }
   return handOver(std::string(kind) + '\x1f' + std::to_string(survey.records.size()) + '\x1f' +
-                  std::to_string(survey.damaged.size()) + '\x1f' + numbers);
+                  std::to_string(survey.damaged.size()) + '\x1f' + numbers + '\x1f' +
+                  std::to_string(survey.bytesPastTheLimit));
 }
 
 // What `--repair` keeps of the file in the `size` bytes at `bytes`: its

@@ -676,6 +676,530 @@ class WebEdition(Served):
         self.assertEqual(b.driver.find_element("id", "ended-failure").text, "Permission denied")
 
 
+# Holds the program's WebAssembly back, on an address with ?hold, until
+# the test calls window.letLoad(): the page shows "Loading Brintle..." all
+# the while.
+HOLD_LOADING = """
+if (new URLSearchParams(location.search).has('hold')) {
+  const held = new Promise((resolve) => { window.letLoad = resolve; });
+  for (const how of ['instantiate', 'instantiateStreaming']) {
+    const real = WebAssembly[how];
+    WebAssembly[how] = (...args) => held.then(() => real.apply(WebAssembly, args));
+  }
+}
+"""
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def severe_errors(browser):
+    """The errors the page's console reported (an uncaught exception among
+    them)."""
+    return [entry["message"] for entry in browser.driver.get_log("browser")
+            if entry["level"] == "SEVERE"]
+
+
+class HostileInput(Served):
+    """The page under what a user may do that it did not expect."""
+
+    def setUp(self):
+        self.browser = Browser(self.base, self.downloads, HOLD_LOADING)
+
+    def tearDown(self):
+        self.browser.quit()
+
+    upload = WebEdition.upload
+    alert = staticmethod(WebEdition.alert)
+
+    def loading(self, b, query):
+        b.driver.get(self.base + query)
+        b.wait_until("the loading notice", lambda: b.driver.find_element(
+            "id", "loading").is_displayed())
+
+    def test_keys_typed_while_the_page_loads_reach_the_program(self):
+        b = self.browser
+        self.loading(b, "?fast&seed=7&hold")
+        keys = b.driver.find_element("id", "keys")
+        for key in ("n", Keys.ENTER, "2", Keys.ENTER):
+            keys.send_keys(key)
+        self.assertEqual(b.prompts(), 0)
+        self.assertTrue(b.driver.find_element("id", "loading").is_displayed())
+        b.js("window.letLoad()")
+        b.wait_for_prompt("PLEASE ENTER YOUR NAME", count=3)
+        self.assertIn("Would you like instructions (Y/N)? n", b.log_lines())
+        self.assertIn("? 2", b.log_lines())
+        b.type("kit")
+        self.assertIn("HELLO KIT.", " ".join(b.log_lines()))
+
+    def test_the_memory_panel_while_the_page_loads_says_so_then_fills_in(self):
+        b = self.browser
+        b.driver.get(self.base + "?fast")
+        b.wait_for_prompt("Would you like instructions", count=1)
+        b.put("PAT", statement_file([b"I LIKE TEA", b"I LIKE THE SEA"]))
+        self.loading(b, "?fast&hold")
+        b.driver.find_element("id", "memory-button").click()
+        self.assertIn("still loading", b.driver.find_element("id", "memory-names").text)
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "PAT")
+            with open(path, "wb") as f:
+                f.write(statement_file([b"ANOTHER"]))
+            said = self.upload(b, path, "pat")
+        self.assertIn("still loading", said)
+        self.assertEqual(b.stored("PAT"), statement_file([b"I LIKE TEA", b"I LIKE THE SEA"]))
+        self.assertEqual(severe_errors(b), [])
+        b.js("window.letLoad()")
+        entry = b.wait_until("PAT in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='PAT']"))[0]
+        b.wait_until("its count", lambda: "2 statements" in entry.get_attribute("textContent"))
+
+    def test_the_replace_question_holds_no_lock_and_minds_a_change_meanwhile(self):
+        b = self.browser
+        b.open()
+        b.put("SAM", statement_file([b"I LIKE TEA"]))
+        first = b.driver.current_window_handle
+        second = b.new_tab()
+        b.driver.switch_to.window(first)
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "upload")
+            with open(path, "wb") as f:
+                f.write(statement_file([b"A NEW ONE"]))
+            b.driver.find_element("id", "upload-file").send_keys(path)
+            b.driver.find_element("id", "upload-name").send_keys("sam")
+            b.js("document.getElementById('memory-status').textContent = ''")
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the question", lambda: self.alert(b))
+            # While it is asked, a conversation under the name goes on.
+            b.driver.switch_to.window(second)
+            b.start("sam")
+            b.type("I LIKE COFFEE.")
+            self.assertIsNone(b.js("return document.body.dataset.ended"))
+            changed = b.stored("SAM")
+            self.assertEqual(len(records_of(changed)), 2)
+            # Taken after the change, the answer stores nothing.
+            b.driver.switch_to.window(first)
+            b.driver.switch_to.alert.accept()
+            said = b.wait_until("the answer", lambda: b.driver.find_element(
+                "id", "memory-status").text)
+            self.assertIn("changed while you were asked, so the file was not stored", said)
+            self.assertEqual(b.stored("SAM"), changed)
+            # Asked again with nothing changed, it replaces the file.
+            b.js("document.getElementById('memory-status').textContent = ''")
+            b.driver.find_element("id", "upload").click()
+            b.wait_until("the question", lambda: self.alert(b)).accept()
+            said = b.wait_until("the answer", lambda: b.driver.find_element(
+                "id", "memory-status").text)
+        self.assertIn("Stored under SAM: 1 statement.", said)
+        self.assertEqual(b.stored("SAM"), statement_file([b"A NEW ONE"]))
+
+    def test_only_statement_files_are_taken_and_every_file_of_ours_is(self):
+        icon = [name for name in os.listdir(SITE) if re.fullmatch(r"brintle-192\.\w+\.png", name)]
+        with tempfile.TemporaryDirectory() as directory:
+            # Every code page byte the conversation or --import can store:
+            # a file of bytes 1..255 listed as text, and that text imported.
+            every = statement_file([bytes(range(1, 128)), bytes(range(128, 256))])
+            with open(os.path.join(directory, "ALL"), "wb") as f:
+                f.write(every)
+            listed = subprocess.run([DESKTOP, "--data-dir", directory, "--list", "all"],
+                                    capture_output=True, check=True).stdout.decode()
+            lines = "".join(line.split("\t", 1)[1] + "\n" for line in listed.splitlines())
+            subprocess.run([DESKTOP, "--data-dir", directory, "--import", "imp"],
+                           input=lines.encode(), capture_output=True, check=True)
+            with open(os.path.join(directory, "IMP"), "rb") as f:
+                imported = f.read()
+            self.assertEqual(len(records_of(imported)), 2)
+            found = set(b"".join(records_of(imported)))
+            self.assertLessEqual(set(range(1, 32)) | set(range(0x41, 0x5B)) | {0x7F, 0xFF}, found)
+            said = desktop_file(directory, "cat", ["I LIKE TEA\tWITH MILK.", "I LIKE \u263a A LOT.",
+                                                   "I AM \u00c9MILE."] +
+                                ["MY DOG NUMBER %d IS KIND." % i for i in range(1, 6)])
+            self.assertIn(9, said, "the tab was stored")
+            text = "I like tea and the sea.\n" * 40
+            cases = [
+                # (case, bytes, stored?)
+                ("the page's icon", read_bytes(os.path.join(SITE, icon[0])), False),
+                ("a program", read_bytes("/bin/ls"), False),
+                ("a UTF-16 text without a byte-order mark", text.encode("utf-16-le"), False),
+                ("a UTF-16 text with one", text.encode("utf-16"), False),
+                ("a file --import wrote", imported, True),
+                ("a file the conversation wrote", said, True),
+                ("the conversation's file cut in its third record", said[:2 * SLOT + 7], True),
+            ]
+            b = self.browser
+            b.open()
+            b.driver.find_element("id", "memory-button").click()
+            for case, data, stored in cases:
+                with self.subTest(case):
+                    path = os.path.join(directory, "upload.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    answer = self.upload(b, path, "up")
+                    if stored:
+                        self.assertIn("Stored under UP", answer)
+                        self.assertEqual(b.stored("UP"), data)
+                    else:
+                        self.assertEqual(answer, "upload.bin is not a Brintle statement file, "
+                                         "so it was not stored.")
+                        self.assertIsNone(b.stored("UP"))
+                    b.js("indexedDB.open('brintle').onsuccess = (e) => e.target.result"
+                         ".transaction('statement-files', 'readwrite')"
+                         ".objectStore('statement-files').delete('UP')")
+                    b.wait_until("UP gone", lambda: b.stored("UP") is None)
+
+    def test_bytes_past_the_last_record_are_left_out_and_no_damage(self):
+        records = statement_file([b"MY NOTE NUMBER %d" % (i % 1000) for i in range(32700)])
+        data = records.ljust(32700 * SLOT, b"\0") + b"\xff" * 100000
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "BIG")
+            with open(path, "wb") as f:
+                f.write(data)
+            checked = subprocess.run([DESKTOP, "--data-dir", directory, "--check", "big"],
+                                     capture_output=True, text=True)
+            self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+            b = self.browser
+            b.open()
+            b.driver.find_element("id", "memory-button").click()
+            said = self.upload(b, path)
+        self.assertIn("Stored under BIG: 32700 statements.", said)
+        self.assertIn("100000 bytes after record 32700 were left out", said)
+        self.assertEqual(b.stored("BIG"), data[:32700 * SLOT])
+        entry = b.wait_until("BIG in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='BIG']"))[0]
+        b.wait_until("its count", lambda: "32700 statements" in entry.get_attribute("textContent"))
+        self.assertNotIn("damaged", entry.find_element("tag name", "summary")
+                         .get_attribute("textContent"))
+        self.assertFalse(entry.find_element("css selector", ".repair").is_displayed())
+        # Such a file stored by an earlier version is not called damaged.
+        b.put("OLD", data)
+        b.js("document.getElementById('memory-button').click();"
+             "document.getElementById('memory-button').click()")
+        old = b.wait_until("OLD in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='OLD']"))[0]
+        b.wait_until("its count", lambda: "32700 statements" in old.get_attribute("textContent"))
+        self.assertNotIn("damaged", old.find_element("tag name", "summary")
+                         .get_attribute("textContent"))
+
+    def test_a_pointer_click_in_the_panel_hands_the_typing_back(self):
+        b = self.browser
+        b.open()
+        b.put("ZED", statement_file([b"I LIKE THE HILLS"]))
+        b.start("amy")
+        b.driver.find_element("id", "memory-button").click()
+        entry = b.wait_until("ZED in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='ZED']"))[0]
+        typing = lambda text: ActionChains(b.driver).send_keys(text).perform()  # noqa: E731
+        clicks = [
+            ("an entry's summary", lambda: entry.find_element("tag name", "summary")),
+            ("an entry's Download", lambda: entry.find_element("xpath", ".//button[text()='Download']")),
+            ("Upload", lambda: b.driver.find_element("id", "upload")),
+        ]
+        for number, (case, control) in enumerate(clicks):
+            with self.subTest(case):
+                control().click()
+                opened = b.js("return arguments[0].open", entry)
+                line = "I LIKE TEA NUMBER %d." % (number + 1)
+                before = b.prompts()
+                typing(line + Keys.ENTER)
+                b.wait_until("the prompt after %r" % line, lambda: b.prompts() > before)
+                self.assertIn(line, b.log_lines())
+                self.assertEqual(b.js("return arguments[0].open", entry), opened,
+                                 "Space did not fold the entry")
+        # Reached from the keyboard, the summary keeps Space.
+        b.js("arguments[0].querySelector('summary').focus()", entry)
+        opened = b.js("return arguments[0].open", entry)
+        before = b.prompts()
+        typing(" ")
+        b.wait_until("the entry folded", lambda: b.js("return arguments[0].open", entry) != opened)
+        self.assertEqual(b.prompts(), before)
+
+    def test_a_browser_with_no_storage_says_so_at_the_end(self):
+        cases = [
+            ("no IndexedDB at all",
+             "Object.defineProperty(window, 'indexedDB', {value: undefined});"),
+            ("an IndexedDB that cannot open",
+             "IDBFactory.prototype.open = function () {"
+             "  const request = {};"
+             "  setTimeout(() => { request.error = new DOMException('no', 'InvalidStateError');"
+             "    request.onerror && request.onerror(); });"
+             "  return request; };"),
+        ]
+        for case, script in cases:
+            with self.subTest(case):
+                b = Browser(self.base, self.downloads, script)
+                try:
+                    b.open()
+                    b.start("ivy", wait=False)
+                    b.wait_until("the end page",
+                                 lambda: b.js("return document.body.dataset.ended") == "1")
+                    told = b.driver.find_element("id", "ended-failure").text
+                    self.assertIn("This browser keeps no storage for this page", told)
+                    self.assertIn("statements cannot be kept here", told)
+                finally:
+                    b.quit()
+
+    def test_a_seed_that_is_no_seed_is_shown_as_given(self):
+        b = self.browser
+        for query, shown in (("?seed=%00", "?seed=%00 is no seed"),
+                             ("?seed=1%002", "?seed=1%002 is no seed"),
+                             ("?seed=%0A7", "?seed=%0A7 is no seed"),
+                             ("?seed=-1", "?seed=-1 is no seed")):
+            with self.subTest(query):
+                b.driver.get(self.base + query)
+                b.wait_until("the end page",
+                             lambda: b.js("return document.body.dataset.ended") == "1")
+                self.assertIn(shown, b.driver.find_element("id", "ended-failure").text)
+
+
+AXE = os.environ.get("BRINTLE_AXE",
+                     "/usr/local/lib/brintle-npm/node_modules/axe-core/axe.min.js")
+
+
+def scaled_axis(sources, outputs):
+    """What each of `outputs` pixels of an axis shows of `sources`, by the
+    window's rule: (pixel, next pixel, weight of the next) a pixel."""
+    factor = 1 if outputs <= sources else -(-outputs // sources)
+    prescaled = sources * factor
+    taps = []
+    for o in range(outputs):
+        centre = (2 * o + 1) * prescaled / (2 * outputs) - 0.5
+        i = max(0, min(prescaled - 1, int(centre // 1)))
+        weight = min(max(centre - i, 0.0), 1.0)
+        taps.append((i // factor, min(i + 1, prescaled - 1) // factor, weight))
+    return taps
+
+
+class FirstMinutes(Served):
+    """What a new user meets first: the page read by a screen reader and by
+    axe-core, its picture on a laptop, a phone, an upload of the wrong file."""
+
+    def setUp(self):
+        self.browser = Browser(self.base, self.downloads, HOLD_LOADING)
+
+    def tearDown(self):
+        self.browser.quit()
+
+    upload = WebEdition.upload
+
+    def metrics(self, b, width, height, scale=1, mobile=False):
+        b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+
+    def violations(self, b):
+        if not os.path.exists(AXE):
+            self.fail("axe-core is not at %s: run tools/install-deps.sh test" % AXE)
+        with open(AXE) as f:
+            b.js(f.read())
+        found = b.driver.execute_async_script(
+            "axe.run(document).then((r) => arguments[0](r.violations.map((v) => v.id + ': ' +"
+            " v.nodes.map((n) => n.target.join(' ')).join(', '))), (e) => arguments[0](['axe: ' + e]))")
+        return found
+
+    def test_axe_finds_no_violation_in_any_state_of_the_page(self):
+        b = self.browser
+        seen = []
+
+        def state(name):
+            seen.append(name)
+            self.assertEqual(self.violations(b), [], name)
+
+        for width, height, scale, mobile in ((1366, 768, 1, False), (390, 844, 3, True)):
+            with self.subTest("%d x %d" % (width, height)):
+                self.metrics(b, width, height, scale, mobile)
+                b.driver.get(self.base + "?fast&seed=7&hold")
+                b.wait_until("the loading notice", lambda: b.driver.find_element(
+                    "id", "loading").is_displayed())
+                state("loading")
+                b.driver.find_element("id", "memory-button").click()
+                state("the panel while loading")
+                b.driver.find_element("id", "memory-button").click()
+                b.js("window.letLoad()")
+                b.wait_for_prompt("Would you like instructions", count=1)
+                state("the first question, where to type shown")
+                b.put("DOT", statement_file([b"ONE", b"TWO"]))
+                b.start("ann")
+                b.type("I LIKE TEA.")
+                b.driver.find_element("id", "calm").click()
+                state("a conversation, a notice above it")
+                b.driver.find_element("id", "memory-button").click()
+                entry = b.wait_until("DOT in the panel", lambda: b.driver.find_elements(
+                    "css selector", "#memory-names details[data-name='DOT']"))[0]
+                entry.find_element("tag name", "summary").click()
+                with tempfile.TemporaryDirectory() as directory:
+                    path = os.path.join(directory, "damaged")
+                    data = bytearray(statement_file([b"ONE", b"TWO", b"THREE"]))
+                    data[SLOT] = 200
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    self.upload(b, path, "fix")
+                state("the panel open, an entry open, an upload's offer")
+                b.driver.find_element("id", "memory-button").click()
+                b.type("BYE.")
+                b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
+                b.driver.find_element("id", "keys").send_keys("q")
+                b.wait_until("the end", lambda: b.js("return document.body.dataset.ended"))
+                state("the end page")
+                b.driver.get(self.base + "?seed=-1")
+                b.wait_until("the end", lambda: b.js("return document.body.dataset.ended"))
+                state("the end page with a failure")
+                b.driver.execute_cdp_cmd("Network.enable", {})
+                b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*.wasm"]})
+                b.driver.get(self.base + "?fast")
+                b.wait_until("the failure", lambda: b.js(
+                    "return document.body.dataset.loadFailed") == "true", timeout=10)
+                state("a program that cannot be loaded")
+                b.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+                b.js("localStorage.clear()")
+        self.assertEqual(len(seen), 16)
+
+    def test_the_typing_field_is_described_in_a_line_and_the_log_is_reached_by_keys(self):
+        b = self.browser
+        b.open()
+        b.start("lou")
+        for i in range(1, 30):
+            b.type("MY BIKE NUMBER %d IS RED." % i)
+        described = b.js("const ids = document.getElementById('keys')"
+                         ".getAttribute('aria-describedby') || '';"
+                         "return ids.split(' ').filter(Boolean).map((id) =>"
+                         " document.getElementById(id).textContent).join(' ')")
+        self.assertLess(len(described), 200)
+        self.assertNotIn("MY BIKE", described)
+        # The log's box takes the focus and scrolls by its keys; a letter
+        # still goes to the program.
+        box = b.driver.find_element("id", "transcript")
+        b.js("arguments[0].focus(); arguments[0].scrollTop = arguments[0].scrollHeight", box)
+        before = (b.prompts(), b.js("return arguments[0].scrollTop", box))
+        ActionChains(b.driver).send_keys(Keys.PAGE_UP).perform()
+        b.wait_until("the box scrolled", lambda: b.js("return arguments[0].scrollTop", box)
+                     < before[1], timeout=5)
+        self.assertEqual(b.prompts(), before[0])
+        b.js("arguments[0].focus()", box)
+        ActionChains(b.driver).send_keys("I LIKE MY BIKE." + Keys.ENTER).perform()
+        b.wait_until("the line taken", lambda: b.prompts() > before[0])
+
+    def shown_rows(self, b, top, rows):
+        """Rows `top`..`top + rows` of the shown picture, as (r, g, b)."""
+        size = b.js("const s = document.getElementById('shown'); return [s.width, s.height]")
+        data = base64.b64decode(b.js("""
+            const s = document.getElementById('shown');
+            const d = s.getContext('2d').getImageData(0, arguments[0], s.width, arguments[1]).data;
+            let out = '';
+            for (let i = 0; i < d.length; i += 4) out += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+            return btoa(out);""", top, rows))
+        width = size[0]
+        return size, [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
+                       for x in range(width)] for y in range(rows)]
+
+    def test_the_picture_is_scaled_sharply_by_the_windows_rule(self):
+        cases = [
+            # (case, viewport, device pixels of the picture, whole factor across)
+            ("a 1366 x 768 laptop", (1366, 768), (971, 728), False),
+            ("twice across", (1400, 1000), (1280, 960), True),
+        ]
+        b = self.browser
+        for case, (width, height), picture, whole in cases:
+            with self.subTest(case):
+                self.metrics(b, width, height)
+                b.open()
+                b.start("sid")
+                b.type("I LIKE TEA AND TOAST AND JAM.")
+                b.wait_until("the picture's size", lambda: tuple(b.js(
+                    "const s = document.getElementById('shown'); return [s.width, s.height]"))
+                    == picture)
+                time.sleep(0.3)
+                screen = b.screen()
+                # The text window's rows, where strokes are 1 pixel wide.
+                top = int(picture[1] * 19 * 14 / 350)
+                size, shown = self.shown_rows(b, top, 60)
+                across = scaled_axis(640, size[0])
+                down = scaled_axis(350, size[1])
+                # The browser's linear filtering weighs in sixteenths: each
+                # pixel within two sixteenths of its neighbours' spread (and
+                # 2 levels) of what the scaler makes.
+                faults = []
+                for y in range(60):
+                    a, c, v = down[top + y]
+                    for x, (p, q, u) in enumerate(across):
+                        for ch in range(3):
+                            four = (screen[a][p][ch], screen[a][q][ch], screen[c][p][ch],
+                                    screen[c][q][ch])
+                            want = ((1 - v) * ((1 - u) * four[0] + u * four[1]) +
+                                    v * ((1 - u) * four[2] + u * four[3]))
+                            allowed = 2 + (max(four) - min(four)) * 2 / 16
+                            if abs(shown[y][x][ch] - want) > allowed:
+                                faults.append((x, top + y, shown[y][x][ch], round(want)))
+                self.assertEqual(faults[:5], [], "each pixel as the window's scaler makes it")
+                if whole:
+                    # Each pixel twice across, exactly: no column blended.
+                    for y in range(60):
+                        for x in range(0, size[0], 2):
+                            self.assertEqual(shown[y][x], shown[y][x + 1])
+                b.driver.get("about:blank")
+
+    def test_a_phone_has_one_line_buttons_says_where_to_tap_and_nothing_over_text(self):
+        b = self.browser
+        self.metrics(b, 390, 844, 3, True)
+        b.open()
+        buttons = b.js("return Array.from(document.querySelectorAll('header button'),"
+                       " (e) => [e.textContent, e.getBoundingClientRect().height,"
+                       " e.getBoundingClientRect().right])")
+        heights = {height for _, height, _ in buttons}
+        self.assertEqual(len(heights), 1, "every button one line high: %r" % buttons)
+        self.assertLessEqual(max(right for _, _, right in buttons), 390)
+        hint = b.driver.find_element("id", "hint")
+        self.assertTrue(hint.is_displayed())
+        self.assertIn("Tap", hint.text)
+        self.assertIn("screen", hint.text)
+        b.start("fay")
+        self.assertFalse(hint.is_displayed(), "gone once typing reached the program")
+        b.type("I LIKE THE PARK.")
+        b.type("BYE.")
+        b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end", lambda: b.js("return document.body.dataset.ended") == "0")
+        time.sleep(0.3)
+        for width, height, scale, mobile in ((390, 844, 3, True), (1366, 768, 1, False)):
+            with self.subTest("%d x %d" % (width, height)):
+                self.metrics(b, width, height, scale, mobile)
+                time.sleep(0.3)
+                boxes = b.js("""
+                    const r = (id) => document.getElementById(id).getBoundingClientRect();
+                    const s = r('screen-box'), e = r('ended');
+                    return {screenTop: s.top, screenBottom: s.bottom, endedTop: e.top,
+                            endedBottom: e.bottom, view: innerHeight,
+                            loading: getComputedStyle(document.getElementById('loading')).display};""")
+                self.assertGreaterEqual(boxes["endedTop"], boxes["screenBottom"] - 0.5,
+                                        "the notice lies under the closing screen")
+                self.assertGreaterEqual(boxes["screenTop"], 0, "the closing screen in view")
+                self.assertLessEqual(boxes["endedBottom"], boxes["view"] + 0.5,
+                                     "and the notice too")
+                self.assertEqual(boxes["loading"], "none")
+        # A later visit knows where to type.
+        b.open()
+        self.assertFalse(b.driver.find_element("id", "hint").is_displayed())
+
+    def test_an_upload_whose_file_name_cannot_be_a_name_answers_about_the_file(self):
+        b = self.browser
+        b.open()
+        b.driver.find_element("id", "memory-button").click()
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "notastatement.txt")
+            with open(path, "wb") as f:
+                f.write(statement_file([b"I LIKE TEA"]))
+            said = self.upload(b, path)
+            self.assertIn("notastatement.txt", said)
+            self.assertIn("its file name cannot be a name", said)
+            self.assertIn("type the name", said)
+            self.assertNotIn("NAME TOO LONG", said)
+            self.assertEqual(self.upload(b, path, "tea"), "Stored under TEA: 1 statement.")
+            with open(path, "wb") as f:
+                f.write(b"Dear diary, today I had tea.\n")
+            self.assertEqual(self.upload(b, path), "notastatement.txt is not a Brintle "
+                             "statement file, so it was not stored.")
+
+
 class Loading(Served):
     """What the page says while the program loads, and when it cannot."""
 
@@ -720,6 +1244,57 @@ class Loading(Served):
                     self.assertNotIn("Loading Brintle", message)
                 finally:
                     b.quit()
+
+
+class Modules(unittest.TestCase):
+    """The page's script as the ES modules it is written in (web/page/),
+    loaded by the browser itself rather than joined: the site with its
+    index.html naming page/main.js as a module."""
+
+    def setUp(self):
+        self.site = tempfile.mkdtemp(prefix="brintle-modules-")
+        shutil.copytree(SITE, self.site, dirs_exist_ok=True)
+        shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                     "web", "page"), os.path.join(self.site, "page"))
+        index = os.path.join(self.site, "index.html")
+        with open(index) as f:
+            html = f.read()
+        html, joined = re.subn(r'<script src="page\.[0-9a-f]{12}\.js"([^>]*) defer>',
+                               r'<script type="module" src="page/main.js"\1>', html)
+        self.assertEqual(joined, 1, "index.html names the joined script once")
+        with open(index, "w") as f:
+            f.write(html)
+        for compressed in (index + ".gz", index + ".br"):
+            os.remove(compressed)
+        self.server, self.base = serve(self.site)
+        self.downloads = tempfile.mkdtemp(prefix="brintle-downloads-")
+        self.browser = Browser(self.base, self.downloads)
+
+    def tearDown(self):
+        self.browser.quit()
+        stop(self.server)
+        shutil.rmtree(self.site, ignore_errors=True)
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def test_the_modules_run_the_page_as_the_joined_script_does(self):
+        b = self.browser
+        b.open()
+        self.assertEqual(b.js("return document.querySelector('script[type=module]')"
+                              ".getAttribute('src')"), "page/main.js")
+        b.driver.find_element("id", "memory-button").click()
+        b.driver.find_element("id", "keys").click()
+        b.start("mod")
+        b.type("I LIKE THE MOON.")
+        b.type("BYE.")
+        b.wait_for_prompt("Tap Q to Quit", count=b.prompts())
+        self.assertIn("IT WAS A PLEASURE HELPING YOU, MOD.", b.log_lines())
+        b.driver.find_element("id", "keys").send_keys("q")
+        b.wait_until("the end page", lambda: b.js("return document.body.dataset.ended") == "0")
+        self.assertEqual(records_of(b.stored("MOD")), [b"YOU LIKE THE MOON"])
+        b.wait_until("MOD in the panel", lambda: b.driver.find_elements(
+            "css selector", "#memory-names details[data-name='MOD']"))
+        errors = [entry for entry in b.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
 
 
 class App(unittest.TestCase):

@@ -1,4 +1,4 @@
-// The browser front end's C++ half. The page's script (web/page.js) does
+// The browser front end's C++ half. The page's script (web/page/) does
 // what only a browser can: the canvas, the key events, Web Audio, IndexedDB
 // and Web Locks; web/host.js hands its functions to this side. The waits
 // are real waits for the browser's events: emscripten's Asyncify unwinds the
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/codepage.h"
-#include "devices/web/web_parts.h"
+#include "devices/web/key_map.h"
 
 // The page's side, in web/host.js. Those marked "waits" return only when the
 // page wakes the program again.
@@ -147,7 +147,7 @@ class WebPage final : public console::Device {
     brintle_host_prompt(utf8.data(), static_cast<int>(utf8.size()));
   }
 
-  // A key press in the page: what web_parts.h says it means. Returns 0 when
+  // A key press in the page: what key_map.h says it means. Returns 0 when
   // the key is the browser's, 1 when it was taken, 2 when the page is to
   // switch full screen.
   int takeKey(std::string_view key, int modifiers) {

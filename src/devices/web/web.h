@@ -20,7 +20,7 @@ std::unique_ptr<SoundOut> openWebSpeaker();
 // The page's canvas and keyboard. Shows only what changed since it last
 // showed it, and only when it is about to wait (no frame loop: a prompt
 // waits with no timer at all, the cursor blinking by itself). Keys as
-// web_parts.h maps them; F8 mutes `sound`; Alt+Enter switches full screen.
+// key_map.h maps them; F8 mutes `sound`; Alt+Enter switches full screen.
 // Every finished row also goes to the page's log for screen readers. `sound`
 // must outlive the device.
 std::unique_ptr<console::Device> openWebPage(SoundOut& sound);

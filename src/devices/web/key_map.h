@@ -1,6 +1,6 @@
-// The pure parts of the browser front end, apart from the page so that they
-// can be tested without a browser: what a key press in the page means, and
-// typed text as input events. Only web.cpp and its tests include this.
+// The browser front end's key map, apart from the page so that it can be
+// tested without a browser: what a key press in the page means, and typed
+// text as input events. Only web.cpp and its tests include this.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "devices/web/web_parts.h"
+#include "devices/web/key_map.h"
 
 #include <array>
 #include <optional>

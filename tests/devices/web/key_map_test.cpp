@@ -1,5 +1,5 @@
 // The browser front end's key mapping and text input, without a browser.
-#include "devices/web/web_parts.h"
+#include "devices/web/key_map.h"
 
 #include <string>
 #include <vector>
