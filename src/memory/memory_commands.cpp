@@ -299,11 +299,15 @@ void ImportReader::endLine() {
   } else if (!line.empty()) {
     std::string text;
     std::string problem;
-    for (std::string_view rest = line; auto c = console::decodeUtf8(rest);) {
-      const std::optional<std::uint8_t> byte = console::fromUnicode(*c);
-      if (!byte) {
+    // Each character as a typed line's: the stand-in for one the code page
+    // cannot hold, a tab kept. Input that is not UTF-8 at all is most likely
+    // a file in another encoding, which stand-ins would quietly deface: it is
+    // refused, and so is a control character, which no typed line holds.
+    for (std::string_view rest = line; auto c = console::takeCharacter(rest);) {
+      const std::optional<std::uint8_t> byte = console::lineByte(*c);
+      if (!byte || *c == 0xFFFD) {
         problem = *c == 0xFFFD ? "it is not UTF-8 text"
-                               : "the character " + hex(*c) + " has no place in the code page";
+                               : "the control character " + hex(*c) + " is not text";
         break;
       }
       text += static_cast<char>(*byte);

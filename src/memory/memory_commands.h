@@ -65,8 +65,11 @@ std::string statementFileBytes(const std::vector<std::string>& texts);
 // line that holds more than blanks (a CRLF line end and a byte-order mark at
 // the start taken as they come) in the code page, upper-cased as typed
 // lines are; a line of blanks (spaces and tabs) alone is skipped as an
-// empty one is, and counted. Each line the code page cannot hold, or longer
-// than 128 characters, is one problem naming its line number.
+// empty one is, and counted. Each character is taken as a typed line's
+// (console::lineByte: a tab kept, the stand-in for one the code page cannot
+// hold). Each line that is not UTF-8, holds a control character other than
+// the tab, or is longer than 128 characters, is one problem naming its line
+// number.
 struct ImportLines {
   std::vector<std::string> texts;     // in the code page, when no problems
   std::vector<std::string> problems;  // "line N: ..."

@@ -153,6 +153,53 @@ TEST(MemoryCommands, ExportThenImportUnderANewNameGivesTheSameRecords) {
   EXPECT_EQ(readStatementFile("BOB").records, expected);
 }
 
+// Text the code page cannot hold (an emoji, a family of three joined into
+// one picture, a letter of another script) is one stand-in, the black square
+// 0xFE, for each character, whether typed in the conversation or imported;
+// a tab is byte 9 both ways. The conversation refuses none of these lines.
+TEST(MemoryCommands, ACharacterTheCodePageCannotHoldIsTheSameStandInTypedOrImported) {
+  testing_support::TempDir dir;
+  const std::string grin = "\xF0\x9F\x98\x80";
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string middle = "\xE4\xB8\xAD";
+  const Outcome typed = converse(
+      "sam", {"I like " + grin + " a lot.", "MY " + family + " IS\tBIG.", "I am " + middle + "."});
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  for (const char* refusal : {"TOO MANY SPACES!", "PLEASE END WITH SOME PUNCTUATION!"}) {
+    EXPECT_EQ(typed.out.find(refusal), std::string::npos) << refusal << "\n" << typed.out;
+  }
+  EXPECT_NE(typed.out.find("I like \xE2\x96\xA0 a lot.\n"), std::string::npos)
+      << "the echo shows the square\n"
+      << typed.out;
+  const std::vector<std::string> stored = {"YOU LIKE \xFE A LOT", "YOUR \xFE IS\tBIG",
+                                           "YOU ARE \xFE"};
+  EXPECT_EQ(readStatementFile("SAM").records, stored) << typed.out;
+
+  const Outcome imported = brintle({"--import", "bob"}, "I like " + grin + " a lot\nMY " + family +
+                                                            " IS\tBIG\n" + middle + middle + "\n");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::vector<std::string> importedTexts = {"I LIKE \xFE A LOT", "MY \xFE IS\tBIG",
+                                                  "\xFE\xFE"};
+  EXPECT_EQ(readStatementFile("BOB").records, importedTexts);
+  // And back out as the square and the tab's circle, which import again to
+  // the same bytes.
+  const Outcome exported = brintle({"--export", "bob"});
+  EXPECT_EQ(exported.out,
+            "I LIKE \xE2\x96\xA0 A LOT\nMY \xE2\x96\xA0 IS\xE2\x97\x8B"
+            "BIG\n\xE2\x96\xA0\xE2\x96\xA0\n");
+  ASSERT_EQ(brintle({"--import", "again"}, exported.out).status, 0);
+  EXPECT_EQ(readStatementFile("AGAIN").records, importedTexts);
+
+  // A name is taken the same way, typed at the name question or given to a
+  // memory command: both find the one file of the square.
+  ASSERT_EQ(converse(middle, {"I AM HAPPY."}).status, 0);
+  EXPECT_TRUE(fs::exists("\xE2\x96\xA0"));
+  const Outcome listed = brintle({"--list", middle});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "1\tYOU ARE HAPPY\n");
+}
+
 TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
   struct Case {
     const char* label;
@@ -160,10 +207,11 @@ TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
     const char* line;  // the line the message names
   };
   const Case cases[] = {
-      {"a character the code page cannot hold", "FINE\nTHE \xE4\xB8\xAD SIGN\nFINE\n", "line 2"},
       {"129 characters", "FINE\n\n" + std::string(129, 'L') + "\n", "line 3"},
+      {"129 characters, an emoji the last", "FINE\n" + std::string(128, 'L') + "\xF0\x9F\x98\x80\n",
+       "line 2"},
       {"bytes that are not UTF-8", "\xFF\xFE\n", "line 1"},
-      {"a control character", "A\tTAB\n", "line 1"},
+      {"a control character", "A\aBELL\n", "line 1"},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
@@ -661,7 +709,7 @@ TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
       {"", "brintle: PLEASE ENTER A NAME!\n"},
       {"../etc", "brintle: THAT NAME CANNOT BE USED!\n"},
       {"..", "brintle: THAT NAME CANNOT BE USED!\n"},
-      {"\xE4\xB8\xAD", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"\xFF", "brintle: THAT NAME CANNOT BE USED!\n"},  // not UTF-8: no name typed
       {"link", "brintle: THAT NAME CANNOT BE USED!\n"},
       // What the name question would ask again for.
       {"a,b", "brintle: a name may hold a comma only inside double quotes\n"},

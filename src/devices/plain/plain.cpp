@@ -46,17 +46,14 @@ void sleepUntil(double deadline) {
 }
 
 // Appends the events of one line of input as UTF-8: its characters in the
-// code page (Refused where it has none), at most kMostCharactersPerLine of
-// them, then Enter.
+// code page (the stand-in where it has none, a tab as a tab, Refused for a
+// control character), at most kMostCharactersPerLine of them, then Enter.
 void appendLineEvents(std::string_view line, std::deque<InputEvent>& events) {
   std::size_t characters = 0;
   while (characters < kMostCharactersPerLine) {
-    std::optional<char32_t> codePoint = console::decodeUtf8(line);
-    if (!codePoint) break;
-    // A tab is a blank of the line as typed; the code page has no glyph
-    // that could stand for it, so it is passed on as it is.
-    std::optional<std::uint8_t> byte =
-        *codePoint == U'\t' ? std::optional<std::uint8_t>(9) : console::fromUnicode(*codePoint);
+    std::optional<char32_t> character = console::takeCharacter(line);
+    if (!character) break;
+    std::optional<std::uint8_t> byte = console::lineByte(*character);
     events.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
     ++characters;
   }

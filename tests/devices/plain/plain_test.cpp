@@ -184,14 +184,21 @@ TEST(PlainDevice, InputLinesBecomeEvents) {
       {"last line without LF", "xy", "xy<enter><quit 0>"},
       {"no input at all", "", "<quit 0>"},
       {"UTF-8 to the code page", "\xC3\xA9t\xC3\xA9\n", "\x82t\x82<enter><quit 0>"},
-      {"outside the code page",
+      {"outside the code page: the stand-in",
        "a\xE2\x82\xAC"
        "b\n",
-       "a<refused>b<enter><quit 0>"},
+       "a\xFE"
+       "b<enter><quit 0>"},
+      {"a family of three is one character",
+       "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+       "b\n",
+       "a\xFE"
+       "b<enter><quit 0>"},
       {"malformed UTF-8",
        "a\xFF"
        "b\n",
-       "a<refused>b<enter><quit 0>"},
+       "a\xFE"
+       "b<enter><quit 0>"},
       {"control character",
        "a\x01"
        "b\n",
