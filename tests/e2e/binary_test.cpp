@@ -20,6 +20,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -71,6 +72,30 @@ TEST(PlainBinary, AScriptedConversationEndsWithStatusZero) {
   for (const auto& line : expected) EXPECT_TRUE(run.has(line)) << line << "\n" << run.out;
   EXPECT_TRUE(std::filesystem::exists("SAM"));
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "no escape sequences in plain mode";
+}
+
+// The closing notice promises what the next run does: a name that holds
+// four statements is greeted as new, one that holds five with one of them.
+TEST(PlainBinary, TheClosingNoticePromisesTheGreetingTheNextRunGives) {
+  testing_support::TempDir dir;
+  const std::vector<std::string> four = {"YOU LIKE TEA", "YOUR CAT IS GREY", "YOU ARE TIRED",
+                                         "YOUR JOB IS HARD"};
+  std::vector<std::string> five = four;
+  five.push_back("YOUR BOSS IS ANGRY");
+  testing_support::writeFileBytes("FOUR", testing_support::statementFileBytes(four));
+  testing_support::writeFileBytes("FIVE", testing_support::statementFileBytes(five));
+  RunResult fewer = runProgram("n\n2\nfour\nBYE.\nQ\n", {"--fast", "--seed", "7"});
+  ASSERT_EQ(fewer.status, 0) << fewer.err;
+  EXPECT_TRUE(fewer.has("HELLO FOUR. COULD YOU ENTER A FEW STATEMENTS")) << fewer.out;
+  const std::vector<std::string> promise = {
+      "        Come back whenever a problem needs thinking over: under the same",
+      "        name, from five statements on, Brintle greets you with one of them.",
+  };
+  for (const std::string& line : promise) EXPECT_TRUE(fewer.has(line)) << line << "\n" << fewer.out;
+  EXPECT_EQ(fewer.out.find("where you left off"), std::string::npos) << fewer.out;
+  RunResult enough = runProgram("n\n2\nfive\nBYE.\nQ\n", {"--fast", "--seed", "7"});
+  ASSERT_EQ(enough.status, 0) << enough.err;
+  EXPECT_TRUE(enough.has("HELLO AGAIN, FIVE.")) << enough.out;
 }
 
 TEST(PlainBinary, TheWholeStartUpWalkWithInstructionsAndEveryRefusal) {
