@@ -1,6 +1,8 @@
 // Where the statement files go.
 #include "chat/data_directory.h"
 
+#include <cstdlib>
+
 #include "platform/directories.h"
 
 namespace chat {
@@ -14,9 +16,15 @@ std::string dataDirectoryProblem(const std::string& directory) {
   return {};
 }
 
+namespace {
+
+constexpr const char* kProgram = "brintle";
+
+}  // namespace
+
 DataDirectory userDataDirectory() {
   DataDirectory result;
-  platform::Result<std::string> path = platform::userDataDirectory("brintle");
+  platform::Result<std::string> path = platform::userDataDirectory(kProgram);
   if (!path) {
     result.problem = platform::wordsFor(path.error()) + " for the user's data directory";
     return result;
@@ -27,6 +35,25 @@ DataDirectory userDataDirectory() {
   }
   result.path = path.take();
   return result;
+}
+
+std::optional<std::string> userDataPath() {
+  platform::Result<std::string> path = platform::userDataDirectory(kProgram);
+  if (!path) return std::nullopt;
+  return path.take();
+}
+
+std::string homeDirectory() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr && home[0] == '/' ? home : "";
+}
+
+std::string withHomeAsTilde(const std::string& path, const std::string& home) {
+  if (!home.empty() && home != "/" && path.compare(0, home.size(), home) == 0 &&
+      (path.size() == home.size() || path[home.size()] == '/')) {
+    return "~" + path.substr(home.size());
+  }
+  return path;
 }
 
 }  // namespace chat

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "chat/chat.h"
+#include "chat/data_directory.h"
 #include "console/codepage.h"
 #include "memory/statement_store.h"
 #include "platform/directories.h"
@@ -163,11 +164,8 @@ std::string filesPlaceLine(const memory::StatementStore& store, const std::strin
       return std::string(kNoticeIndent) + "in " + shownPath(place) + ".";
     }
   }
-  std::string directory = store.directory.empty() ? currentDirectory : store.directory;
-  if (!home.empty() && home != "/" && directory.compare(0, home.size(), home) == 0 &&
-      (directory.size() == home.size() || directory[home.size()] == '/')) {
-    directory = "~" + directory.substr(home.size());
-  }
+  const std::string directory =
+      withHomeAsTilde(store.directory.empty() ? currentDirectory : store.directory, home);
   const std::string before = std::string(kNoticeIndent) + "in the directory ";
   std::string shown = shownPath(directory);
   const std::size_t room = kNoticeWidth - before.size() - 1;  // and the full stop
@@ -212,9 +210,7 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
   console.sleepSeconds(1);
   discardKeys(console, kKeysTypedMeanwhile);
 
-  const char* home = std::getenv("HOME");
-  const std::string place =
-      filesPlaceLine(store, currentDirectory(), home != nullptr && home[0] == '/' ? home : "");
+  const std::string place = filesPlaceLine(store, currentDirectory(), homeDirectory());
   int line = 1;
   for (std::string_view row : kClosingNotice) {
     console.setColor(line >= kNoticeHighlightFirst && line <= kNoticeHighlightLast ? kHeaderColour

@@ -356,7 +356,10 @@ CommandResult showRecords(const StatementStore& store,
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> survey = surveyShared(store);
-    if (!survey) return result;
+    if (!survey) {
+      result.noStatementFile = true;
+      return result;
+    }
     for (const StoredRecord& r : survey->records) result.out += line(r) + "\n";
     if (!survey->whole()) {
       result.status = 1;
@@ -472,6 +475,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
         return result;
       }
       result.out = store.fileName + ": no statement file; nothing to forget.\n";
+      result.noStatementFile = true;
       return result;
     }
     const FileSurvey survey = surveyOpenFile(fd.get());
@@ -515,6 +519,7 @@ CommandResult checkStatements(const StatementStore& store) {
     const std::optional<FileSurvey> found = surveyShared(store);
     if (!found) {
       result.out = store.fileName + ": no statement file; nothing is stored under this name.\n";
+      result.noStatementFile = true;
       return result;
     }
     const FileSurvey& survey = *found;
@@ -543,6 +548,7 @@ CommandResult repairStatements(const StatementStore& store) {
         lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     if (!fd.valid()) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
+      result.noStatementFile = true;
       return result;
     }
     std::string bytes;

@@ -116,11 +116,15 @@ struct CommandResult {
   int status = 0;   // 0 done, 1 refused or damaged (see the messages)
   std::string out;  // for standard output
   std::string err;  // for standard error, each line ending in a newline
+  // The name has no statement file, so nothing was there to show or change
+  // (`out` says so where there is anything to say). The command line makes
+  // that a failure of its own, naming where it looked.
+  bool noStatementFile = false;
 };
 
 // Every statement stored under the name, one a line: its record number, a
 // tab and its text in UTF-8 (the code page as the screen shows it). No
-// file: nothing, status 0. Damaged records are named on standard error
+// file: nothing, status 0, noStatementFile. Damaged records are named on standard error
 // (status 1); the whole ones are still listed.
 CommandResult listStatements(const StatementStore& store);
 

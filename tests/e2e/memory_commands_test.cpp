@@ -121,8 +121,11 @@ TEST(MemoryCommands, ListAndExportShowAConversationsStatementsInUtf8) {
   EXPECT_EQ(exportRun.out, exported);
 
   const Outcome none = brintle({"--list", "nobody"});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, 3);
   EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("no statement file for NOBODY in the current directory"),
+            std::string::npos)
+      << none.err;
   EXPECT_FALSE(fs::exists("NOBODY")) << "a command makes no file";
 }
 
@@ -198,6 +201,85 @@ TEST(MemoryCommands, ACharacterTheCodePageCannotHoldIsTheSameStandInTypedOrImpor
   const Outcome listed = brintle({"--list", middle});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, "1\tYOU ARE HAPPY\n");
+}
+
+// A command for a name without a statement file where it looks says so on
+// standard error, where it looked, and which other place (the current
+// directory or the user's data directory) holds the name's file, with the
+// change that reaches it; status 3, nothing printed, nothing made.
+TEST(MemoryCommands, ANameWithNoFileSaysWhereItLookedAndWhereTheFileIs) {
+  testing_support::TempDir dir;
+  const fs::path home = dir.path() / "home";
+  const fs::path work = home / "work";
+  const fs::path userData = home / ".local/share/brintle";
+  const fs::path given = home / "given";
+  const std::string escape = "x\x1b[31m";  // a directory name a terminal would obey
+  for (const fs::path& d : {work, given, home / escape}) fs::create_directories(d);
+  const std::string noneHere =
+      "brintle: no statement file for SAM in the current directory, ~/work\n";
+  struct Case {
+    const char* label;
+    std::vector<std::string> place;  // the options that choose the directory
+    std::optional<fs::path> fileIn;  // where SAM's file is, if anywhere
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nowhere", {}, std::nullopt, noneHere},
+      {"in the user's data directory",
+       {},
+       userData,
+       noneHere + "brintle: SAM's statements are in ~/.local/share/brintle: add --user-data\n"},
+      {"in the current directory, not the user's data directory",
+       {"--user-data"},
+       work,
+       "brintle: no statement file for SAM in ~/.local/share/brintle\n"
+       "brintle: SAM's statements are in the current directory, ~/work: leave out "
+       "--user-data\n"},
+      {"in the user's data directory, not the one given",
+       {"--data-dir", "../given"},
+       userData,
+       "brintle: no statement file for SAM in ../given\n"
+       "brintle: SAM's statements are in ~/.local/share/brintle: use --user-data instead of "
+       "--data-dir\n"},
+      {"in the current directory, not the one given",
+       {"--data-dir", given.string()},
+       work,
+       "brintle: no statement file for SAM in ~/given\n"
+       "brintle: SAM's statements are in the current directory, ~/work: leave out "
+       "--data-dir\n"},
+      {"a directory whose name holds an escape",
+       {"--data-dir", "../" + escape},
+       std::nullopt,
+       "brintle: no statement file for SAM in ../x?[31m\n"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"--list", "sam"},   {"--export", "sam"}, {"--check", "sam"},
+      {"--repair", "sam"}, {"--forget", "sam"}, {"--forget", "sam", "1"}};
+  for (const Case& c : cases) {
+    fs::remove_all(home / ".local");
+    for (const fs::path& d : {work, given}) fs::remove(d / "SAM");
+    if (c.fileIn) {
+      fs::create_directories(*c.fileIn);
+      writeFileBytes(*c.fileIn / "SAM", statementFileBytes(kFour));
+    }
+    for (const std::vector<std::string>& command : commands) {
+      ChildOptions options;
+      options.arguments = c.place;
+      options.arguments.insert(options.arguments.end(), command.begin(), command.end());
+      options.directory = work.string();
+      options.environment = {{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}};
+      const Outcome run = brintle(options);
+      const std::string label = std::string(c.label) + ": " + command[0];
+      EXPECT_EQ(run.status, 3) << label;
+      EXPECT_EQ(run.out, "") << label;
+      EXPECT_EQ(run.err, c.err) << label;
+    }
+    if (c.fileIn) {
+      EXPECT_EQ(readStatementFile(*c.fileIn / "SAM").records, kFour) << c.label << ": left alone";
+    } else if (c.place.empty()) {
+      EXPECT_FALSE(fs::exists(home / ".local")) << c.label << ": looking makes nothing";
+    }
+  }
 }
 
 TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
@@ -537,7 +619,7 @@ TEST(MemoryCommands, ForgetOneStatementMovesTheLaterOnesUpAndForgetAllDeletesThe
   EXPECT_NE(all.out.find("3 statements"), std::string::npos) << all.out;
   EXPECT_FALSE(fs::exists("SAM"));
   const Outcome again = brintle({"--forget", "sam"});
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, 3) << "no statement file";
   EXPECT_FALSE(fs::exists("SAM")) << "forgetting nothing makes nothing";
 }
 
