@@ -230,10 +230,10 @@ std::string statementFileBytes(const std::vector<std::string>& texts) {
 namespace {
 
 // The most bytes a line can take and still be looked at: 128 characters of
-// at most three bytes each in UTF-8 (every character of the code page lies
-// in the first 65536), a CR before its end and a byte-order mark before the
-// first. A longer line can only be refused.
-constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 3 + 1 + 3;
+// at most four bytes each in UTF-8 (an emoji is one stand-in, as typed), a
+// CR before its end and a byte-order mark before the first. A longer line
+// can only be refused.
+constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 4 + 1 + 3;
 // The most bytes an input that can be imported takes: 32700 of the longest
 // lines with their line ends. Past it is more than an import can be, such
 // as a stream of empty lines that never ends.

@@ -235,6 +235,24 @@ TEST(PlainDevice, OverlongLineIsCutAfterOneRefusedCharacter) {
   EXPECT_EQ(events, std::string(256, 'a') + "<enter>b<enter><quit 0>");
 }
 
+TEST(PlainDevice, ALineCutBeforeItsCharactersRunOutEndsInOneRefusal) {
+  // 60 families of three, 18 bytes each, pass the 1024 bytes a line keeps
+  // after 56 of them and 16 bytes of the 57th (cut inside its last code
+  // point: the family and the broken byte left, two stand-ins); the cut is
+  // one refused character, never silence. 1024 bytes and a CR are whole.
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  std::string families;
+  for (int i = 0; i < 56; ++i) families += family;
+  Pipes pipes(families + family + family + family + family + "\n" + families +
+              std::string(16, 'b') + "\r\n");
+  auto device = devices::openPlain(pipes.in(), pipes.out());
+  console::Screen screen;
+  const std::string events = describe(drainLines(*device, screen));
+  EXPECT_EQ(events, std::string(58, '\xFE') + "<refused><enter>" + std::string(56, '\xFE') +
+                        std::string(16, 'b') + "<enter><quit 0>");
+}
+
 TEST(PlainDevice, InputIsTakenOnlyForLinesAndKeys) {
   Pipes pipes("k\nline\n");
   auto device = devices::openPlain(pipes.in(), pipes.out());
