@@ -82,6 +82,29 @@ void checkDecoding(std::string_view bytes) {
   require(!console::decodeUtf8(empty), "empty input decodes to nothing");
 }
 
+// The bytes as typed text, a character at a time: each takes at least one
+// byte and begins with the code point decodeUtf8 reads there; it becomes a
+// byte unless it is a control character, and a tab only in a line.
+void checkTyping(std::string_view bytes) {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const std::size_t before = rest.size();
+    const std::string_view sequence = rest.substr(0, 16);
+    std::string_view first = rest;
+    const std::optional<char32_t> expected = console::decodeUtf8(first);
+    const std::optional<char32_t> c = console::takeCharacter(rest);
+    require(c.has_value() && c == expected, "takeCharacter begins with the first code point",
+            sequence);
+    require(rest.size() < before && rest.size() <= first.size(),
+            "takeCharacter consumes at least that code point", sequence);
+    const bool control = *c < 0x20 || (*c >= 0x7F && *c < 0xA0);
+    require(console::typedByte(*c).has_value() != control,
+            "every typed character but a control becomes a byte", sequence);
+    require(console::lineByte(*c).has_value() == (!control || *c == U'\t'),
+            "a line takes a tab as well", sequence);
+  }
+}
+
 // The bytes as code page text: encoding for the screen and decoding again
 // gives every byte back (byte 0, shown as a blank, gives a byte that looks
 // the same), and upper-casing is stable.
@@ -126,6 +149,7 @@ void checkEncoding(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   checkDecoding(bytes);
+  checkTyping(bytes);
   checkEncoding(bytes);
   return 0;
 }

@@ -47,7 +47,7 @@ ExpectedLines expectedLines(std::string_view input) {
   return expected;
 }
 
-// The characters of a line of valid UTF-8: every byte that does not
+// The code points of a line of valid UTF-8: every byte that does not
 // continue a sequence begins one.
 std::size_t characters(std::string_view utf8) {
   std::size_t n = 0;
@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& text = whole.texts[i];
     require(text.size() <= static_cast<std::size_t>(memory::kMaxTextLength),
             "a statement holds at most 128 characters", text);
-    require(text.size() == characters(lines[i]), "one byte of the code page a character", text);
+    // What joins onto a character (an emoji's skin tone, say) adds no byte.
+    require(text.size() <= characters(lines[i]) && !text.empty(),
+            "at most one byte of the code page a code point", text);
     require(console::toUpper(text) == text, "a statement is upper case", text);
   }
 

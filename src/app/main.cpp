@@ -181,7 +181,12 @@ int main(int argc, char** argv) {
   }
   Options& options = line.options;
   if (!findStoreDirectory(options)) return 2;
-  if (options.command) return chat::runMemoryCommand(*options.command, options.run.dataDirectory);
+  if (options.command) {
+    const chat::StatementPlace place = options.userData            ? chat::StatementPlace::UserData
+                                       : options.dataDirectory ? chat::StatementPlace::Given
+                                                               : chat::StatementPlace::Current;
+    return chat::runMemoryCommand(*options.command, options.run.dataDirectory, place);
+  }
   const FrontEnd frontEnd = chosenFrontEnd(options);
   if (frontEnd == FrontEnd::Terminal && !devices::terminalFrontEndBuilt()) {
     writeOut(stderr, "brintle: this build has no terminal front end; use the window or --plain\n");

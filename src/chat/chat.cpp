@@ -3,8 +3,10 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "chat/names.h"
+#include "chat/output.h"
 #include "console/codepage.h"
 #include "effects/thinking.h"
 #include "engine/association.h"
@@ -204,11 +206,7 @@ std::string failureDetail(const memory::StatementStore& store, const std::string
     line += "; 'brintle " + place + "--check " + name + "' shows the damaged records, 'brintle " +
             place + "--repair " + name + "' keeps the whole ones";
   }
-  for (char& c : line) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return line;
+  return withoutControls(std::move(line));
 }
 
 void runProgram(engine::Services& services, engine::ChatContext& context, std::uint64_t seed) {

@@ -62,7 +62,8 @@ constexpr std::string_view kHelpAfterTerminal =
 constexpr std::string_view kHelpAfterUserData =
     "\n"
     "Memory commands, beside the conversation (NAME as typed at the name\n"
-    "question; none of them makes a file that is not there):\n"
+    "question; none of them makes a file that is not there, and all but\n"
+    "--import end with status 3, saying where they looked, when NAME has none):\n"
     "  --list NAME    every statement stored under NAME: its number, a tab,\n"
     "                 its text             brintle --list sam\n"
     "  --export NAME  the statements alone, one a line, in UTF-8\n"

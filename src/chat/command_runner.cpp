@@ -2,11 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "chat/data_directory.h"
 #include "chat/names.h"
 #include "chat/output.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
+#include "platform/directories.h"
+#include "platform/files.h"
 #include "platform/standard_streams.h"
 
 namespace chat {
@@ -43,9 +50,58 @@ std::optional<int> recordNumber(std::string_view text) {
   return n;
 }
 
+// Where a name's statement file may be instead: a directory, as standard
+// error shows it, and what to change on the command line to get there.
+struct OtherPlace {
+  std::string directory;
+  std::string shownAs;
+  std::string change;
+};
+
+// The lines that say that `fileName` has no statement file in `directory`,
+// where `place` led, and name the first of the other places that holds it.
+// Looking makes nothing: the user's data directory may not exist at all.
+std::string noStatementFileLines(const std::string& fileName, const std::string& directory,
+                                 StatementPlace place) {
+  const std::string home = homeDirectory();
+  const platform::Result<std::string> current = platform::currentDirectory();
+  const std::string currentShown =
+      "the current directory" + (current ? ", " + withHomeAsTilde(current.value(), home) : "");
+  const std::optional<std::string> userData = userDataPath();
+
+  std::string lookedIn =
+      place == StatementPlace::Current ? currentShown : withHomeAsTilde(directory, home);
+  std::vector<OtherPlace> others;
+  if (place != StatementPlace::UserData && userData) {
+    others.push_back({*userData, withHomeAsTilde(*userData, home),
+                      place == StatementPlace::Current ? "add --user-data"
+                                                       : "use --user-data instead of --data-dir"});
+  }
+  if (place != StatementPlace::Current) {
+    others.push_back(
+        {"", currentShown,
+         place == StatementPlace::UserData ? "leave out --user-data" : "leave out --data-dir"});
+  }
+  // Paths hold what the user typed: a terminal is never given a control.
+  std::string lines =
+      withoutControls("brintle: no statement file for " + fileName + " in " + lookedIn) + "\n";
+  for (const OtherPlace& other : others) {
+    // Where it is the directory looked in, there is no file there either.
+    if (platform::kindOf(platform::pathOf(other.directory, fileName)) != platform::Kind::Regular) {
+      continue;
+    }
+    lines += withoutControls("brintle: " + fileName + "'s statements are in " + other.shownAs +
+                             ": " + other.change) +
+             "\n";
+    break;
+  }
+  return lines;
+}
+
 }  // namespace
 
-int runMemoryCommand(const MemoryCommand& command, const std::string& directory) {
+int runMemoryCommand(const MemoryCommand& command, const std::string& directory,
+                     StatementPlace place) {
   // Without a standard output, what a command says would be lost after it
   // has changed the file (and a file it opened would take the output's
   // descriptor): nothing is done at all.
@@ -97,6 +153,10 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
     case MemoryCommandKind::Repair:
       result = memory::repairStatements(store);
       break;
+  }
+  if (result.noStatementFile) {
+    writeOut(stderr, noStatementFileLines(store.fileName, directory, place));
+    return kNoStatementFileStatus;
   }
   const platform::Result<void> written = platform::writeAndCloseStandardOutput(result.out);
   writeOut(stderr, result.err);

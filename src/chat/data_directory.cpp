@@ -1,6 +1,9 @@
 // Where the statement files go.
 #include "chat/data_directory.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/directories.h"
 
 namespace chat {
@@ -14,9 +17,15 @@ std::string dataDirectoryProblem(const std::string& directory) {
   return {};
 }
 
+namespace {
+
+constexpr const char* kProgram = "brintle";
+
+}  // namespace
+
 DataDirectory userDataDirectory() {
   DataDirectory result;
-  platform::Result<std::string> path = platform::userDataDirectory("brintle");
+  platform::Result<std::string> path = platform::userDataDirectory(kProgram);
   if (!path) {
     result.problem = platform::wordsFor(path.error()) + " for the user's data directory";
     return result;
@@ -27,6 +36,28 @@ DataDirectory userDataDirectory() {
   }
   result.path = path.take();
   return result;
+}
+
+std::optional<std::string> userDataPath() {
+  platform::Result<std::string> path = platform::userDataDirectory(kProgram);
+  if (!path) return std::nullopt;
+  return path.take();
+}
+
+std::string homeDirectory() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr && home[0] == '/' ? home : "";
+}
+
+std::string withHomeAsTilde(const std::string& path, const std::string& home) {
+  // The home directory as HOME may give it, with slashes at its end.
+  std::string_view homePath = home;
+  while (homePath.size() > 1 && homePath.back() == '/') homePath.remove_suffix(1);
+  if (!homePath.empty() && homePath != "/" && path.compare(0, homePath.size(), homePath) == 0 &&
+      (path.size() == homePath.size() || path[homePath.size()] == '/')) {
+    return "~" + path.substr(homePath.size());
+  }
+  return path;
 }
 
 }  // namespace chat

@@ -3,6 +3,7 @@
 // says where that is on each system).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace chat {
@@ -19,5 +20,16 @@ struct DataDirectory {
   std::string problem;
 };
 DataDirectory userDataDirectory();
+
+// Where the user's data directory is, whether or not it exists yet; nothing
+// without a home directory. Makes nothing.
+std::optional<std::string> userDataPath();
+
+// The home directory as $HOME gives it when that is absolute, else empty.
+std::string homeDirectory();
+
+// `path` as a user reads it: inside the home directory `home` (absolute;
+// empty or "/" is none) it begins with ~ instead.
+std::string withHomeAsTilde(const std::string& path, const std::string& home);
 
 }  // namespace chat

@@ -71,12 +71,19 @@ NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory) {
     refused.refusal = valueRefusal(utf8);
     return refused;
   }
-  const std::optional<std::string> codePage = console::fromUtf8(*value);
-  if (!codePage) {
-    refused.refusal = std::string(kNameCannotBeUsed);
-    return refused;
+  // Each character as the name question takes it typed: the stand-in for
+  // one the code page cannot hold. A control character is no text and bytes
+  // that are not UTF-8 no name that could be typed: both are refused.
+  std::string codePage;
+  for (std::string_view rest = *value; auto c = console::takeCharacter(rest);) {
+    const std::optional<std::uint8_t> byte = console::typedByte(*c);
+    if (!byte || *c == 0xFFFD) {
+      refused.refusal = std::string(kNameCannotBeUsed);
+      return refused;
+    }
+    codePage += static_cast<char>(*byte);
   }
-  return checkName(*codePage, directory);
+  return checkName(codePage, directory);
 }
 
 std::string statementFileThatIs(const std::string& directory,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace chat {
@@ -11,5 +12,9 @@ namespace chat {
 // in order with the other stream's lines. Returns false when not all of it
 // could be written.
 bool writeOut(std::FILE* stream, std::string_view text);
+
+// `text` with every byte that a terminal would take as a control (below 32,
+// and 127) shown as "?", for a message that holds what a user typed.
+std::string withoutControls(std::string text);
 
 }  // namespace chat

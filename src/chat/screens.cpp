@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "chat/chat.h"
+#include "chat/data_directory.h"
 #include "console/codepage.h"
 #include "memory/statement_store.h"
 #include "platform/directories.h"
@@ -119,8 +120,8 @@ constexpr std::array<std::string_view, 22> kClosingNotice = {
     "              Made anew by the Brintle project and its developers",
     "                   Free to use, to share and to improve",
     "",
-    "        Come back whenever a problem needs thinking over. Type the same",
-    "        name again and Brintle will remember where you left off.",
+    "        Come back whenever a problem needs thinking over: under the same",
+    "        name, from five statements on, Brintle greets you with one of them.",
     "",
     "",
     "",
@@ -163,15 +164,8 @@ std::string filesPlaceLine(const memory::StatementStore& store, const std::strin
       return std::string(kNoticeIndent) + "in " + shownPath(place) + ".";
     }
   }
-  std::string directory = store.directory.empty() ? currentDirectory : store.directory;
-  // The home directory as HOME may give it, with slashes at its end.
-  std::string_view homePath = home;
-  while (homePath.size() > 1 && homePath.back() == '/') homePath.remove_suffix(1);
-  if (!homePath.empty() && homePath != "/" &&
-      directory.compare(0, homePath.size(), homePath) == 0 &&
-      (directory.size() == homePath.size() || directory[homePath.size()] == '/')) {
-    directory = "~" + directory.substr(homePath.size());
-  }
+  const std::string directory =
+      withHomeAsTilde(store.directory.empty() ? currentDirectory : store.directory, home);
   const std::string before = std::string(kNoticeIndent) + "in the directory ";
   std::string shown = shownPath(directory);
   const std::size_t room = kNoticeWidth - before.size() - 1;  // and the full stop
@@ -216,9 +210,7 @@ void closingScreen(console::Console& console, memory::StatementStore& store) {
   console.sleepSeconds(1);
   discardKeys(console, kKeysTypedMeanwhile);
 
-  const char* home = std::getenv("HOME");
-  const std::string place =
-      filesPlaceLine(store, currentDirectory(), home != nullptr && home[0] == '/' ? home : "");
+  const std::string place = filesPlaceLine(store, currentDirectory(), homeDirectory());
   int line = 1;
   for (std::string_view row : kClosingNotice) {
     console.setColor(line >= kNoticeHighlightFirst && line <= kNoticeHighlightLast ? kHeaderColour

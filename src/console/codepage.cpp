@@ -66,6 +66,21 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// The code points that change the look of the character before them and show
+// nothing of their own.
+bool modifiesTheOneBefore(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F)        // variation selectors
+         || (c >= 0x1F3FB && c <= 0x1F3FF)   // skin tones
+         || c == 0x20E3                      // the enclosing keycap
+         || (c >= 0xE0020 && c <= 0xE007F);  // tags (the flags of regions)
+}
+
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+
 }  // namespace
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -98,6 +113,38 @@ std::optional<std::uint8_t> fromUnicode(char32_t c) {
     if (kCodePoints[b] == c) return static_cast<std::uint8_t>(b);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> typedByte(char32_t c) {
+  if (isControl(c)) return std::nullopt;
+  return fromUnicode(c).value_or(kStandIn);
+}
+
+std::optional<std::uint8_t> lineByte(char32_t c) {
+  return c == U'\t' ? std::optional<std::uint8_t>('\t') : typedByte(c);
+}
+
+std::optional<char32_t> takeCharacter(std::string_view& in) {
+  const std::optional<char32_t> first = decodeUtf8(in);
+  if (!first) return std::nullopt;
+  bool flagLetterDue = isRegionalIndicator(*first);
+  for (;;) {
+    std::string_view rest = in;
+    const std::optional<char32_t> next = decodeUtf8(rest);
+    if (!next) break;
+    if (*next == kZeroWidthJoiner) {
+      // The joiner and the character it joins on, with what modifies that;
+      // a joiner at the end joins nothing and goes with the character.
+      decodeUtf8(rest);
+      flagLetterDue = false;
+    } else if (flagLetterDue && isRegionalIndicator(*next)) {
+      flagLetterDue = false;
+    } else if (!modifiesTheOneBefore(*next)) {
+      break;
+    }
+    in = rest;
+  }
+  return first;
 }
 
 std::uint8_t toUpper(std::uint8_t b) {

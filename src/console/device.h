@@ -12,16 +12,17 @@
 
 namespace console {
 
-// One input event. Characters arrive already mapped to the code page; a
-// typed character the code page cannot hold is delivered as `Refused`, which
-// the console answers with its beep.
+// One input event. Characters arrive already mapped to the code page, one
+// the code page cannot hold as its stand-in (see codepage.h); a typed control
+// character, which is no text, is delivered as `Refused`, which the console
+// answers with its beep.
 struct InputEvent {
   enum class Kind {
     Character,  // `ch` holds the code page byte
     Enter,
     Backspace,
     Key,      // a key without a character; `code` holds its scan code
-    Refused,  // a character outside the code page
+    Refused,  // a control character, or a key the line cannot take
     Quit,     // the user ended the run (window closed, end of input, Ctrl+C)
   };
   Kind kind = Kind::Character;

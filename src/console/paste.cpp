@@ -20,14 +20,9 @@ std::vector<InputEvent> pastedKeys(std::string_view utf8) {
       keys.push_back(InputEvent::enter());
       continue;
     }
-    std::optional<char32_t> codePoint = decodeUtf8(rest);
-    if (!codePoint) break;
-    if (*codePoint == U'\t') {
-      keys.push_back(InputEvent::character('\t'));
-      continue;
-    }
-    // Control characters have no byte: they are refused as well.
-    std::optional<std::uint8_t> byte = fromUnicode(*codePoint);
+    std::optional<char32_t> character = takeCharacter(rest);
+    if (!character) break;
+    std::optional<std::uint8_t> byte = lineByte(*character);
     keys.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
   }
   return keys;

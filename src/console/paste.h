@@ -14,10 +14,11 @@ namespace console {
 // The most keys the console's key buffer holds.
 inline constexpr std::size_t kKeyBufferLimit = 4096;
 
-// The keys that type `utf8`: each character mapped to the code page (a
-// character it cannot hold, a control character or a malformed sequence as
-// Refused, which the console answers with its beep), a tab kept as a tab,
-// each line end (CR LF, CR or LF) as Enter. A paste of more keys than the
+// The keys that type `utf8`: each character mapped to the code page as a
+// line's characters are (lineByte: the stand-in for a character it cannot
+// hold or a malformed sequence, a tab kept as a tab, a control character as
+// Refused, which the console answers with its beep), each line end (CR LF, CR
+// or LF) as Enter. A paste of more keys than the
 // key buffer holds is cut there, and one Refused after the cut says so.
 std::vector<InputEvent> pastedKeys(std::string_view utf8);
 

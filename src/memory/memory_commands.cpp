@@ -230,10 +230,10 @@ std::string statementFileBytes(const std::vector<std::string>& texts) {
 namespace {
 
 // The most bytes a line can take and still be looked at: 128 characters of
-// at most three bytes each in UTF-8 (every character of the code page lies
-// in the first 65536), a CR before its end and a byte-order mark before the
-// first. A longer line can only be refused.
-constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 3 + 1 + 3;
+// at most four bytes each in UTF-8 (an emoji is one stand-in, as typed), a
+// CR before its end and a byte-order mark before the first. A longer line
+// can only be refused.
+constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 4 + 1 + 3;
 // The most bytes an input that can be imported takes: 32700 of the longest
 // lines with their line ends. Past it is more than an import can be, such
 // as a stream of empty lines that never ends.
@@ -303,11 +303,15 @@ void ImportReader::endLine() {
   } else if (!line.empty()) {
     std::string text;
     std::string problem;
-    for (std::string_view rest = line; auto c = console::decodeUtf8(rest);) {
-      const std::optional<std::uint8_t> byte = console::fromUnicode(*c);
-      if (!byte) {
+    // Each character as a typed line's: the stand-in for one the code page
+    // cannot hold, a tab kept. Input that is not UTF-8 at all is most likely
+    // a file in another encoding, which stand-ins would quietly deface: it is
+    // refused, and so is a control character, which no typed line holds.
+    for (std::string_view rest = line; auto c = console::takeCharacter(rest);) {
+      const std::optional<std::uint8_t> byte = console::lineByte(*c);
+      if (!byte || *c == 0xFFFD) {
         problem = *c == 0xFFFD ? "it is not UTF-8 text"
-                               : "the character " + hex(*c) + " has no place in the code page";
+                               : "the control character " + hex(*c) + " is not text";
         break;
       }
       text += static_cast<char>(*byte);
@@ -352,7 +356,10 @@ CommandResult showRecords(const StatementStore& store,
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> survey = surveyShared(store);
-    if (!survey) return result;
+    if (!survey) {
+      result.noStatementFile = true;
+      return result;
+    }
     for (const StoredRecord& r : survey->records) result.out += line(r) + "\n";
     if (!survey->whole()) {
       result.status = 1;
@@ -468,6 +475,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
         return result;
       }
       result.out = store.fileName + ": no statement file; nothing to forget.\n";
+      result.noStatementFile = true;
       return result;
     }
     const FileSurvey survey = surveyOpenFile(fd.get());
@@ -523,6 +531,7 @@ CommandResult checkStatements(const StatementStore& store) {
     const std::optional<FileSurvey> found = surveyShared(store);
     if (!found) {
       result.out = store.fileName + ": no statement file; nothing is stored under this name.\n";
+      result.noStatementFile = true;
     } else if (found->whole()) {
       result.out += pastTheLimit(store, *found);
       result.out += store.fileName + ": " +
@@ -550,6 +559,7 @@ CommandResult repairStatements(const StatementStore& store) {
         lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     if (!fd.valid()) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
+      result.noStatementFile = true;
       return result;
     }
     std::string bytes;

@@ -65,8 +65,11 @@ std::string statementFileBytes(const std::vector<std::string>& texts);
 // line that holds more than blanks (a CRLF line end and a byte-order mark at
 // the start taken as they come) in the code page, upper-cased as typed
 // lines are; a line of blanks (spaces and tabs) alone is skipped as an
-// empty one is, and counted. Each line the code page cannot hold, or longer
-// than 128 characters, is one problem naming its line number.
+// empty one is, and counted. Each character is taken as a typed line's
+// (console::lineByte: a tab kept, the stand-in for one the code page cannot
+// hold). Each line that is not UTF-8, holds a control character other than
+// the tab, or is longer than 128 characters, is one problem naming its line
+// number.
 struct ImportLines {
   std::vector<std::string> texts;     // in the code page, when no problems
   std::vector<std::string> problems;  // "line N: ..."
@@ -113,11 +116,15 @@ struct CommandResult {
   int status = 0;   // 0 done, 1 refused or damaged (see the messages)
   std::string out;  // for standard output
   std::string err;  // for standard error, each line ending in a newline
+  // The name has no statement file, so nothing was there to show or change
+  // (`out` says so where there is anything to say). The command line makes
+  // that a failure of its own, naming where it looked.
+  bool noStatementFile = false;
 };
 
 // Every statement stored under the name, one a line: its record number, a
 // tab and its text in UTF-8 (the code page as the screen shows it). No
-// file: nothing, status 0. Damaged records are named on standard error
+// file: nothing, status 0, noStatementFile. Damaged records are named on standard error
 // (status 1); the whole ones are still listed.
 CommandResult listStatements(const StatementStore& store);
 

@@ -155,6 +155,72 @@ TEST(CodePageTest, DecodeUtf8IsStrictAndDropsOneByteAtAFault) {
   EXPECT_EQ(decodeUtf8(empty), std::nullopt);
 }
 
+// Typed text: a character the code page lacks becomes the one stand-in, a
+// control character nothing (the beep), and a tab stays a tab only in a line.
+TEST(CodePageTest, TypedCharactersBecomeTheirByteOrTheStandIn) {
+  struct Case {
+    const char* label;
+    char32_t codePoint;
+    std::optional<std::uint8_t> typed;
+    std::optional<std::uint8_t> inALine;
+  } cases[] = {
+      {"letter", U'a', 'a', 'a'},
+      {"e acute", 0x00E9, 0x82, 0x82},
+      {"smiley typed as itself", 0x263A, 0x01, 0x01},
+      {"the stand-in typed as itself", 0x25A0, kStandIn, kStandIn},
+      {"emoji", 0x1F600, kStandIn, kStandIn},
+      {"Chinese letter", 0x4E2D, kStandIn, kStandIn},
+      {"euro sign", 0x20AC, kStandIn, kStandIn},
+      {"a malformed sequence's U+FFFD", 0xFFFD, kStandIn, kStandIn},
+      {"Tab", U'\t', std::nullopt, '\t'},
+      {"NUL", 0x0000, std::nullopt, std::nullopt},
+      {"Escape", 0x001B, std::nullopt, std::nullopt},
+      {"Delete", 0x007F, std::nullopt, std::nullopt},
+      {"C1 control", 0x0085, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(typedByte(c.codePoint), c.typed) << c.label;
+    EXPECT_EQ(lineByte(c.codePoint), c.inALine) << c.label;
+  }
+  // What makes a line refused is a blank, a comma or end punctuation; the
+  // stand-in is none of them, and stays itself when the line is upper-cased.
+  EXPECT_EQ(std::string_view(" ,.!?'\"").find(static_cast<char>(kStandIn)), std::string_view::npos);
+  EXPECT_EQ(toUpper(kStandIn), kStandIn);
+}
+
+// One character of typed text with what joins onto it: each case's text and
+// the code points taken one after another.
+TEST(CodePageTest, TakeCharacterKeepsWhatJoinsOntoACharacterWithIt) {
+  struct Case {
+    const char* label;
+    std::string utf8;
+    std::vector<char32_t> characters;
+  } cases[] = {
+      {"plain letters", "ab", {U'a', U'b'}},
+      {"emoji with a skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", {0x1F44D, U'!'}},
+      {"heart with its emoji selector", "\xE2\x9D\xA4\xEF\xB8\x8F.", {0x2764, U'.'}},
+      {"smiley with its text selector", "\xE2\x98\xBA\xEF\xB8\x8E", {0x263A}},
+      {"family joined by zero-width joiners",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 ",
+       {0x1F468, U' '}},
+      {"a joiner at the end joins nothing", "\xF0\x9F\x91\xA8\xE2\x80\x8D", {0x1F468}},
+      {"two flags, two letters each",
+       "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+       {0x1F1EB, 0x1F1E9}},
+      {"keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", {U'1'}},
+      {"a combining accent is a character of its own", "e\xCC\x81", {U'e', 0x0301}},
+      {"malformed bytes, one each", "\xFF\xC3", {0xFFFD, 0xFFFD}},
+      {"a blank is never joined on", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80", {0x1F600, U' ', 0x1F600}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> taken;
+    for (std::string_view rest = c.utf8; auto character = takeCharacter(rest);) {
+      taken.push_back(*character);
+    }
+    EXPECT_EQ(taken, c.characters) << c.label;
+  }
+}
+
 TEST(CodePageTest, FromUtf8TakesAWholeTextOrNothing) {
   struct Case {
     const char* label;

@@ -41,15 +41,19 @@ TEST(PastedKeys, TextBecomesTheKeysThatTypeIt) {
       {"every kind of line end, each one Enter", "a\r\nb\rc\nd\n\ne",
        "a<enter>b<enter>c<enter>d<enter><enter>e"},
       {"to the code page", "caf\xC3\xA9", "caf\x82"},
-      {"outside the code page",
+      {"outside the code page: the stand-in",
        "1\xE2\x82\xAC"
        "2",
-       "1<refused>2"},
+       "1\xFE"
+       "2"},
+      {"an emoji with its skin tone is one character", "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD.",
+       "a\xFE."},
       {"a control character", "x\x03y\x1B[A", "x<refused>y<refused>[A"},
       {"malformed UTF-8",
        "a\xFF"
        "b",
-       "a<refused>b"},
+       "a\xFE"
+       "b"},
       {"a tab is kept", "a\tb", "a\tb"},
       {"nothing", "", ""},
   };

@@ -21,6 +21,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -72,6 +73,30 @@ TEST(PlainBinary, AScriptedConversationEndsWithStatusZero) {
   for (const auto& line : expected) EXPECT_TRUE(run.has(line)) << line << "\n" << run.out;
   EXPECT_TRUE(std::filesystem::exists("SAM"));
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "no escape sequences in plain mode";
+}
+
+// The closing notice promises what the next run does: a name that holds
+// four statements is greeted as new, one that holds five with one of them.
+TEST(PlainBinary, TheClosingNoticePromisesTheGreetingTheNextRunGives) {
+  testing_support::TempDir dir;
+  const std::vector<std::string> four = {"YOU LIKE TEA", "YOUR CAT IS GREY", "YOU ARE TIRED",
+                                         "YOUR JOB IS HARD"};
+  std::vector<std::string> five = four;
+  five.push_back("YOUR BOSS IS ANGRY");
+  testing_support::writeFileBytes("FOUR", testing_support::statementFileBytes(four));
+  testing_support::writeFileBytes("FIVE", testing_support::statementFileBytes(five));
+  RunResult fewer = runProgram("n\n2\nfour\nBYE.\nQ\n", {"--fast", "--seed", "7"});
+  ASSERT_EQ(fewer.status, 0) << fewer.err;
+  EXPECT_TRUE(fewer.has("HELLO FOUR. COULD YOU ENTER A FEW STATEMENTS")) << fewer.out;
+  const std::vector<std::string> promise = {
+      "        Come back whenever a problem needs thinking over: under the same",
+      "        name, from five statements on, Brintle greets you with one of them.",
+  };
+  for (const std::string& line : promise) EXPECT_TRUE(fewer.has(line)) << line << "\n" << fewer.out;
+  EXPECT_EQ(fewer.out.find("where you left off"), std::string::npos) << fewer.out;
+  RunResult enough = runProgram("n\n2\nfive\nBYE.\nQ\n", {"--fast", "--seed", "7"});
+  ASSERT_EQ(enough.status, 0) << enough.err;
+  EXPECT_TRUE(enough.has("HELLO AGAIN, FIVE.")) << enough.out;
 }
 
 TEST(PlainBinary, TheWholeStartUpWalkWithInstructionsAndEveryRefusal) {
@@ -129,18 +154,17 @@ TEST(PlainBinary, StatementsAreRememberedAcrossRuns) {
   EXPECT_EQ(std::filesystem::file_size("KIM"), size) << "nothing stored in the second run";
 }
 
-// A line of 100 emoji before an ordinary line: every emoji is refused
-// (none reaches the line) with one beep for the lot, so the line costs at
-// most one beep (2 ticks, 0.11 s) more than the line alone. The cost is
-// the time from the typed line's echo to the reply, which comes after the
-// line's tone, and that waits for the beep. Printed as a figure; only what
-// the run shows is checked.
+// A line of 100 control characters before an ordinary line: every one is
+// refused (none reaches the line) with one beep for the lot, so the line
+// costs at most one beep (2 ticks, 0.11 s) more than the line alone. The
+// cost is the time from the typed line's echo to the reply, which comes
+// after the line's tone, and that waits for the beep. Printed as a figure;
+// only what the run shows is checked.
 TEST(PlainBinary, RefusedCharactersCostOneBeepNotOneEach) {
   testing_support::TempDir dir;
   // A quick reply: nothing is stored, so no disk write adds its time.
   const std::string statement = "HELLO.";
-  std::string emoji;
-  for (int i = 0; i < 100; ++i) emoji += "\xF0\x9F\x98\x80";
+  const std::string controls(100, '\x07');
   auto cost = [&](const std::string& typed, std::string& transcript) {
     std::filesystem::remove("SAM");
     testing_support::ChildProcess child(binary(), {});
@@ -161,15 +185,16 @@ TEST(PlainBinary, RefusedCharactersCostOneBeepNotOneEach) {
     return std::chrono::duration<double>(*replied - *echoed).count();
   };
   std::string alone;
-  std::string afterEmoji;
+  std::string afterControls;
   double aloneSeconds = cost(statement, alone);
-  double emojiSeconds = cost(emoji + statement, afterEmoji);
+  double controlSeconds = cost(controls + statement, afterControls);
   ASSERT_GE(aloneSeconds, 0) << alone;
-  ASSERT_GE(emojiSeconds, 0) << "only the statement entered the line\n" << afterEmoji;
+  ASSERT_GE(controlSeconds, 0) << "only the statement entered the line\n" << afterControls;
   std::printf(
-      "from the line to its reply: %.3f s alone, %.3f s after 100 emoji (one beep %.3f s)\n",
-      aloneSeconds, emojiSeconds, 2 / 18.2);
-  EXPECT_EQ(afterEmoji.find("\xF0\x9F"), std::string::npos) << afterEmoji;
+      "from the line to its reply: %.3f s alone, %.3f s after 100 control characters (one beep "
+      "%.3f s)\n",
+      aloneSeconds, controlSeconds, 2 / 18.2);
+  EXPECT_EQ(afterControls.find('\x07'), std::string::npos) << afterControls;
 }
 
 // A reader that goes away ends the run at once by SIGPIPE, as it ends the

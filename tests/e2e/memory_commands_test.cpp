@@ -121,8 +121,11 @@ TEST(MemoryCommands, ListAndExportShowAConversationsStatementsInUtf8) {
   EXPECT_EQ(exportRun.out, exported);
 
   const Outcome none = brintle({"--list", "nobody"});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, 3);
   EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("no statement file for NOBODY in the current directory"),
+            std::string::npos)
+      << none.err;
   EXPECT_FALSE(fs::exists("NOBODY")) << "a command makes no file";
 }
 
@@ -153,6 +156,132 @@ TEST(MemoryCommands, ExportThenImportUnderANewNameGivesTheSameRecords) {
   EXPECT_EQ(readStatementFile("BOB").records, expected);
 }
 
+// Text the code page cannot hold (an emoji, a family of three joined into
+// one picture, a letter of another script) is one stand-in, the black square
+// 0xFE, for each character, whether typed in the conversation or imported;
+// a tab is byte 9 both ways. The conversation refuses none of these lines.
+TEST(MemoryCommands, ACharacterTheCodePageCannotHoldIsTheSameStandInTypedOrImported) {
+  testing_support::TempDir dir;
+  const std::string grin = "\xF0\x9F\x98\x80";
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string middle = "\xE4\xB8\xAD";
+  const Outcome typed = converse(
+      "sam", {"I like " + grin + " a lot.", "MY " + family + " IS\tBIG.", "I am " + middle + "."});
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  for (const char* refusal : {"TOO MANY SPACES!", "PLEASE END WITH SOME PUNCTUATION!"}) {
+    EXPECT_EQ(typed.out.find(refusal), std::string::npos) << refusal << "\n" << typed.out;
+  }
+  EXPECT_NE(typed.out.find("I like \xE2\x96\xA0 a lot.\n"), std::string::npos)
+      << "the echo shows the square\n"
+      << typed.out;
+  const std::vector<std::string> stored = {"YOU LIKE \xFE A LOT", "YOUR \xFE IS\tBIG",
+                                           "YOU ARE \xFE"};
+  EXPECT_EQ(readStatementFile("SAM").records, stored) << typed.out;
+
+  const Outcome imported = brintle({"--import", "bob"}, "I like " + grin + " a lot\nMY " + family +
+                                                            " IS\tBIG\n" + middle + middle + "\n");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::vector<std::string> importedTexts = {"I LIKE \xFE A LOT", "MY \xFE IS\tBIG",
+                                                  "\xFE\xFE"};
+  EXPECT_EQ(readStatementFile("BOB").records, importedTexts);
+  // And back out as the square and the tab's circle, which import again to
+  // the same bytes.
+  const Outcome exported = brintle({"--export", "bob"});
+  EXPECT_EQ(exported.out,
+            "I LIKE \xE2\x96\xA0 A LOT\nMY \xE2\x96\xA0 IS\xE2\x97\x8B"
+            "BIG\n\xE2\x96\xA0\xE2\x96\xA0\n");
+  ASSERT_EQ(brintle({"--import", "again"}, exported.out).status, 0);
+  EXPECT_EQ(readStatementFile("AGAIN").records, importedTexts);
+
+  // A name is taken the same way, typed at the name question or given to a
+  // memory command: both find the one file of the square.
+  ASSERT_EQ(converse(middle, {"I AM HAPPY."}).status, 0);
+  EXPECT_TRUE(fs::exists("\xE2\x96\xA0"));
+  const Outcome listed = brintle({"--list", middle});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "1\tYOU ARE HAPPY\n");
+}
+
+// A command for a name without a statement file where it looks says so on
+// standard error, where it looked, and which other place (the current
+// directory or the user's data directory) holds the name's file, with the
+// change that reaches it; status 3, nothing printed, nothing made.
+TEST(MemoryCommands, ANameWithNoFileSaysWhereItLookedAndWhereTheFileIs) {
+  testing_support::TempDir dir;
+  const fs::path home = dir.path() / "home";
+  const fs::path work = home / "work";
+  const fs::path userData = home / ".local/share/brintle";
+  const fs::path given = home / "given";
+  const std::string escape = "x\x1b[31m";  // a directory name a terminal would obey
+  for (const fs::path& d : {work, given, home / escape}) fs::create_directories(d);
+  const std::string noneHere =
+      "brintle: no statement file for SAM in the current directory, ~/work\n";
+  struct Case {
+    const char* label;
+    std::vector<std::string> place;  // the options that choose the directory
+    std::optional<fs::path> fileIn;  // where SAM's file is, if anywhere
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nowhere", {}, std::nullopt, noneHere},
+      {"in the user's data directory",
+       {},
+       userData,
+       noneHere + "brintle: SAM's statements are in ~/.local/share/brintle: add --user-data\n"},
+      {"in the current directory, not the user's data directory",
+       {"--user-data"},
+       work,
+       "brintle: no statement file for SAM in ~/.local/share/brintle\n"
+       "brintle: SAM's statements are in the current directory, ~/work: leave out "
+       "--user-data\n"},
+      {"in the user's data directory, not the one given",
+       {"--data-dir", "../given"},
+       userData,
+       "brintle: no statement file for SAM in ../given\n"
+       "brintle: SAM's statements are in ~/.local/share/brintle: use --user-data instead of "
+       "--data-dir\n"},
+      {"in the current directory, not the one given",
+       {"--data-dir", given.string()},
+       work,
+       "brintle: no statement file for SAM in ~/given\n"
+       "brintle: SAM's statements are in the current directory, ~/work: leave out "
+       "--data-dir\n"},
+      {"a directory whose name holds an escape",
+       {"--data-dir", "../" + escape},
+       std::nullopt,
+       "brintle: no statement file for SAM in ../x?[31m\n"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"--list", "sam"},   {"--export", "sam"}, {"--check", "sam"},
+      {"--repair", "sam"}, {"--forget", "sam"}, {"--forget", "sam", "1"}};
+  for (const Case& c : cases) {
+    fs::remove_all(home / ".local");
+    for (const fs::path& d : {work, given}) fs::remove(d / "SAM");
+    if (c.fileIn) {
+      fs::create_directories(*c.fileIn);
+      writeFileBytes(*c.fileIn / "SAM", statementFileBytes(kFour));
+    }
+    for (const std::vector<std::string>& command : commands) {
+      ChildOptions options;
+      options.arguments = c.place;
+      options.arguments.insert(options.arguments.end(), command.begin(), command.end());
+      options.directory = work.string();
+      options.environment = {{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}};
+      const Outcome run = brintle(options);
+      const std::string label = std::string(c.label) + ": " + command[0];
+      EXPECT_EQ(run.status, 3) << label;
+      EXPECT_EQ(run.out, "") << label;
+      EXPECT_EQ(run.err, c.err) << label;
+    }
+    if (c.fileIn) {
+      EXPECT_EQ(readStatementFile(*c.fileIn / "SAM").records, kFour) << c.label << ": left alone";
+    } else if (c.place.empty()) {
+      EXPECT_FALSE(fs::exists(home / ".local")) << c.label << ": looking makes nothing";
+    }
+  }
+}
+
 TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
   struct Case {
     const char* label;
@@ -160,10 +289,11 @@ TEST(MemoryCommands, AnImportWithOneBadLineStoresNothing) {
     const char* line;  // the line the message names
   };
   const Case cases[] = {
-      {"a character the code page cannot hold", "FINE\nTHE \xE4\xB8\xAD SIGN\nFINE\n", "line 2"},
       {"129 characters", "FINE\n\n" + std::string(129, 'L') + "\n", "line 3"},
+      {"129 characters, an emoji the last", "FINE\n" + std::string(128, 'L') + "\xF0\x9F\x98\x80\n",
+       "line 2"},
       {"bytes that are not UTF-8", "\xFF\xFE\n", "line 1"},
-      {"a control character", "A\tTAB\n", "line 1"},
+      {"a control character", "A\aBELL\n", "line 1"},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
@@ -489,7 +619,7 @@ TEST(MemoryCommands, ForgetOneStatementMovesTheLaterOnesUpAndForgetAllDeletesThe
   EXPECT_NE(all.out.find("3 statements"), std::string::npos) << all.out;
   EXPECT_FALSE(fs::exists("SAM"));
   const Outcome again = brintle({"--forget", "sam"});
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, 3) << "no statement file";
   EXPECT_FALSE(fs::exists("SAM")) << "forgetting nothing makes nothing";
 }
 
@@ -701,7 +831,7 @@ TEST(MemoryCommands, NamesFollowTheRulesOfTheNameQuestion) {
       {"", "brintle: PLEASE ENTER A NAME!\n"},
       {"../etc", "brintle: THAT NAME CANNOT BE USED!\n"},
       {"..", "brintle: THAT NAME CANNOT BE USED!\n"},
-      {"\xE4\xB8\xAD", "brintle: THAT NAME CANNOT BE USED!\n"},
+      {"\xFF", "brintle: THAT NAME CANNOT BE USED!\n"},  // not UTF-8: no name typed
       {"link", "brintle: THAT NAME CANNOT BE USED!\n"},
       // What the name question would ask again for.
       {"a,b", "brintle: a name may hold a comma only inside double quotes\n"},

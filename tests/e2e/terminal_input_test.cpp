@@ -13,6 +13,7 @@
 
 #include "support/child_process.h"
 #include "support/rig.h"
+#include "support/statement_file.h"
 
 namespace {
 
@@ -161,6 +162,27 @@ TEST(TerminalRun, APasteThatNeverEndsHoldsNoKeys) {
     run->send("\x03");
     EXPECT_EQ(run->wait(30), 130) << run->output();
   }
+}
+
+// In the terminal, an emoji typed in one go and a letter of another script
+// pasted are each one black square on the screen and in the file, and the
+// lines are answered, not refused.
+TEST(TerminalRun, ACharacterTheCodePageCannotHoldIsOneStandIn) {
+  testing_support::TempDir dir;
+  auto run = startTerminalRun(dir.path());
+  toTheName(*run);
+  run->send("sam\r");
+  waitFor(*run, "HELLO");
+  run->send("I like \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD a lot.\r");
+  waitFor(*run, "\xE2\x96\xA0");  // the square is shown
+  run->send("\x1b[200~I am \xE4\xB8\xAD.\x1b[201~\r");
+  EXPECT_EQ(toTheEnd(*run), 0) << run->output();
+  EXPECT_EQ(run->output().find("SPACES"), std::string::npos) << run->output();
+  std::string file;
+  for (const std::string& text : testing_support::readStatementFile(dir.path() / "SAM").records) {
+    file += text + "|";
+  }
+  EXPECT_EQ(file, "YOU LIKE \xFE A LOT|YOU ARE \xFE|");
 }
 
 // A log that cannot be written to the end (here: past the file size limit,

@@ -48,6 +48,11 @@ TEST(ImportReader, TheLinesAreTheSameHoweverTheInputIsSplit) {
   EXPECT_EQ(memory::readImportLines(cases[0].input).texts,
             (std::vector<std::string>{"ONE", "CAF\x90", "LAST"}));
   EXPECT_EQ(memory::readImportLines(cases[2].input).texts.at(1), std::string(128, '\xB0'));
+  // 128 emoji, four bytes each, are 128 stand-ins, as typed.
+  std::string emoji;
+  for (int i = 0; i < 128; ++i) emoji += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(memory::readImportLines("\xEF\xBB\xBF" + emoji + "\r\n").texts,
+            std::vector<std::string>{std::string(128, '\xFE')});
 }
 
 // Reading stops, and take says so, where the import is refused whatever
@@ -65,7 +70,7 @@ TEST(ImportReader, ReadingStopsWhereNothingThatFollowsCouldBeImported) {
       {"one refused line after another", "\xFF\n",
        "line 20: 20 lines refused; the rest is not read"},
       {"empty lines that never end", std::string(4096, '\n'),
-       "line 12720301: the input is longer than an import can be (12720300 bytes)"},
+       "line 16905901: the input is longer than an import can be (16905900 bytes)"},
   };
   for (const Case& c : cases) {
     memory::ImportReader reader;

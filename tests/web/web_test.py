@@ -382,6 +382,27 @@ class WebEdition(Served):
                                        b"        in this browser's storage for this page.\n",
                                        desktop))
 
+    def test_a_character_the_code_page_cannot_hold_is_one_black_square(self):
+        # A key whose value is a Chinese letter, and an emoji that the
+        # page's input takes (as from a touch keyboard or an input method):
+        # each is one black square on the screen and in the file, and
+        # neither line is refused.
+        b = self.browser
+        b.open()
+        b.start("zoe")
+        b.type("I am \u4e2d.")
+        before = b.prompts()
+        b.js("const keys = document.getElementById('keys');"
+             " keys.value = arguments[0]; keys.dispatchEvent(new Event('input'));",
+             "I like \U0001F600 a lot.")
+        b.driver.find_element("id", "keys").send_keys(Keys.ENTER)
+        b.wait_until("the reply", lambda: b.prompts() > before)
+        lines = b.log_lines()
+        self.assertIn("I am \u25a0.", lines)
+        self.assertIn("I like \u25a0 a lot.", lines)
+        self.assertNotIn("TOO MANY SPACES!", lines)
+        self.assertIn(b"YOU ARE \xfe", records_of(b.stored("ZOE")))
+
     def test_a_reload_greets_a_returning_user(self):
         b = self.browser
         b.open()

@@ -46,20 +46,23 @@ void sleepUntil(double deadline) {
 }
 
 // Appends the events of one line of input as UTF-8: its characters in the
-// code page (Refused where it has none), at most kMostCharactersPerLine of
-// them, then Enter.
+// code page (the stand-in where it has none, a tab as a tab, Refused for a
+// control character), at most kMostCharactersPerLine of them, then Enter.
+// A line longer than kMostBytesPerLine bytes is cut there; where fewer
+// characters than that came before the cut (emoji joined of many code
+// points), one Refused says that the rest is lost.
 void appendLineEvents(std::string_view line, std::deque<InputEvent>& events) {
+  const bool cut = line.size() > kMostBytesPerLine;
+  line = line.substr(0, kMostBytesPerLine);
   std::size_t characters = 0;
   while (characters < kMostCharactersPerLine) {
-    std::optional<char32_t> codePoint = console::decodeUtf8(line);
-    if (!codePoint) break;
-    // A tab is a blank of the line as typed; the code page has no glyph
-    // that could stand for it, so it is passed on as it is.
-    std::optional<std::uint8_t> byte =
-        *codePoint == U'\t' ? std::optional<std::uint8_t>(9) : console::fromUnicode(*codePoint);
+    std::optional<char32_t> character = console::takeCharacter(line);
+    if (!character) break;
+    std::optional<std::uint8_t> byte = console::lineByte(*character);
     events.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
     ++characters;
   }
+  if (cut && characters < kMostCharactersPerLine) events.push_back(InputEvent::refused());
   events.push_back(InputEvent::enter());
 }
 
@@ -179,10 +182,12 @@ class PlainDevice : public console::Device {
   }
 
   // The bytes of the next line of input, without its line end (LF, or CR
-  // LF); at most kMostBytesPerLine of them are kept. A last line without a
-  // line end counts; nothing when the input has ended.
+  // LF); at most kMostBytesPerLine of them are kept, and one more where the
+  // line is longer, to mark the cut. A last line without a line end counts;
+  // nothing when the input has ended.
   std::optional<std::string> readLineBytes() {
     std::string line;
+    std::size_t length = 0;  // the line's bytes, kept or not
     bool complete = false;
     while (!complete) {
       if (readPos_ == readBuffer_.size()) {
@@ -207,11 +212,13 @@ class PlainDevice : public console::Device {
           complete = true;
           break;
         }
-        if (line.size() < kMostBytesPerLine) line += c;
+        ++length;
+        if (line.size() <= kMostBytesPerLine) line += c;
       }
     }
     if (!complete && line.empty()) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A CR is the line end's only when it is the line's last byte.
+    if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
 

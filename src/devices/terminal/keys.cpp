@@ -184,13 +184,19 @@ ParsedInput parseText(std::string_view bytes, bool noMoreComing) {
     for (std::size_t i = 1; i < bytes.size(); ++i) {
       if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) continues = false;
     }
-    // A character cut short is one refused key, not one per byte.
-    if (continues) return noMoreComing ? takes(bytes.size(), InputEvent::refused()) : ParsedInput{};
+    // A character cut short is one character the code page cannot hold, not
+    // one per byte.
+    if (continues) {
+      return noMoreComing ? takes(bytes.size(), InputEvent::character(console::kStandIn))
+                          : ParsedInput{};
+    }
   }
+  // The character with what joins onto it, as far as it has come: an emoji
+  // with its modifiers arrives in one write.
   std::string_view rest = bytes;
-  std::optional<char32_t> codePoint = console::decodeUtf8(rest);
+  std::optional<char32_t> character = console::takeCharacter(rest);
   std::size_t consumed = std::max<std::size_t>(1, bytes.size() - rest.size());
-  std::optional<std::uint8_t> byte = codePoint ? console::fromUnicode(*codePoint) : std::nullopt;
+  std::optional<std::uint8_t> byte = character ? console::typedByte(*character) : std::nullopt;
   return takes(consumed, byte ? InputEvent::character(*byte) : InputEvent::refused());
 }
 

@@ -47,14 +47,15 @@ constexpr std::array<NamedKey, 23> kNamedKeys = {{
 // clang-format on
 
 InputEvent characterEvent(char32_t point) {
-  std::optional<std::uint8_t> byte = console::fromUnicode(point);
+  std::optional<std::uint8_t> byte = console::typedByte(point);
   return byte ? InputEvent::character(*byte) : InputEvent::refused();
 }
 
-// The one code point `key` holds, if it holds exactly one.
-std::optional<char32_t> singleCodePoint(std::string_view key) {
+// The one character `key` holds (an emoji with its modifiers among them), if
+// it holds exactly one.
+std::optional<char32_t> singleCharacter(std::string_view key) {
   std::string_view rest = key;
-  std::optional<char32_t> point = console::decodeUtf8(rest);
+  std::optional<char32_t> point = console::takeCharacter(rest);
   if (!point || !rest.empty()) return std::nullopt;
   return point;
 }
@@ -92,7 +93,7 @@ KeyAction actionOfKey(std::string_view key, int modifiers) {
   }
   // A printable character; a control character (which no key value is) and
   // every other name stay with the browser.
-  if (std::optional<char32_t> point = singleCodePoint(key); point && *point >= 0x20) {
+  if (std::optional<char32_t> point = singleCharacter(key); point && *point >= 0x20) {
     action.kind = KeyAction::Kind::Event;
     action.event = characterEvent(*point);
   }
@@ -102,7 +103,7 @@ KeyAction actionOfKey(std::string_view key, int modifiers) {
 std::vector<InputEvent> textEvents(std::string_view utf8) {
   std::vector<InputEvent> events;
   bool afterCr = false;
-  while (std::optional<char32_t> point = console::decodeUtf8(utf8)) {
+  while (std::optional<char32_t> point = console::takeCharacter(utf8)) {
     if (*point == '\n' && afterCr) {
       afterCr = false;
       continue;

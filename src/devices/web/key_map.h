@@ -29,8 +29,8 @@ struct KeyAction {
 };
 
 // `key` is the key press's key value ("a", "É", "Enter", "ArrowUp", "F8").
-// A single character without Ctrl or Meta is typed (Refused when the code
-// page cannot hold it); Enter and Backspace edit; the keys without a
+// A single character without Ctrl or Meta is typed (the stand-in when the
+// code page cannot hold it); Enter and Backspace edit; the keys without a
 // character give their PC scan code. The browser keeps what people use it
 // for: Ctrl and Meta combinations (copy, paste, new tab), Tab (moving the
 // focus), F5 (reload), F11 (full screen), F12 (its tools), and the keys an
@@ -39,7 +39,8 @@ struct KeyAction {
 KeyAction actionOfKey(std::string_view key, int modifiers);
 
 // Text the page's input took (typed on a touch keyboard, composed, pasted),
-// as UTF-8: one Character or Refused event per code point; a line end
+// as UTF-8: one Character event per character (console::typedByte; Refused
+// for a control character); a line end
 // (CR LF, CR or LF) is Enter.
 std::vector<console::InputEvent> textEvents(std::string_view utf8);
 

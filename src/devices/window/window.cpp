@@ -534,8 +534,8 @@ class Window final : public WindowDevice {
   }
 
   void takeText(std::string_view utf8) {
-    while (std::optional<char32_t> point = console::decodeUtf8(utf8)) {
-      std::optional<std::uint8_t> byte = console::fromUnicode(*point);
+    while (std::optional<char32_t> character = console::takeCharacter(utf8)) {
+      std::optional<std::uint8_t> byte = console::typedByte(*character);
       pending_.push_back(byte ? InputEvent::character(*byte) : InputEvent::refused());
     }
   }

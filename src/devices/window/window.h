@@ -62,7 +62,7 @@ class WindowDevice : public console::Device {
 // in the cursor's cell; a blink changes that one cell.
 //
 // Keys: typed text arrives as code page characters (a character the code
-// page cannot hold as Refused); Return and keypad Enter give Enter, Backspace
+// page cannot hold as its stand-in); Return and keypad Enter give Enter, Backspace
 // gives Backspace; keys without a character (arrows, function keys, Home,
 // Escape, Tab, ...) give Key with their PC scan code. Ctrl+C ends the run
 // with status 130, closing the window ends it with status 0. Alt+Enter and

@@ -184,14 +184,21 @@ TEST(PlainDevice, InputLinesBecomeEvents) {
       {"last line without LF", "xy", "xy<enter><quit 0>"},
       {"no input at all", "", "<quit 0>"},
       {"UTF-8 to the code page", "\xC3\xA9t\xC3\xA9\n", "\x82t\x82<enter><quit 0>"},
-      {"outside the code page",
+      {"outside the code page: the stand-in",
        "a\xE2\x82\xAC"
        "b\n",
-       "a<refused>b<enter><quit 0>"},
+       "a\xFE"
+       "b<enter><quit 0>"},
+      {"a family of three is one character",
+       "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+       "b\n",
+       "a\xFE"
+       "b<enter><quit 0>"},
       {"malformed UTF-8",
        "a\xFF"
        "b\n",
-       "a<refused>b<enter><quit 0>"},
+       "a\xFE"
+       "b<enter><quit 0>"},
       {"control character",
        "a\x01"
        "b\n",
@@ -226,6 +233,24 @@ TEST(PlainDevice, OverlongLineIsCutAfterOneRefusedCharacter) {
   console::Screen screen;
   std::string events = describe(drainLines(*device, screen));
   EXPECT_EQ(events, std::string(256, 'a') + "<enter>b<enter><quit 0>");
+}
+
+TEST(PlainDevice, ALineCutBeforeItsCharactersRunOutEndsInOneRefusal) {
+  // 60 families of three, 18 bytes each, pass the 1024 bytes a line keeps
+  // after 56 of them and 16 bytes of the 57th (cut inside its last code
+  // point: the family and the broken byte left, two stand-ins); the cut is
+  // one refused character, never silence. 1024 bytes and a CR are whole.
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  std::string families;
+  for (int i = 0; i < 56; ++i) families += family;
+  Pipes pipes(families + family + family + family + family + "\n" + families +
+              std::string(16, 'b') + "\r\n");
+  auto device = devices::openPlain(pipes.in(), pipes.out());
+  console::Screen screen;
+  const std::string events = describe(drainLines(*device, screen));
+  EXPECT_EQ(events, std::string(58, '\xFE') + "<refused><enter>" + std::string(56, '\xFE') +
+                        std::string(16, 'b') + "<enter><quit 0>");
 }
 
 TEST(PlainDevice, InputIsTakenOnlyForLinesAndKeys) {

@@ -53,11 +53,12 @@ TEST(TerminalKeys, CompleteInputParses) {
       {"ASCII letter", "a", "1:char 97"},
       {"only the first key", "ab", "1:char 97"},
       {"e acute", "\xC3\xA9", "2:char 130"},
-      {"euro sign is refused", "\xE2\x82\xAC", "3:refused"},
-      {"stray continuation byte",
+      {"euro sign: the stand-in", "\xE2\x82\xAC", "3:char 254"},
+      {"a flag is one character", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", "8:char 254"},
+      {"stray continuation byte: the stand-in",
        "\x80"
        "a",
-       "1:refused"},
+       "1:char 254"},
       {"CR", "\r", "1:enter"},
       {"LF", "\n", "1:enter"},
       {"pasted CR LF is one Enter", "\r\n", "2:enter"},
@@ -112,19 +113,19 @@ TEST(TerminalKeys, IncompleteInputWaitsThenGivesWayToEscape) {
       {"ESC [ number", "\x1B[1;5", "0:", key(1, keys::kScanEscape)},
       {"ESC O", "\x1BO", "0:", key(1, keys::kScanEscape)},
       {"ESC [ [", "\x1B[[", "0:", key(1, keys::kScanEscape)},
-      {"half of e acute", "\xC3", "0:", "1:refused"},
-      {"two thirds of the euro sign", "\xE2\x82", "0:", "2:refused"},
+      {"half of e acute", "\xC3", "0:", "1:char 254"},
+      {"two thirds of the euro sign", "\xE2\x82", "0:", "2:char 254"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(term::parseInput(c.bytes, false)), c.waiting) << c.label;
     EXPECT_EQ(describe(term::parseInput(c.bytes, true)), c.final) << c.label;
   }
-  // A lead byte followed by something that cannot continue it is refused at
-  // once rather than waited on.
+  // A lead byte followed by something that cannot continue it is the
+  // stand-in at once rather than waited on.
   EXPECT_EQ(describe(term::parseInput("\xC3"
                                       "a",
                                       false)),
-            "1:refused");
+            "1:char 254");
   // A runaway sequence is dropped once it is too long to be a key, and so is
   // its rest, however it ends.
   for (const std::string& runaway :

@@ -53,9 +53,10 @@ TEST(WebKeys, EachKeyGoesToTheProgramOrStaysWithTheBrowser) {
       {"a", 0, "char 97"},
       {"A", 0, "char 65"},
       {" ", 0, "char 32"},
-      {"\xC3\x89", 0, "char 144"},     // E acute is in the code page
-      {"\xE2\x82\xAC", 0, "refused"},  // the euro sign is not
-      {"a", kAlt, "char 97"},          // Alt alone still types
+      {"\xC3\x89", 0, "char 144"},                  // E acute is in the code page
+      {"\xE2\x82\xAC", 0, "char 254"},              // the euro sign is not: the stand-in
+      {"\xE2\x9D\xA4\xEF\xB8\x8F", 0, "char 254"},  // an emoji with its selector, one
+      {"a", kAlt, "char 97"},                       // Alt alone still types
       {"Enter", 0, "enter"},
       {"Enter", kAlt, "full screen"},
       {"Enter", kCtrl, "browser"},
@@ -86,14 +87,14 @@ TEST(WebKeys, EachKeyGoesToTheProgramOrStaysWithTheBrowser) {
 
 TEST(WebKeys, TextBecomesCharactersAndEveryKindOfLineEndOneEnter) {
   std::vector<std::string> seen;
-  for (const InputEvent& e : devices::web::textEvents("ab\r\nc\nd\re\xE2\x82\xAC")) {
+  for (const InputEvent& e : devices::web::textEvents("ab\r\nc\nd\re\xE2\x82\xAC\x07")) {
     KeyAction action;
     action.kind = Kind::Event;
     action.event = e;
     seen.push_back(describe(action));
   }
-  std::vector<std::string> expected = {"char 97",  "char 98", "enter",    "char 99", "enter",
-                                       "char 100", "enter",   "char 101", "refused"};
+  std::vector<std::string> expected = {"char 97",  "char 98", "enter",    "char 99",  "enter",
+                                       "char 100", "enter",   "char 101", "char 254", "refused"};
   EXPECT_EQ(seen, expected);
 }
 
