@@ -39,6 +39,7 @@ for another folder.
 import hashlib
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
