@@ -23,34 +23,54 @@ const shown = $('shown');
 const shownPainter = shown.getContext('2d', { alpha: false });
 const prescaled = document.createElement('canvas');
 const prescaledPainter = prescaled.getContext('2d', { alpha: false });
-let presentPending = false;
+// The screen's rows drawn since they were last shown: [dirtyTop, dirtyEnd).
+let dirtyTop = SCREEN_HEIGHT;
+let dirtyEnd = 0;
 
 function prescaleFactor(sources, outputs) {
   return outputs <= sources ? 1 : Math.ceil(outputs / sources);
 }
 
-function present() {
-  presentPending = false;
+// Shows the rows drawn since the last time (all of them when `all`): only
+// the prescaled rows and the shown rows that depend on them are drawn
+// again, the shown ones by the whole picture's mapping under a clip, so
+// that a band is exactly what the whole picture would be there.
+function present(all) {
+  const top = all ? 0 : dirtyTop;
+  const end = all ? SCREEN_HEIGHT : dirtyEnd;
+  dirtyTop = SCREEN_HEIGHT;
+  dirtyEnd = 0;
   const { width, height } = shown;
-  if (width === 0 || height === 0) return;
-  const wide = SCREEN_WIDTH * prescaleFactor(SCREEN_WIDTH, width);
-  const high = SCREEN_HEIGHT * prescaleFactor(SCREEN_HEIGHT, height);
-  if (prescaled.width !== wide || prescaled.height !== high) {
-    prescaled.width = wide;
-    prescaled.height = high;
+  if (width === 0 || height === 0 || end <= top) return;
+  const across = prescaleFactor(SCREEN_WIDTH, width);
+  const down = prescaleFactor(SCREEN_HEIGHT, height);
+  if (prescaled.width !== SCREEN_WIDTH * across || prescaled.height !== SCREEN_HEIGHT * down) {
+    prescaled.width = SCREEN_WIDTH * across;
+    prescaled.height = SCREEN_HEIGHT * down;
+    present(true);
+    return;
   }
   prescaledPainter.imageSmoothingEnabled = false;
-  prescaledPainter.drawImage(canvas, 0, 0, wide, high);
+  prescaledPainter.drawImage(canvas, 0, top, SCREEN_WIDTH, end - top,
+    0, top * down, prescaled.width, (end - top) * down);
+  // An output row blends the two screen rows about its centre.
+  const from = Math.max(0, Math.floor(((top - 1) * height) / SCREEN_HEIGHT));
+  const to = Math.min(height, Math.ceil(((end + 1) * height) / SCREEN_HEIGHT));
+  shownPainter.save();
+  shownPainter.beginPath();
+  shownPainter.rect(0, from, width, to - from);
+  shownPainter.clip();
   shownPainter.imageSmoothingEnabled = true;
   shownPainter.imageSmoothingQuality = 'low'; // bilinear, no mipmaps
   shownPainter.drawImage(prescaled, 0, 0, width, height);
+  shownPainter.restore();
 }
 
 // Once for all the rows the program draws in one go.
-function presentSoon() {
-  if (presentPending) return;
-  presentPending = true;
-  queueMicrotask(present);
+function presentSoon(top, rows) {
+  if (dirtyEnd === 0) queueMicrotask(() => present(false));
+  dirtyTop = Math.min(dirtyTop, top);
+  dirtyEnd = Math.max(dirtyEnd, top + rows);
 }
 
 // The box's size in device pixels: as the layout rounds it where the
@@ -61,15 +81,18 @@ function devicePixels(exact, css) {
   return exact !== undefined && Math.abs(exact - estimate) <= 1 ? exact : estimate;
 }
 
-function fitShown(entries) {
-  const entry = entries[0];
-  const exact = entry.devicePixelContentBoxSize ? entry.devicePixelContentBoxSize[0] : {};
-  const width = devicePixels(exact.inlineSize, entry.contentRect.width);
-  const height = devicePixels(exact.blockSize, entry.contentRect.height);
+function fit(width, height) {
   if (width === shown.width && height === shown.height) return;
   shown.width = width;
   shown.height = height;
-  present();
+  present(true);
+}
+
+function fitShown(entries) {
+  const entry = entries[0];
+  const exact = entry.devicePixelContentBoxSize ? entry.devicePixelContentBoxSize[0] : {};
+  fit(devicePixels(exact.inlineSize, entry.contentRect.width),
+    devicePixels(exact.blockSize, entry.contentRect.height));
 }
 const sizes = new ResizeObserver(fitShown);
 try {
@@ -81,7 +104,7 @@ try {
 export function draw(buffer, address, top, rows) {
   const bytes = new Uint8ClampedArray(buffer, address, rows * SCREEN_WIDTH * 4);
   painter.putImageData(new ImageData(bytes, SCREEN_WIDTH, rows), 0, top);
-  presentSoon();
+  presentSoon(top, rows);
 }
 
 // The underline over cell rows 11 and 12 of 14, blinking eight sixtieths
