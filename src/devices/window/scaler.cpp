@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -131,77 +132,69 @@ void blendRow(const std::uint32_t* a, const std::uint32_t* b, int weight, int n,
   for (; i < n; ++i) out[i] = a[i] == b[i] ? a[i] : blendPixels(a[i], b[i], weight);
 }
 
-// The taps of the columns left until right of the output, laid out for
-// scaling a row across: each column's first screen pixel, the next one
-// (the same where the column blends none), and its weight four times over
-// in 16 bits, one for each channel.
-class AcrossTaps {
- public:
-  AcrossTaps(const Scaler& scaler, int left, int right) {
-    const auto n = static_cast<std::size_t>(std::max(0, right - left));
-    first_.resize(n);
-    second_.resize(n);
-    weights_.resize(4 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Tap& tap = scaler.column(left + static_cast<int>(i));
-      first_[i] = tap.source;
-      second_[i] = tap.weight == 0 ? tap.source : tap.source + 1;
-      for (std::size_t c = 0; c < 4; ++c)
-        weights_[4 * i + c] = static_cast<std::uint16_t>(tap.weight);
-    }
-  }
-
-  // Writes the row's pixels of the columns from the screen row `in`.
-  void scale(const std::uint32_t* in, std::uint32_t* out) const {
-    const std::size_t n = first_.size();
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(kWeightOne);
-    const __m128i half = _mm_set1_epi16(0x80);
-    for (; i + 4 <= n; i += 4) {
-      const int* f = first_.data() + i;
-      const int* s = second_.data() + i;
-      __m128i pa = _mm_set_epi32(static_cast<int>(in[f[3]]), static_cast<int>(in[f[2]]),
-                                 static_cast<int>(in[f[1]]), static_cast<int>(in[f[0]]));
-      __m128i pb = _mm_set_epi32(static_cast<int>(in[s[3]]), static_cast<int>(in[s[2]]),
-                                 static_cast<int>(in[s[1]]), static_cast<int>(in[s[0]]));
-      const auto* w = reinterpret_cast<const __m128i*>(weights_.data() + 4 * i);
-      __m128i wLow = _mm_loadu_si128(w);
-      __m128i wHigh = _mm_loadu_si128(w + 1);
-      auto mix = [&](__m128i x, __m128i y, __m128i weight) {
-        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(one, weight)),
-                                    _mm_mullo_epi16(y, weight));
-        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
-      };
-      __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), wLow);
-      __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), wHigh);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; i < n; ++i) {
-      std::uint32_t p = in[first_[i]];
-      int weight = weights_[4 * i];
-      out[i] = weight == 0 ? p : blendPixels(p, in[second_[i]], weight);
-    }
-  }
-
- private:
-  std::vector<int> first_;
-  std::vector<int> second_;
-  std::vector<std::uint16_t> weights_;
-};
-
 }  // namespace
+
+AcrossScaler::AcrossScaler(const Scaler& scaler, int left, int right) {
+  const auto n = static_cast<std::size_t>(std::max(0, right - left));
+  first_.resize(n);
+  second_.resize(n);
+  weights_.resize(4 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Tap& tap = scaler.column(left + static_cast<int>(i));
+    first_[i] = tap.source;
+    second_[i] = tap.weight == 0 ? tap.source : tap.source + 1;
+    for (std::size_t c = 0; c < 4; ++c) {
+      weights_[4 * i + c] = static_cast<std::uint16_t>(tap.weight);
+    }
+  }
+}
+
+void AcrossScaler::scale(const std::uint32_t* in, std::uint32_t* out) const {
+  const std::size_t n = first_.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(kWeightOne);
+  const __m128i half = _mm_set1_epi16(0x80);
+  for (; i + 4 <= n; i += 4) {
+    const int* f = first_.data() + i;
+    const int* s = second_.data() + i;
+    __m128i pa = _mm_set_epi32(static_cast<int>(in[f[3]]), static_cast<int>(in[f[2]]),
+                               static_cast<int>(in[f[1]]), static_cast<int>(in[f[0]]));
+    __m128i pb = _mm_set_epi32(static_cast<int>(in[s[3]]), static_cast<int>(in[s[2]]),
+                               static_cast<int>(in[s[1]]), static_cast<int>(in[s[0]]));
+    const auto* w = reinterpret_cast<const __m128i*>(weights_.data() + 4 * i);
+    __m128i wLow = _mm_loadu_si128(w);
+    __m128i wHigh = _mm_loadu_si128(w + 1);
+    auto mix = [&](__m128i x, __m128i y, __m128i weight) {
+      __m128i sum =
+          _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(one, weight)), _mm_mullo_epi16(y, weight));
+      return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), wLow);
+    __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), wHigh);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::uint32_t p = in[first_[i]];
+    int weight = weights_[4 * i];
+    out[i] = weight == 0 ? p : blendPixels(p, in[second_[i]], weight);
+  }
+}
 
 void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32_t letterbox,
                   Rect area, std::uint32_t* target, int pitch) {
+  std::optional<AcrossScaler> taps;
   scaleRows(
-      [source](int sy) { return source + static_cast<std::size_t>(sy) * console::kScreenWidth; },
+      [&](int sy, int left, int right, std::uint32_t* out) {
+        if (!taps) taps.emplace(scaler, left, right);
+        taps->scale(source + static_cast<std::size_t>(sy) * console::kScreenWidth, out);
+      },
       scaler, letterbox, area, target, pitch);
 }
 
-void scaleRows(const ScreenRowOf& rowOf, const Scaler& scaler, std::uint32_t letterbox, Rect area,
+void scaleRows(const RowAcross& rowAcross, const Scaler& scaler, std::uint32_t letterbox, Rect area,
                std::uint32_t* target, int pitch) {
   const Rect& picture = scaler.picture();
   // The columns of the area left of, inside and right of the picture.
@@ -213,12 +206,11 @@ void scaleRows(const ScreenRowOf& rowOf, const Scaler& scaler, std::uint32_t let
   // the one below it are never in the same slot.
   std::vector<std::uint32_t> across(2 * static_cast<std::size_t>(std::max(0, inside)));
   int held[2] = {-1, -1};
-  const AcrossTaps taps(scaler, left, right);
   auto scaledRow = [&](int sy) -> const std::uint32_t* {
     std::uint32_t* row = across.data() + static_cast<std::size_t>(sy & 1) * inside;
     if (held[sy & 1] == sy) return row;
     held[sy & 1] = sy;
-    taps.scale(rowOf(sy), row);
+    rowAcross(sy, left, right, row);
     return row;
   };
 

@@ -84,13 +84,30 @@ class Scaler {
 void scalePicture(const std::uint32_t* source, const Scaler& scaler, std::uint32_t letterbox,
                   Rect area, std::uint32_t* target, int pitch);
 
-// The same with the composed screen given row by row: rowOf(sy) gives the
-// 640 pixels of screen row sy, valid until its next call. It is called only
-// for the rows the area shows, once for each time such a row is scaled
-// across (at most twice a row).
-using ScreenRowOf = std::function<const std::uint32_t*(int sy)>;
-void scaleRows(const ScreenRowOf& rowOf, const Scaler& scaler, std::uint32_t letterbox, Rect area,
+// The same with each screen row scaled across by rowAcross(sy, left,
+// right, out): the output columns left until right (inside the picture) of
+// screen row sy, written to out. It is called only for the rows the area
+// shows, once for each time such a row is scaled across (at most twice a
+// row).
+using RowAcross = std::function<void(int sy, int left, int right, std::uint32_t* out)>;
+void scaleRows(const RowAcross& rowAcross, const Scaler& scaler, std::uint32_t letterbox, Rect area,
                std::uint32_t* target, int pitch);
+
+// A composed screen row scaled across, for the output columns left until
+// right: each column's first screen pixel, the next one (the same where the
+// column blends none), and its weight four times over in 16 bits, one for
+// each channel, so that four columns are blended at a time.
+class AcrossScaler {
+ public:
+  AcrossScaler(const Scaler& scaler, int left, int right);
+  // Writes the row's pixels of the columns from the screen row `in`.
+  void scale(const std::uint32_t* in, std::uint32_t* out) const;
+
+ private:
+  std::vector<int> first_;
+  std::vector<int> second_;
+  std::vector<std::uint16_t> weights_;
+};
 
 // Pixel a blended with pixel b by weight / kWeightOne, channel by channel.
 inline std::uint32_t blendPixels(std::uint32_t a, std::uint32_t b, int weight) {

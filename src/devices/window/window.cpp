@@ -786,6 +786,7 @@ class Window final : public WindowDevice {
   void scaleArea(const Screen& screen, const CursorLook& cursor, const Rect& area) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
     const int bands = bandsFor(static_cast<long long>(area.w) * area.h, area.h);
+    const window::ScreenScaler scaling(screen, colours_, cursor, scaler_, area);
     inBands(bands, [&](int band) {
       Rect part = area;
       part.y = area.y + area.h * band / bands;
@@ -793,8 +794,7 @@ class Window final : public WindowDevice {
       auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
                      static_cast<std::ptrdiff_t>(part.y) * surface_->pitch +
                      static_cast<std::ptrdiff_t>(part.x) * 4;
-      window::scaleScreen(screen, colours_, cursor, scaler_, part,
-                          reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
+      scaling.scale(part, reinterpret_cast<std::uint32_t*>(origin), surface_->pitch);
     });
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   }
