@@ -159,8 +159,12 @@ def stylesheet(text):
 def page_script(page, optimizer):
     """The page's modules joined into one script, minified with `optimizer`."""
     entry = os.path.join(page, "page", "main.js")
+    # The joiner reads the modules with Debian's acorn, which node finds
+    # only through NODE_PATH.
+    paths = [p for p in os.environ.get("NODE_PATH", "").split(os.pathsep) if p]
+    env = dict(os.environ, NODE_PATH=os.pathsep.join(paths + ["/usr/share/nodejs"]))
     run = subprocess.run(["node", os.path.join(TOOLS, "join_modules.js"), entry],
-                         stdout=subprocess.PIPE)
+                         stdout=subprocess.PIPE, env=env)
     if run.returncode != 0:
         raise SystemExit(f"web_site.py: the modules of {entry} were not joined (above, why)")
     return minified(optimizer, run.stdout, "page.js") if optimizer else run.stdout

@@ -155,7 +155,7 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory,
       break;
   }
   if (result.noStatementFile) {
-    writeOut(stderr, noStatementFileLines(store.fileName, directory, place));
+    writeOut(stderr, noStatementFileLines(store.fileName, directory, place) + result.err);
     return kNoStatementFileStatus;
   }
   const platform::Result<void> written = platform::writeAndCloseStandardOutput(result.out);

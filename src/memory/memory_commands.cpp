@@ -532,6 +532,10 @@ CommandResult checkStatements(const StatementStore& store) {
     if (!found) {
       result.out = store.fileName + ": no statement file; nothing is stored under this name.\n";
       result.noStatementFile = true;
+      // Said on standard error with the runner's own line, as nothing is
+      // printed for a name without a file.
+      result.err = earlierLeftOver(store);
+      return result;
     } else if (found->whole()) {
       result.out += pastTheLimit(store, *found);
       result.out += store.fileName + ": " +

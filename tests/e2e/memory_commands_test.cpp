@@ -693,11 +693,14 @@ TEST(MemoryCommands, AnEarlierVersionsTemporaryFileIsLeftAloneAndCheckNamesIt) {
   writeFileBytes("SAM.new", theirs);
   for (const bool withFile : {false, true}) {
     if (withFile) writeFileBytes("SAM", statementFileBytes(kFour));
+    // Without SAM the check says so on standard error (status 3), the
+    // left-over's line after it.
     const Outcome check = brintle({"--check", "sam"});
-    EXPECT_EQ(check.status, 0) << check.err;
-    const std::size_t at = check.out.find("SAM.new: ");
-    ASSERT_NE(at, std::string::npos) << check.out;
-    EXPECT_EQ(check.out.substr(at),
+    EXPECT_EQ(check.status, withFile ? 0 : 3) << check.err;
+    const std::string& said = withFile ? check.out : check.err;
+    const std::size_t at = said.find("SAM.new: ");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.substr(at),
               "SAM.new: left by an earlier version, or the statement file of the name SAM.NEW "
               "where capitals and small letters are one; it may be deleted once no name "
               "SAM.NEW is used.\n");

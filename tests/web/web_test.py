@@ -75,11 +75,13 @@ def records_of(data):
     return texts
 
 
-def desktop_file(directory, name, statements):
+def desktop_file(directory, name, statements, seed=None):
     """Runs the desktop program in plain mode in `directory`, telling it
-    `statements` under `name`; returns the file it made."""
+    `statements` under `name` (with the random choices from `seed`, where
+    which of them are stored matters); returns the file it made."""
     script = "n\n2\n%s\n%sBYE.\nQ\n" % (name, "".join(s + "\n" for s in statements))
-    subprocess.run([DESKTOP, "--plain", "--fast"], input=script.encode(), cwd=directory,
+    seeded = ["--seed", str(seed)] if seed is not None else []
+    subprocess.run([DESKTOP, "--plain", "--fast"] + seeded, input=script.encode(), cwd=directory,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
     with open(os.path.join(directory, name.upper()), "rb") as f:
         return f.read()
@@ -836,7 +838,8 @@ class HostileInput(Served):
             self.assertLessEqual(set(range(1, 32)) | set(range(0x41, 0x5B)) | {0x7F, 0xFF}, found)
             said = desktop_file(directory, "cat", ["I LIKE TEA\tWITH MILK.", "I LIKE \u263a A LOT.",
                                                    "I AM \u00c9MILE."] +
-                                ["MY DOG NUMBER %d IS KIND." % i for i in range(1, 6)])
+                                ["MY DOG NUMBER %d IS KIND." % i for i in range(1, 6)],
+                                seed=3)  # a run that stores the line with the tab
             self.assertIn(9, said, "the tab was stored")
             text = "I like tea and the sea.\n" * 40
             cases = [
