@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows edition's tests under wine, as one step of the Linux suite:
 # the tests of its build folder (ctest there runs each program under wine),
-# the end-to-end comparison with the Linux program (same_as_linux.sh) and
-# the window's test on a virtual X server (window_under_wine.sh).
+# the programs' resources (pe_resources.py), the end-to-end comparison with
+# the Linux program (same_as_linux.sh), the window's test on a virtual X
+# server (window_under_wine.sh) and the ways it is started
+# (console_under_wine.sh).
 #
 #   run_under_wine.sh WINDOWS_BUILD LINUX_BRINTLE
 #
@@ -62,9 +64,14 @@ wine wineboot >/dev/null 2>&1 </dev/null
 
 ctest --test-dir "$WINDOWS_BUILD" -j 4 --output-on-failure </dev/null || status=1
 sh "$HERE/same_as_linux.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
-sh "$HERE/window_under_wine.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null
-case $? in
-  0 | 77) ;;
-  *) status=1 ;;
-esac
+for script in window_under_wine.sh console_under_wine.sh; do
+  case $script in
+    window_under_wine.sh) sh "$HERE/$script" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null ;;
+    *) sh "$HERE/$script" "$WINDOWS_BUILD" "$LINUX_BRINTLE" </dev/null ;;
+  esac
+  case $? in
+    0 | 77) ;;
+    *) status=1 ;;
+  esac
+done
 exit $status
