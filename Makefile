@@ -86,7 +86,7 @@ BUILD_DATE := $(or $(SOURCE_DATE_EPOCH),$(shell dpkg-parsechangelog -l data/debi
 # compilers refuse an empty SOURCE_DATE_EPOCH. The package's dates come from
 # CMake, which reads the changelog itself once dpkg-dev is there.)
 ifneq ($(BUILD_DATE),)
-package web: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
+package web windows: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
 endif
 
 package: deps-package
@@ -132,9 +132,13 @@ web: deps
 	@NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The Windows edition: cross-built with Debian's mingw-w64 into
-# $(WINDOWS_BUILD)/brintle.exe and $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip,
-# with SDL2 built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and
-# its tests, which `make test` runs under wine.
+# $(WINDOWS_BUILD)/brintle.exe (the window's program) and brintle.com (the
+# command prompt's way in to it), the zip
+# $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip and the installer
+# brintle-VERSION-windows-x86_64.msi beside it (Debian's wixl), with SDL2
+# built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and its
+# tests, which `make test` runs under wine. Built reproducibly, as the
+# package is.
 WINDOWS_TESTS = -DBRINTLE_WINDOWS_TESTS=ON -DBRINTLE_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
 
 windows: deps-windows
@@ -144,7 +148,8 @@ windows: deps-windows
 	  -DCMAKE_BUILD_TYPE=Release -DBRINTLE_WERROR=$(WINDOWS_WERROR) -DBRINTLE_TESTS=ON \
 	  -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	@ls "$$PWD/$(WINDOWS_BUILD)"/brintle.exe "$$PWD/$(WINDOWS_BUILD)"/brintle-*-windows-x86_64.zip
+	@ls "$$PWD/$(WINDOWS_BUILD)"/brintle.exe "$$PWD/$(WINDOWS_BUILD)"/brintle-*-windows-x86_64.zip \
+	  "$$PWD/$(WINDOWS_BUILD)"/brintle-*-windows-x86_64.msi
 
 # Serves the edition on 127.0.0.1 (WEB_PORT=0: any free port).
 serve-web: web

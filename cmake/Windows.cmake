@@ -91,7 +91,8 @@ endfunction()
 # The program as brintle.exe, of the window subsystem, so that a double-click
 # shows no console (data/windows/window_entry.cpp takes the console it is
 # started from, if any); brintle.com, the console's way in to it
-# (data/windows/console_launcher.cpp); and the zip for users.
+# (data/windows/console_launcher.cpp); and the zip and the installer for
+# users.
 function(brintle_windows_program target)
   set(windows_data ${CMAKE_SOURCE_DIR}/data/windows)
   target_sources(${target} PRIVATE ${windows_data}/window_entry.cpp)
@@ -139,4 +140,39 @@ function(brintle_windows_program target)
             ${CMAKE_SOURCE_DIR}/third_party/console-setup-fonts-NOTICE ${text}
     VERBATIM)
   add_custom_target(windows_zip ALL DEPENDS ${zip})
+
+  # brintle-VERSION-windows-x86_64.msi: the same files, installed for the
+  # user who runs it (data/windows/brintle.wxs), built by wixl in a folder of
+  # them and made the same bytes for the same source by tools/settle_msi.py.
+  # Its product code is a name-based UUID of the version, and so are the
+  # components' (of their names alone, the same in every version).
+  find_program(BRINTLE_WIXL wixl REQUIRED)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(namespace 6F1D2B9A-4C3E-5A70-8B21-9E4D7C0A3F58)
+  string(UUID product_code NAMESPACE ${namespace} NAME "product ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+  set(defines -D Version=${PROJECT_VERSION} -D ProductCode=${product_code}
+              -D UpgradeCode=CA4E4EAA-0573-4292-A568-9225E9DD433A)
+  foreach(component Programs Documents Shortcuts)
+    string(UUID guid NAMESPACE ${namespace} NAME "component ${component}" TYPE SHA1 UPPER)
+    list(APPEND defines -D ${component}Guid=${guid})
+  endforeach()
+  set(msi ${CMAKE_BINARY_DIR}/${name}.msi)
+  set(msi_stage ${CMAKE_BINARY_DIR}/msi)
+  set(msi_files ${entries} brintle.wxs brintle.ico)
+  list(TRANSFORM msi_files PREPEND ${msi_stage}/ OUTPUT_VARIABLE msi_stage_files)
+  add_custom_command(OUTPUT ${msi}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${msi_stage} ${msi}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${msi_stage}
+    COMMAND ${CMAKE_COMMAND} -E copy ${stage_files} ${windows_data}/brintle.wxs
+            ${windows_data}/brintle.ico ${msi_stage}
+    COMMAND chmod 0644 ${msi_stage_files}
+    COMMAND touch -d @${BRINTLE_SOURCE_DATE_EPOCH} ${msi_stage_files}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${msi_stage} ${CMAKE_COMMAND} -E env TZ=UTC
+            ${BRINTLE_WIXL} -a x64 -o ${msi} ${defines} brintle.wxs
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/settle_msi.py ${msi}
+            ${BRINTLE_SOURCE_DATE_EPOCH}
+    DEPENDS ${zip} ${windows_data}/brintle.wxs ${windows_data}/brintle.ico
+            ${CMAKE_SOURCE_DIR}/tools/settle_msi.py
+    VERBATIM)
+  add_custom_target(windows_msi ALL DEPENDS ${msi})
 endfunction()
