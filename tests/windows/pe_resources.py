@@ -8,7 +8,8 @@ Brintle's programs carry what Windows reads from them:
 - the manifest under RT_MANIFEST with the ID 1, the one the loader applies
   to a program (a manifest under a name is ignored), and in it the UTF-8
   code page, per-monitor v2 DPI awareness and long paths;
-- the icon group under ID 1, which Explorer shows;
+- the icon group under ID 1, which Explorer shows, its 24 px picture
+  drawn for that size (filling it, not the 16 px one in a margin);
 - the version information: the fixed version and the strings Properties
   shows (product name, description, versions, copyright, file name).
 
@@ -20,7 +21,9 @@ import os
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
+import zlib
 
+RT_ICON = 3
 RT_ICON_GROUP = 14
 RT_VERSION = 16
 RT_MANIFEST = 24
@@ -124,6 +127,44 @@ def version_info(data):
     return numbers, strings
 
 
+def opaque_span(png):
+    """The width and height of the opaque part of an RGBA PNG whose rows
+    are unfiltered (as tools/make_icon.py writes them)."""
+    width, height, depth, colour = struct.unpack_from(">IIBB", png, 16)
+    if (depth, colour) != (8, 6):
+        raise PeError("an icon picture not in 8-bit RGBA")
+    chunks, at = b"", 8
+    while at < len(png):
+        length, kind = struct.unpack_from(">I4s", png, at)
+        if kind == b"IDAT":
+            chunks += png[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(chunks)
+    stride = 1 + 4 * width
+    xs, ys = [], []
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        if row[0] != 0:
+            raise PeError("an icon picture with filtered rows")
+        for x in range(width):
+            if row[1 + 4 * x + 3]:
+                xs.append(x)
+                ys.append(y)
+    return (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if xs else (0, 0)
+
+
+def icon_of_size(found, size):
+    """The picture of `size` x `size` of the icon group under ID 1."""
+    for kind, name, _, body in found:
+        if kind == RT_ICON_GROUP and name == 1:
+            count, = struct.unpack_from("<4xH", body)
+            for i in range(count):
+                width, _, _, _, _, _, _, icon_id = struct.unpack_from("<BBBBHHIH", body, 6 + 14 * i)
+                if (width or 256) == size:
+                    return next(b for k, n, _, b in found if k == RT_ICON and n == icon_id)
+    return None
+
+
 def check(version, program):
     """What is wrong with `program`'s resources, as a list of sentences."""
     with open(program, "rb") as f:
@@ -147,6 +188,11 @@ def check(version, program):
             problems.append(f"the manifest's dpiAwareness is {settings.get('dpiAwareness')!r}")
     if not any(kind == RT_ICON_GROUP and name == 1 for kind, name, _, _ in found):
         problems.append("no icon group under ID 1")
+    picture = icon_of_size(found, 24)
+    if picture is None:
+        problems.append("no 24 px icon")
+    elif min(opaque_span(picture)) < 22:
+        problems.append(f"the 24 px icon's picture is {opaque_span(picture)}, not drawn for 24 px")
     versions = [body for kind, _, _, body in found if kind == RT_VERSION]
     if len(versions) != 1:
         problems.append(f"{len(versions)} version resources, not 1")
