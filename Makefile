@@ -74,12 +74,12 @@ install: deps-run
 # `make package-check` installs it in a fresh Debian root and tries it.
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-# Both the package and the browser edition are built reproducibly: the same
-# source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
+# The package, the browser edition and the Windows edition are built
+# reproducibly: the same source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
 # default the time of data/debian/changelog's latest entry (a caller's own
 # SOURCE_DATE_EPOCH wins); and cpack runs under umask 022, as CPack gives
 # the package's ar members the modes of its files on disk.
-# `make reproducible` builds both twice and compares.
+# `make reproducible` builds them twice and compares.
 BUILD_DATE := $(or $(SOURCE_DATE_EPOCH),$(shell dpkg-parsechangelog -l data/debian/changelog \
   -STimestamp 2>/dev/null))
 # (Empty before dpkg-dev is installed, and then not exported at all: the
@@ -100,8 +100,8 @@ package-check: package
 	@sh tools/check-package.sh $(PACKAGE_BUILD)/brintle_*.deb
 
 # Two clones of the committed source in two folders, each built at its own
-# time with `make package web`, compared byte for byte (about a minute and a
-# quarter with JOBS=4; tools/check-reproducible.sh tells what it varies).
+# time with `make package web windows`, compared byte for byte (about four
+# minutes with JOBS=8; tools/check-reproducible.sh tells what it varies).
 reproducible: deps
 	@JOBS=$(JOBS) sh tools/check-reproducible.sh
 
