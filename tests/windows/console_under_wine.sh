@@ -21,8 +21,15 @@ done
 WORK=$(mktemp -d)
 FOLDER="$WORK/Mes Téléchargements/Brintle"
 SOCKET="brintle-console-$$"
+programs_before=""
+consoles_before=""
 cleanup() {
   tmux -L "$SOCKET" kill-server 2>/dev/null
+  # A program (and its console) that a failed check left running.
+  for pid in $(new_processes 'brintle\.exe' "$programs_before") \
+    $(new_processes conhost.exe "$consoles_before"); do
+    kill "$pid" 2>/dev/null
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -47,8 +54,13 @@ prefix_processes() {
   done
 }
 
+# The ones of PATTERN that were not running before, in BEFORE.
+new_processes() { prefix_processes "$1" | grep -vxF "${2:-none}"; }
+
 # ---- A double-click: the window, and no console.
 windows_before=$(xdotool search --onlyvisible --classname '^brintle.exe$' 2>/dev/null)
+consoles_before=$(prefix_processes conhost.exe)
+programs_before=$(prefix_processes 'brintle\.exe')
 (cd "$FOLDER" && wine start /unix "$FOLDER/brintle.exe" </dev/null >/dev/null 2>&1)
 window=""
 for _ in $(seq 300); do
@@ -60,14 +72,15 @@ done
 check "a double-click shows the window" [ -n "$window" ]
 # Wine makes a console for a program of the console subsystem started with
 # none: its console server, conhost.exe, runs as long as the program does.
-check "a double-click makes no console (conhost.exe: $(prefix_processes conhost.exe))" \
-  [ -z "$(prefix_processes conhost.exe)" ]
+consoles=$(new_processes conhost.exe "$consoles_before")
+check "a double-click makes no console (conhost.exe: $consoles)" [ -z "$consoles" ]
 [ -n "$window" ] && xdotool windowclose "$window" 2>/dev/null
 for _ in $(seq 100); do
-  [ -z "$(prefix_processes 'brintle\.exe')" ] && break
+  [ -z "$(new_processes 'brintle\.exe' "$programs_before")" ] && break
   sleep 0.1
 done
-check "the window's close button ends the program" [ -z "$(prefix_processes 'brintle\.exe')" ]
+check "the window's close button ends the program" \
+  [ -z "$(new_processes 'brintle\.exe' "$programs_before")" ]
 
 # ---- cmd.exe in a console.
 tmux -L "$SOCKET" new-session -d -x 120 -y 50 "cd '$FOLDER' && wine cmd"
