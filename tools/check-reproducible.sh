@@ -30,6 +30,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
+# Both clones build this commit, even if HEAD moves on meanwhile.
+revision=$(git -C "$repo" rev-parse HEAD)
 one=$work/one/brintle
 two=$work/the-second-build/in/a/deeper/folder/brintle
 started=$(date +%s)
@@ -38,6 +40,7 @@ started=$(date +%s)
 build() {
   mkdir -p "$(dirname "$1")"
   git clone -q --no-local "$repo" "$1"
+  git -C "$1" checkout -q "$revision"
   echo "== make package web windows in $1 (umask $2, TZ=$3)"
   if ! (cd "$1" && umask "$2" && TZ=$3 make package web windows JOBS="$JOBS") > "$1.log" 2>&1; then
     tail -30 "$1.log"
