@@ -101,6 +101,8 @@ function(brintle_windows_program target)
 
   add_executable(brintle_console_launcher ${windows_data}/console_launcher.cpp)
   set_target_properties(brintle_console_launcher PROPERTIES OUTPUT_NAME brintle SUFFIX .com)
+  # Small: no exceptions, nothing of the C++ library's own.
+  target_compile_options(brintle_console_launcher PRIVATE -Os -fno-exceptions)
   brintle_windows_resources(brintle_console_launcher brintle.com
                             "Brintle from a command prompt")
   add_dependencies(${target} brintle_console_launcher)

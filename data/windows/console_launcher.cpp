@@ -6,12 +6,14 @@
 // ends with its status.
 #include <windows.h>
 
-#include <string>
+#include <cwchar>
 
 namespace {
 
 // What a launcher reports when brintle.exe cannot be started.
 constexpr UINT kCannotStart = 2;
+// The longest path Windows has (with the \\?\ prefix), in characters.
+constexpr DWORD kLongestPath = 32768;
 
 // The command line after the program's own name, from its first blank on
 // (the name is quoted, or ends at the first blank, as the C runtime reads it).
@@ -26,20 +28,16 @@ const wchar_t* argumentsOf(const wchar_t* line) {
   return line;
 }
 
-// brintle.exe in the folder of this program.
-std::wstring programBeside() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L"brintle.exe";
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  std::size_t folder = path.find_last_of(L"\\/");
-  return path.substr(0, folder == std::wstring::npos ? 0 : folder + 1) + L"brintle.exe";
+// brintle.exe in the folder of this program, in `path` (kLongestPath
+// characters); false where that path is longer.
+bool programBeside(wchar_t* path) {
+  const wchar_t kName[] = L"brintle.exe";
+  DWORD length = ::GetModuleFileNameW(nullptr, path, kLongestPath);
+  if (length == 0 || length >= kLongestPath) return false;
+  while (length > 0 && path[length - 1] != L'\\' && path[length - 1] != L'/') --length;
+  if (length + sizeof kName / sizeof kName[0] > kLongestPath) return false;
+  std::wmemcpy(path + length, kName, sizeof kName / sizeof kName[0]);
+  return true;
 }
 
 // The standard handle `which` for the child: an inheritable copy of it, or
@@ -59,12 +57,37 @@ HANDLE handleFor(DWORD which) {
 // program goes on waiting, to end with its status.
 BOOL WINAPI keepWaiting(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
+// Writes `message` to standard error: to the console as it is, to a file or
+// a pipe as UTF-8, as brintle.exe writes.
+void complain(const wchar_t* message) {
+  HANDLE errorOut = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  const DWORD length = static_cast<DWORD>(std::wcslen(message));
+  if (::WriteConsoleW(errorOut, message, length, &written, nullptr)) return;
+  char utf8[4096];
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), utf8, sizeof utf8,
+                                   nullptr, nullptr);
+  if (size > 0) ::WriteFile(errorOut, utf8, static_cast<DWORD>(size), &written, nullptr);
+}
+
 }  // namespace
 
 int main() {
   ::SetConsoleCtrlHandler(keepWaiting, TRUE);
-  const std::wstring program = programBeside();
-  std::wstring line = L"\"" + program + L"\"" + argumentsOf(::GetCommandLineW());
+  static wchar_t program[kLongestPath];
+  if (!programBeside(program)) {
+    complain(L"brintle: the folder of brintle.com has too long a path\r\n");
+    return kCannotStart;
+  }
+  // The program's name quoted, then the arguments as they were given.
+  const wchar_t* arguments = argumentsOf(::GetCommandLineW());
+  const std::size_t size = std::wcslen(program) + std::wcslen(arguments) + 3;
+  auto* line = static_cast<wchar_t*>(::HeapAlloc(::GetProcessHeap(), 0, size * sizeof(wchar_t)));
+  if (line == nullptr) return kCannotStart;
+  line[0] = L'"';
+  std::wcscpy(line + 1, program);
+  std::wcscat(line, L"\"");
+  std::wcscat(line, arguments);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -73,24 +96,15 @@ int main() {
   startup.hStdOutput = handleFor(STD_OUTPUT_HANDLE);
   startup.hStdError = handleFor(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &child)) {
-    DWORD error = ::GetLastError();
-    wchar_t text[512] = L"";
-    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     text, 512, nullptr);
-    std::wstring message = L"brintle: cannot start " + program + L": " + text;
-    DWORD written = 0;
-    HANDLE errorOut = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (!::WriteConsoleW(errorOut, message.c_str(), static_cast<DWORD>(message.size()), &written,
-                         nullptr)) {
-      // Redirected: as UTF-8, as brintle.exe writes.
-      char utf8[2048];
-      int length =
-          ::WideCharToMultiByte(CP_UTF8, 0, message.c_str(), static_cast<int>(message.size()), utf8,
-                                sizeof utf8, nullptr, nullptr);
-      if (length > 0) ::WriteFile(errorOut, utf8, static_cast<DWORD>(length), &written, nullptr);
-    }
+  if (!::CreateProcessW(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &child)) {
+    wchar_t reason[512] = L"";
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     ::GetLastError(), 0, reason, 512, nullptr);
+    complain(L"brintle: cannot start ");
+    complain(program);
+    complain(L": ");
+    complain(reason);
     return kCannotStart;
   }
   ::CloseHandle(child.hThread);
