@@ -7,7 +7,8 @@
 # start brintle.exe with --user-data (and --calm) and an uninstall entry;
 # the installed program holds a plain conversation with the same bytes as
 # the Linux program, its file in %APPDATA%\Brintle; msiexec /x /qn removes
-# the programs, the shortcuts and the entry, and never the statement file.
+# the programs, the shortcuts and the entry, and never the statement file;
+# and a later version's package replaces it.
 # (Wine has no UAC, so that no elevation is asked for is read from the
 # package, not seen.)
 #
@@ -134,6 +135,34 @@ check "the shortcuts are gone" [ ! -e "$menu/Brintle.lnk" ] && [ ! -e "$menu/Bri
 check "the uninstall entry is gone" eval '! uninstall_entry >/dev/null'
 check "the statement file is still there, whole" cmp -s "$WORK/SAM.kept" "$user_data/SAM"
 rm -rf "$user_data"
+
+# A later version's package replaces this one: built here by wixl from the
+# same description and files (the build's msi/ folder), with the version
+# 9.9.9 and a product code of its own, the upgrade code and the components'
+# codes read from this package.
+if command -v wixl >/dev/null 2>&1 && [ -e "$BUILD/msi/brintle.wxs" ]; then
+  cp -r "$BUILD/msi" "$WORK/later"
+  component() { msiinfo export "$MSI" Component | tr -d '\r' | sed -n "s/^$1\t\([^\t]*\)\t.*/\1/p"; }
+  (cd "$WORK/later" && wixl -a x64 -o "$WORK/later.msi" -D Version=9.9.9 \
+    -D ProductCode=00000000-0000-5000-8000-000000000999 -D UpgradeCode="$upgrade" \
+    -D ProgramsGuid="$(component Programs)" -D DocumentsGuid="$(component Documents)" \
+    -D ShortcutsGuid="$(component Shortcuts)" brintle.wxs >"$WORK/later.out" 2>&1)
+  wine msiexec /i "$windows_msi" /qn >/dev/null 2>&1
+  wine msiexec /i "$(winepath -w "$WORK/later.msi")" /qn >"$WORK/upgrade.out" 2>&1
+  check "the later version installs over this one" [ $? = 0 ]
+  check "and this one's uninstall entry is gone" eval '! uninstall_entry >/dev/null'
+  code_this=$code
+  code="{00000000-0000-5000-8000-000000000999}"
+  uninstall_entry >"$WORK/later-entry"
+  check "the later one's entry says 9.9.9" \
+    grep -Eq '^ +DisplayVersion +REG_SZ +9\.9\.9$' "$WORK/later-entry"
+  check "the programs are there" [ -s "$programs/brintle.exe" ]
+  wine msiexec /x "$(winepath -w "$WORK/later.msi")" /qn >/dev/null 2>&1
+  check "the later one uninstalls, leaving no programs" [ ! -e "$programs" ]
+  code=$code_this
+else
+  echo "note: no wixl or no msi folder in $BUILD; the upgrade is not tried"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
