@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/random.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "effects/thinking.h"
 #include "support/test_device.h"
 

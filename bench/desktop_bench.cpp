@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/window/window.h"
 
 #if BRINTLE_HAVE_X11

@@ -69,7 +69,7 @@ void worstCaseReply(benchmark::State& state) {
   const engine::Utterance utterance = searchableSlots();
   for (auto _ : state) {
     auto outcome = engine::findAssociation(rig.services, rig.context, utterance);
-    if (outcome != engine::AssociationOutcome::gaveUp) {
+    if (outcome != engine::AssociationOutcome::GaveUp) {
       state.SkipWithError("the search found something");
       break;
     }

@@ -28,7 +28,7 @@
 #include "chat/chat.h"
 #include "console/console.h"
 #include "console/random.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/terminal/terminal.h"
 #include "effects/thinking.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "console/screen.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/window/window.h"
 
 namespace {

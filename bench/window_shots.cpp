@@ -27,7 +27,7 @@
 #include "chat/chat.h"
 #include "console/console.h"
 #include "console/random.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/window/window.h"
 #include "effects/thinking.h"
 #include "engine/context.h"

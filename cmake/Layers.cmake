@@ -1,9 +1,9 @@
 # The sources of each layer, listed once: the desktop build (CMakeLists.txt)
 # and the browser edition's build (web/CMakeLists.txt) both make their
 # libraries from these lists. A program's entry (main.cpp) is in none of them.
-# A new source file is added here, to the list of its folder. A file's
-# Windows counterpart (NAME_windows.cpp beside it) is not listed: the Windows
-# build takes it in the file's place (cmake/Platform.cmake).
+# A new source file is added here, to the list of its folder. What differs
+# between systems is in src/platform/, whose posix/ and windows/ folders
+# implement the same headers: the list takes one folder or the other.
 set(BRINTLE_SRC ${CMAKE_CURRENT_LIST_DIR}/../src)
 cmake_path(NORMAL_PATH BRINTLE_SRC)
 
@@ -13,27 +13,52 @@ function(brintle_sources var folder)
   set(${var} ${ARGN} PARENT_SCOPE)
 endfunction()
 
+# The system: the POSIX folder everywhere but on Windows (the browser's
+# build takes it too, emscripten's system being a POSIX one).
+if(WIN32)
+  set(platform_folder platform/windows)
+else()
+  set(platform_folder platform/posix)
+endif()
+brintle_sources(BRINTLE_PLATFORM_SOURCES ${platform_folder}
+  clock.cpp directories.cpp errors.cpp files.cpp log_file.cpp standard_streams.cpp
+  system_words.cpp)
+# What only the desktop's front ends use of it: signals, a quiet standard
+# error.
+brintle_sources(BRINTLE_PLATFORM_DEVICE_SOURCES ${platform_folder}
+  quiet_stderr.cpp signals.cpp)
+
 brintle_sources(BRINTLE_CONSOLE_SOURCES console
   codepage.cpp console.cpp font.cpp paste.cpp random.cpp values.cpp)
 brintle_sources(BRINTLE_EFFECTS_SOURCES effects
   celebration.cpp thinking.cpp)
 brintle_sources(BRINTLE_MEMORY_SOURCES memory
-  file_access.cpp file_failures.cpp memory_commands.cpp statement_store.cpp)
+  files.cpp memory_commands.cpp statement_store.cpp)
 brintle_sources(BRINTLE_ENGINE_SOURCES engine
   association.cpp dispatcher.cpp input.cpp question_replies.cpp reflection.cpp
   statement_replies.cpp words.cpp)
 brintle_sources(BRINTLE_CHAT_SOURCES chat
-  chat.cpp command_line.cpp data_directory.cpp memory_command.cpp names.cpp output.cpp
+  chat.cpp command_line.cpp command_runner.cpp data_directory.cpp names.cpp output.cpp
   run_options.cpp screens.cpp session.cpp)
+# The desktop program's own parts, beside its entry (app/main.cpp).
+brintle_sources(BRINTLE_APP_SOURCES app
+  run_log.cpp)
 
 # The front ends, a folder each, and what they share.
 brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
-  sdl_speaker.cpp signals.cpp transcript.cpp)
+  sdl_speaker.cpp transcript.cpp)
 brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
   window.cpp window_parts.cpp)
+# The Windows build has no terminal front end: terminal_windows.cpp says so
+# in terminal.cpp's place.
+if(WIN32)
+  set(terminal_device terminal_windows.cpp)
+else()
+  set(terminal_device terminal.cpp)
+endif()
 brintle_sources(BRINTLE_DEVICES_TERMINAL_SOURCES devices/terminal
   capabilities.cpp frame_writer.cpp input_splitter.cpp keys.cpp picture_pacer.cpp pictures.cpp
-  terminal.cpp)
+  ${terminal_device})
 brintle_sources(BRINTLE_DEVICES_PLAIN_SOURCES devices/plain
   plain.cpp)
 # The browser's device builds only with emscripten; its key mapping builds

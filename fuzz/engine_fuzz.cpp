@@ -331,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t tonesBefore = rig.device.tones.size();
     const engine::DispatchOutcome outcome =
         engine::dispatchReply(rig.services, rig.context, utterance);
-    require((outcome == engine::DispatchOutcome::goodbye) == goodbye,
+    require((outcome == engine::DispatchOutcome::Goodbye) == goodbye,
             "goodbye is returned exactly for BYE, GOODBYE and GOOD BYE", line);
     if (goodbye) break;  // the farewell belongs to the chat flow
 

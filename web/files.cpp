@@ -19,13 +19,13 @@ namespace {
 memory::FileGuard::Outcome outcomeOf(int code) {
   switch (code) {
     case 0:
-      return memory::FileGuard::Outcome::done;
+      return memory::FileGuard::Outcome::Done;
     case 1:
-      return memory::FileGuard::Outcome::busy;
+      return memory::FileGuard::Outcome::Busy;
     case 2:
-      return memory::FileGuard::Outcome::full;
+      return memory::FileGuard::Outcome::Full;
     default:
-      return memory::FileGuard::Outcome::failed;
+      return memory::FileGuard::Outcome::Failed;
   }
 }
 

@@ -2,13 +2,12 @@
 // arguments, the web device, speaker and file guard are made, and the run
 // goes as it goes on the desktop, its transcript kept as --log keeps it.
 // The page learns how it ended.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat/command_line.h"
@@ -18,6 +17,7 @@
 #include "devices/web/web.h"
 #include "files.h"
 #include "memory/statement_store.h"
+#include "platform/directories.h"
 
 namespace {
 
@@ -50,14 +50,18 @@ int main(int argc, char** argv) {
   chat::RunOutcome outcome;
   try {
     chat::RunOptions options = readOptions(argc, argv);
-    ::mkdir(kFilesDirectory, 0700);
-    if (::chdir(kFilesDirectory) != 0) throw std::runtime_error("no directory for the files");
+    if (!platform::makeDirectories(kFilesDirectory) ||
+        !platform::changeDirectory(kFilesDirectory)) {
+      throw std::runtime_error("no directory for the files");
+    }
     std::unique_ptr<devices::SoundOut> sound = devices::openWebSpeaker();
     std::unique_ptr<console::Device> page = devices::openWebPage(*sound);
     std::unique_ptr<memory::FileGuard> files = web::openWebFiles();
     devices::TranscriptFile log = devices::openTranscriptFile(kTranscriptPath);
     std::unique_ptr<devices::Transcript> transcript;
-    if (log.fd >= 0) transcript = std::make_unique<devices::Transcript>(*page, log.fd);
+    if (log.fd.valid()) {
+      transcript = std::make_unique<devices::Transcript>(*page, std::move(log.fd));
+    }
     outcome = chat::runSession(transcript ? *transcript : *page, *sound, options, files.get());
   } catch (const std::exception& error) {
     outcome.status = 1;

@@ -9,7 +9,6 @@
 // it back to the page (which stores it before it lets go of the lock), and
 // takes the copy away again.
 #include <emscripten/emscripten.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "console/codepage.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
+#include "platform/directories.h"
 
 // The page's side of the panel's guard, in web/host.js.
 extern "C" {
@@ -48,7 +48,7 @@ char* handOver(const memory::CommandResult& result) {
 }
 
 std::string pathIn(const char* directory, const std::string& fileName) {
-  ::mkdir(directory, 0700);  // made on first use
+  (void)platform::makeDirectories(directory);  // made on first use
   return std::string(directory) + '/' + fileName;
 }
 
@@ -56,11 +56,11 @@ class PanelFiles final : public memory::FileGuard {
  public:
   Outcome acquire(const std::string& fileName) override {
     brintle_host_panel_acquire(pathIn(kPanelDirectory, fileName).c_str());
-    return Outcome::done;
+    return Outcome::Done;
   }
   Outcome keep(const std::string& fileName) override {
     brintle_host_panel_keep(pathIn(kPanelDirectory, fileName).c_str());
-    return Outcome::done;
+    return Outcome::Done;
   }
   void release(const std::string& fileName) override {
     brintle_host_panel_release(pathIn(kPanelDirectory, fileName).c_str());

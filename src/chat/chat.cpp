@@ -11,8 +11,8 @@
 #include "engine/dispatcher.h"
 #include "engine/input.h"
 #include "engine/utterance.h"
-#include "memory/file_access.h"
 #include "memory/statement_store.h"
+#include "platform/files.h"
 
 namespace chat {
 
@@ -105,7 +105,7 @@ void startUp(engine::Services& services, engine::ChatContext& context, std::uint
     // be, or the new file of a rewrite of it, is asked again.
     if (check.accepted && services.store.log &&
         (memory::namesFile(services.store.directory, check.fileName, *services.store.log) ||
-         memory::namesFile(services.store.directory, memory::file::temporaryNameOf(check.fileName),
+         memory::namesFile(services.store.directory, memory::temporaryName(check.fileName),
                            *services.store.log))) {
       check.accepted = false;
       check.refusal = std::string(kNameCannotBeUsed);
@@ -151,7 +151,7 @@ void conversationCycle(engine::Services& services, engine::ChatContext& context,
   }
   engine::Utterance utterance;
   if (!engine::acceptInput(services, context, utterance)) return;
-  if (engine::dispatchReply(services, context, utterance) == engine::DispatchOutcome::goodbye) {
+  if (engine::dispatchReply(services, context, utterance) == engine::DispatchOutcome::Goodbye) {
     farewell(services, context);
   }
 }
@@ -195,7 +195,7 @@ std::string shellWord(const std::string& text) {
 
 std::string failureDetail(const memory::StatementStore& store, const std::string& userName,
                           const memory::StoreError& failure) {
-  std::string line = memory::file::pathOf(store.directory, store.fileName) + ": ";
+  std::string line = platform::pathOf(store.directory, store.fileName) + ": ";
   line += failure.reason().empty() ? std::string(failure.what()) : failure.reason();
   if (std::string_view(failure.what()) == memory::kBadRecordLength && !userName.empty()) {
     std::string place =

@@ -6,10 +6,14 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/system_words.h"
+
 namespace chat {
 namespace {
 
-constexpr std::string_view kHelp =
+// The help, in pieces around the words that differ from one system to
+// another (platform/system_words.h).
+constexpr std::string_view kHelpStart =
     "brintle - the thought organizer\n"
     "\n"
     "Type one sentence at a time about a problem; Brintle answers, turns your\n"
@@ -24,15 +28,8 @@ constexpr std::string_view kHelp =
     "               --repair NAME\n"
     "\n"
     "  --window       show the 640 x 350 screen in a window (the default where\n"
-    "                 there is a display); Alt+Enter or F11 toggles full screen\n"
-#ifdef _WIN32
-    // The Windows build has no terminal front end (its console cannot be
-    // tested here): the option says so and ends with status 2.
-    "  --terminal     not in this build: the window, or --plain in a console\n"
-#else
-    "  --terminal     draw the screen in this terminal, 80 x 25 at least (the\n"
-    "                 default without a display)\n"
-#endif
+    "                 there is a display); Alt+Enter or F11 toggles full screen\n";
+constexpr std::string_view kHelpAfterTerminal =
     "  --plain        plain lines on standard input and output, for pipes and\n"
     "                 screen readers (the default when either is not a terminal);\n"
     "                 every printed line is one output line, however long\n"
@@ -57,13 +54,8 @@ constexpr std::string_view kHelp =
     "                 or sixel images where it says so, halves otherwise\n"
     "  --data-dir DIR keep the statement files in DIR (which must exist)\n"
     "                 instead of the current directory\n"
-    "  --user-data    keep them in the user's data directory,\n"
-#ifdef _WIN32
-    "                 %APPDATA%\\Brintle, made when missing\n"
-#else
-    "                 $XDG_DATA_HOME/brintle (~/.local/share/brintle by\n"
-    "                 default), made when missing; the desktop menu uses this\n"
-#endif
+    "  --user-data    keep them in the user's data directory,\n";
+constexpr std::string_view kHelpAfterUserData =
     "\n"
     "Memory commands, beside the conversation (NAME as typed at the name\n"
     "question; none of them makes a file that is not there):\n"
@@ -91,13 +83,22 @@ constexpr std::string_view kHelp =
     "\n"
     "Files: for every name typed at the start, Brintle keeps the statements\n"
     "you made under it in a file named by the name in capitals (in UTF-8),\n"
-    "without an extension, readable by you alone, in the current directory\n"
-#ifdef _WIN32
-    "(for example .\\SAM) or the one --data-dir or --user-data names. Nothing\n"
-#else
-    "(for example ./SAM) or the one --data-dir or --user-data names. Nothing\n"
-#endif
+    "without an extension, readable by you alone, in the current directory\n";
+constexpr std::string_view kHelpEnd =
+    " or the one --data-dir or --user-data names. Nothing\n"
     "else is stored.\n";
+
+std::string helpText() {
+  const platform::SystemWords& words = platform::systemWords();
+  std::string text(kHelpStart);
+  text += words.terminalOption;
+  text += kHelpAfterTerminal;
+  text += words.userDataPlace;
+  text += kHelpAfterUserData;
+  text += words.fileExample;
+  text += kHelpEnd;
+  return text;
+}
 
 constexpr std::string_view kVersion =
     "brintle " BRINTLE_VERSION
@@ -116,12 +117,12 @@ constexpr struct {
   bool operand;  // --import NAME [FILE], --forget NAME [N]
 } kMemoryCommands[] = {
     // long name    command                        operand
-    {"--list",      MemoryCommandKind::list,       false},
-    {"--export",    MemoryCommandKind::exportAll,  false},
-    {"--import",    MemoryCommandKind::import,     true},
-    {"--forget",    MemoryCommandKind::forget,     true},
-    {"--check",     MemoryCommandKind::check,      false},
-    {"--repair",    MemoryCommandKind::repair,     false},
+    {"--list",      MemoryCommandKind::List,       false},
+    {"--export",    MemoryCommandKind::ExportAll,  false},
+    {"--import",    MemoryCommandKind::Import,     true},
+    {"--forget",    MemoryCommandKind::Forget,     true},
+    {"--check",     MemoryCommandKind::Check,      false},
+    {"--repair",    MemoryCommandKind::Repair,     false},
 };
 // clang-format on
 
@@ -312,7 +313,7 @@ class Parser {
     }
     switch (option.action) {
       case Action::Help:
-        result_.text = std::string(kHelp);
+        result_.text = helpText();
         return false;
       case Action::Version:
         result_.text = std::string(kVersion);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/memory_command.h"
+#include "chat/command_runner.h"
 #include "chat/run_options.h"
 
 namespace chat {

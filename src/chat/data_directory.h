@@ -1,6 +1,6 @@
 // Where the statement files go when an option names the place: a directory
-// the user gives, or the user's data directory. The Windows build has its
-// own data_directory_windows.cpp behind the same functions.
+// the user gives, or the user's data directory (platform/directories.h
+// says where that is on each system).
 #pragma once
 
 #include <string>

@@ -1,14 +1,12 @@
 #include "chat/names.h"
 
-#include <dirent.h>
-
 #include <optional>
 #include <string>
 
 #include "console/codepage.h"
 #include "console/values.h"
-#include "memory/file_access.h"
 #include "memory/statement_store.h"
+#include "platform/directories.h"
 
 namespace chat {
 namespace {
@@ -83,16 +81,14 @@ NameCheck checkUtf8Name(std::string_view utf8, const std::string& directory) {
 
 std::string statementFileThatIs(const std::string& directory,
                                 const memory::FileIdentity& identity) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return {};
   std::string found;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (!memory::namesFile(directory, name, identity)) continue;
+  // A directory that cannot be read holds no statement file to be found.
+  (void)platform::listDirectory(directory, [&](const std::string& name) {
+    if (!memory::namesFile(directory, name, identity)) return true;
     // A rewrite's new file, beside the statement file, is one too: it takes
     // the statement file's place, and a stale one is removed.
     std::string statementName = name;
-    const std::string rewriteSuffix = memory::file::temporaryNameOf("");
+    const std::string rewriteSuffix = memory::temporaryName("");
     if (name.size() > rewriteSuffix.size() &&
         name.compare(name.size() - rewriteSuffix.size(), rewriteSuffix.size(), rewriteSuffix) == 0) {
       statementName.resize(name.size() - rewriteSuffix.size());
@@ -100,10 +96,10 @@ std::string statementFileThatIs(const std::string& directory,
     const NameCheck check = checkUtf8Name(statementName, directory);
     if (check.accepted && check.fileName == statementName) {
       found = name;
-      break;
+      return false;
     }
-  }
-  ::closedir(listing);
+    return true;
+  });
   return found;
 }
 
@@ -116,15 +112,15 @@ FileNameChoice chooseFileName(const NameCheck& check, const std::string& directo
   const memory::StatementStore store{check.fileName, directory};
   const memory::OldFileOutcome outcome = memory::takeOverOldFile(store, check.name);
   switch (outcome) {
-    case memory::OldFileOutcome::none:
-    case memory::OldFileOutcome::renamed:
+    case memory::OldFileOutcome::None:
+    case memory::OldFileOutcome::Renamed:
       return {check.fileName, {}};
-    case memory::OldFileOutcome::bothExist:
+    case memory::OldFileOutcome::BothExist:
       return {check.fileName, "both " + check.fileName +
                                   " and a statement file of an earlier version under the same "
                                   "name exist; using " +
                                   check.fileName + " and leaving the other one alone"};
-    case memory::OldFileOutcome::renameRefused:
+    case memory::OldFileOutcome::RenameRefused:
       break;
   }
   return {check.name, "the statement file of an earlier version could not be renamed to " +

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +7,7 @@
 #include "chat/chat.h"
 #include "console/codepage.h"
 #include "memory/statement_store.h"
+#include "platform/directories.h"
 
 namespace chat {
 
@@ -142,10 +141,8 @@ std::string shownPath(std::string_view utf8) {
 }
 
 std::string currentDirectory() {
-  std::string path(4096, '\0');
-  if (::getcwd(path.data(), path.size()) == nullptr) return ".";
-  path.resize(path.find('\0'));
-  return path;
+  platform::Result<std::string> path = platform::currentDirectory();
+  return path ? path.take() : std::string(".");
 }
 
 template <std::size_t N>

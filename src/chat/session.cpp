@@ -1,7 +1,5 @@
 #include "chat/session.h"
 
-#include <sys/time.h>
-
 #include <cstdint>
 
 #include "chat/chat.h"
@@ -9,24 +7,15 @@
 #include "console/random.h"
 #include "effects/thinking.h"
 #include "engine/context.h"
+#include "platform/clock.h"
 
 namespace chat {
-namespace {
-
-std::uint64_t timeOfDaySeed() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
-         static_cast<std::uint64_t>(now.tv_usec);
-}
-
-}  // namespace
 
 RunOutcome runSession(console::Device& device, console::Speaker& speaker, const RunOptions& options,
                       memory::FileGuard* files) {
   console::Console console(device, speaker, options.console);
   console::Random random;  // seeded by the start-up, its first step
-  const std::uint64_t seed = options.seed.value_or(timeOfDaySeed());
+  const std::uint64_t seed = options.seed.value_or(platform::microsecondsOfDay());
   effects::ThinkingDisplay display;
   memory::StatementStore store;
   store.guard = files;

@@ -51,9 +51,20 @@ struct Cell {
   std::array<std::uint8_t, 2> halfLineAttributes{};
 };
 
+// The animation area, the one place its bounds are defined: the thinking
+// lines fill pixel rows 0..250, inside text rows 1..18, just above the
+// conversation's text window. A front end that shows the area as a picture
+// shows those text rows.
+inline constexpr int kAnimationTopPixelRow = 0;
+inline constexpr int kAnimationBottomPixelRow = 250;
+inline constexpr int kAnimationTextRows = 18;
+static_assert(kAnimationBottomPixelRow < kAnimationTextRows * kCellHeight,
+              "the lines stay inside the area's text rows");
+
 // The first text row (and pixel row) of the conversation's text window,
-// whose glyphs take their colours from the screen's `textPalette`.
-inline constexpr int kTextPaletteRow = 19;
+// whose glyphs take their colours from the screen's `textPalette`: the row
+// below the animation area.
+inline constexpr int kTextPaletteRow = kAnimationTextRows + 1;
 inline constexpr int kTextPalettePixelRow = (kTextPaletteRow - 1) * kCellHeight;  // 252
 
 struct Screen {

@@ -4,11 +4,11 @@ namespace effects {
 
 namespace {
 
-// Lines fill pixel rows 0..250, just above the conversation's text window.
+// Lines fill the animation area's pixel rows, top to bottom.
 constexpr int kMostSteps = 25;
-constexpr int kLastColumn = 639;
-constexpr int kTopRow = 0;
-constexpr int kBottomRow = 250;
+constexpr int kLastColumn = console::kScreenWidth - 1;
+constexpr int kTopRow = console::kAnimationTopPixelRow;
+constexpr int kBottomRow = console::kAnimationBottomPixelRow;
 constexpr int kLowestHz = 45;
 constexpr int kHzSpan = 8000;
 constexpr int kClickOnHz = 12000;

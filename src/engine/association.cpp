@@ -107,7 +107,7 @@ AssociationOutcome giveUp(Services& services, ChatContext& context) {
   animate(services, context);
   services.console.tone(kGiveUpSecondHz, kGiveUpSecondTicks);
   recallStatement(services, context);
-  return AssociationOutcome::gaveUp;
+  return AssociationOutcome::GaveUp;
 }
 
 }  // namespace
@@ -148,12 +148,12 @@ AssociationOutcome findAssociation(Services& services, ChatContext& context,
     const WordSearch search = searchWord(services, word + " ");
     if (search.stored < kFewestStored) {
       if (services.random.oneOf(3) == 1) return giveUp(services, context);
-      return AssociationOutcome::useTemplate;
+      return AssociationOutcome::UseTemplate;
     }
     if (search.found) {
       services.console.printText(*search.found);
       services.console.printLine(".");
-      return AssociationOutcome::found;
+      return AssociationOutcome::Found;
     }
   }
   return giveUp(services, context);

@@ -13,7 +13,7 @@ struct RecallResult {
   std::string recalledText;  // the statement printed, empty when none
 };
 
-enum class AssociationOutcome { found, gaveUp, useTemplate };
+enum class AssociationOutcome { Found, GaveUp, UseTemplate };
 
 // One animation, then, with three or more statements stored, one of them at
 // random between an opener and a follow-up line.

@@ -103,11 +103,11 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
   if (contains(kCommandWords, utterance.words[1])) {
     RecallResult recalled = recallStatement(services, context);
     if (recalled.storedCount < kFewStatements) console.printLine("TEACH ME MORE!");
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 2. Goodbye, tested before a leading BUT is dropped: BUT GOODBYE goes on.
-  if (isGoodbye(utterance)) return DispatchOutcome::goodbye;
+  if (isGoodbye(utterance)) return DispatchOutcome::Goodbye;
 
   // 3. Only one leading BUT is dropped; statement keeps it.
   if (utterance.words[1] == "BUT") dropFirstWord(utterance);
@@ -122,7 +122,7 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
   // 5. Quick replies.
   if (const vocabulary::QuickReply* quick = findQuickReply(utterance.words[1])) {
     console.printLine(quick->reply);
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 6. Yes and no: which of their replies is drawn for every line that gets
@@ -130,11 +130,11 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
   const int yesNoReply = services.random.oneOf(kYesNoReplies);
   if (utterance.words[1] == "YES") {
     replyToYes(console, context, yesNoReply);
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
   if (utterance.words[1] == "NO") {
     replyToNo(console, context, yesNoReply);
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 7. Wishes.
@@ -143,19 +143,19 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
     console.printText("THANKS FOR WISHING ME ");
     printWords(console, utterance);
     console.printLine("!");
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 8. Identity questions: the whole statement as typed, so a leading BUT,
   // a leading blank or further words keep them from matching.
   if (utterance.statement == "WHO ARE YOU" || utterance.statement == "WHAT IS YOUR NAME") {
     console.printLine("ELODA!");
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
   if (utterance.statement == "WHO AM I" || utterance.statement == "WHAT IS MY NAME") {
     console.printText(context.userName);
     console.printLine("!");
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 9. Openers the engine cannot make sense of.
@@ -167,7 +167,7 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
     console.printText(utterance.words[1]);
     console.printLine("\" CONFUSE ME.");
     console.printLine("CAN YOU STATE IT IN A DIFFERENT WAY? THANKS!");
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 10. From here on the words and the statement are the program's person.
@@ -178,13 +178,13 @@ DispatchOutcome dispatchReply(Services& services, ChatContext& context, Utteranc
   if (int kind = positionOf(vocabulary::questionWords, utterance.words[1]); kind != 0) {
     utterance.questionKind = kind;
     replyToQuestion(services, context, utterance);
-    return DispatchOutcome::replied;
+    return DispatchOutcome::Replied;
   }
 
   // 12. Everything else is a statement.
   utterance.questionKind = 0;
   replyToStatement(services, context, utterance);
-  return DispatchOutcome::replied;
+  return DispatchOutcome::Replied;
 }
 
 }  // namespace engine

@@ -7,8 +7,8 @@
 namespace engine {
 
 enum class DispatchOutcome {
-  replied,  // the reply is complete; the next pass begins
-  goodbye,  // the user said goodbye; the caller runs the farewell
+  Replied,  // the reply is complete; the next pass begins
+  Goodbye,  // the user said goodbye; the caller runs the farewell
 };
 
 // Prints the complete reply to an accepted utterance. The farewell belongs

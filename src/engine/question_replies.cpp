@@ -31,7 +31,7 @@ constexpr int kMostYears = 32000;
 
 // Every caller of findAssociation goes on with a template when it steps aside.
 void associate(Services& services, ChatContext& context, Utterance& utterance) {
-  if (findAssociation(services, context, utterance) == AssociationOutcome::useTemplate) {
+  if (findAssociation(services, context, utterance) == AssociationOutcome::UseTemplate) {
     templateReply(services, context, utterance);
   }
 }

@@ -117,7 +117,7 @@ void replyToStatement(Services& services, ChatContext& context, Utterance& utter
   // Both draws are made for every statement that gets here, in this order.
   if (services.random.oneOf(7) != 2) remember(services, context, utterance.statement);
   if (services.random.oneOf(7) == 1) {
-    if (findAssociation(services, context, utterance) == AssociationOutcome::useTemplate) {
+    if (findAssociation(services, context, utterance) == AssociationOutcome::UseTemplate) {
       templateReply(services, context, utterance);
     }
     return;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/codepage.h"
-#include "memory/file_access.h"
+#include "memory/files.h"
 
 namespace memory {
 namespace {
@@ -57,7 +57,7 @@ struct RecordArea {
 };
 RecordArea readRecordArea(int fd) {
   RecordArea area;
-  const off_t size = std::max<off_t>(file::sizeOf(fd), 0);
+  const std::int64_t size = std::max<std::int64_t>(file::sizeOf(fd), 0);
   // A file that grows after its size was taken (a program that takes no
   // lock) is still read to its end or to the limit.
   area.bytes.resize(kRecordAreaSize);
@@ -81,13 +81,13 @@ FileSurvey surveyOpenFile(int fd, std::string* bytes = nullptr) {
 
 // The line that says what lies past the records, when anything does; a
 // command that rewrites the file says that they are not in the new one.
-enum class PastTheLimit { read, rewritten };
+enum class PastTheLimit { Read, Rewritten };
 std::string pastTheLimit(const StatementStore& store, const FileSurvey& survey,
-                         PastTheLimit command = PastTheLimit::read) {
+                         PastTheLimit command = PastTheLimit::Read) {
   if (survey.bytesPastTheLimit == 0) return {};
   return store.fileName + ": " + count(survey.bytesPastTheLimit, "byte", "bytes") +
          " after record 32700 are never read" +
-         (command == PastTheLimit::rewritten ? "; the new file leaves them out" : "") + ".\n";
+         (command == PastTheLimit::Rewritten ? "; the new file leaves them out" : "") + ".\n";
 }
 
 // Puts `bytes` in place of the store's file while the caller holds the
@@ -97,17 +97,20 @@ void replaceFile(const StatementStore& store, const std::string& bytes,
                  const file::Ownership& kept) {
   const std::string path = pathFor(store);
   const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-  int error = file::writeNewFile(temporary, bytes, kept);
-  if (error == EEXIST) {
+  platform::Result<void> written = platform::writeNewFile(temporary, bytes, kept);
+  if (!written && written.error().number == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
     // now says that no command is using it.
-    file::remove(temporary);
-    error = file::writeNewFile(temporary, bytes, kept);
+    (void)platform::remove(temporary);
+    written = platform::writeNewFile(temporary, bytes, kept);
   }
-  if (error != 0) file::fail(error, error == EEXIST || error == EACCES ? Step::open : Step::write);
-  if (error = file::replace(temporary, path); error != 0) {
-    file::remove(temporary);
-    file::fail(error, Step::write);
+  if (!written) {
+    const int error = written.error().number;
+    file::fail(written.error(), error == EEXIST || error == EACCES ? Step::Open : Step::Write);
+  }
+  if (const platform::Result<void> replaced = platform::replace(temporary, path); !replaced) {
+    (void)platform::remove(temporary);
+    file::fail(replaced.error(), Step::Write);
   }
   file::syncDirectoryOf(path);
 }
@@ -116,14 +119,14 @@ void replaceFile(const StatementStore& store, const std::string& bytes,
 // and `missing` says so), with a temporary file that a command cut off
 // before its rename left beside it removed under the lock.
 Descriptor lockForCommand(const StatementStore& store, Access access, Missing missing,
-                          int operation) {
+                          file::Lock operation) {
   Descriptor fd = file::openLocked(pathFor(store), access, missing, operation);
   if (fd.valid()) removeLeftoverTemporary(store);
   return fd;
 }
 
 // Whether a command may change the file, for its guard to keep.
-enum class Changes { nothing, file };
+enum class Changes { Nothing, File };
 
 // Runs a command inside the store's guard, when it has one (as every store
 // operation runs), turning a failure of the file system into its message.
@@ -138,7 +141,7 @@ CommandResult guarded(const StatementStore& store, Changes changes,
   try {
     GuardedFile held(store);
     CommandResult result = command();
-    if (changes == Changes::file && result.status == 0) held.keep();
+    if (changes == Changes::File && result.status == 0) held.keep();
     return result;
   } catch (const StoreError& failure) {
     // The message and, as a conversation adds it, the reason.
@@ -170,7 +173,8 @@ std::vector<std::string> textsOf(const FileSurvey& survey) {
 // What the name's file holds, read under a shared lock; nothing when there
 // is no file.
 std::optional<FileSurvey> surveyShared(const StatementStore& store) {
-  const Descriptor fd = lockForCommand(store, Access::readOrReadOnly, Missing::absent, LOCK_SH);
+  const Descriptor fd =
+      lockForCommand(store, Access::ReadOrReadOnly, Missing::Absent, file::Lock::Shared);
   if (!fd.valid()) return std::nullopt;
   return surveyOpenFile(fd.get());
 }
@@ -345,7 +349,7 @@ namespace {
 // file: nothing.
 CommandResult showRecords(const StatementStore& store,
                           const std::function<std::string(const StoredRecord&)>& line) {
-  return guarded(store, Changes::nothing, [&] {
+  return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> survey = surveyShared(store);
     if (!survey) return result;
@@ -378,7 +382,7 @@ CommandResult importStatements(const StatementStore& store, std::string_view inp
 }
 
 CommandResult importStatements(const StatementStore& store, const ImportLines& lines) {
-  return guarded(store, Changes::file, [&] {
+  return guarded(store, Changes::File, [&] {
     CommandResult result;
     // Every line is checked before the file is even opened.
     if (!lines.problems.empty()) {
@@ -401,9 +405,10 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
     const std::string path = pathFor(store);
     // A file made here for the import is taken away again, under the lock,
     // when the import fails: the directory is left as it was found.
-    Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
+    Descriptor fd =
+        lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     const bool made = !fd.valid();
-    if (made) fd = lockForCommand(store, Access::readWrite, Missing::create, LOCK_EX);
+    if (made) fd = lockForCommand(store, Access::ReadWrite, Missing::Create, file::Lock::Exclusive);
     struct RemoveUnlessImported {
       const std::string& path;
       const bool made;
@@ -414,7 +419,7 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
         // meanwhile stays.
         if (!made || imported) return;
         try {
-          if (file::sizeOf(fd) == 0) file::remove(path);
+          if (file::sizeOf(fd) == 0) (void)platform::remove(path);
         } catch (const StoreError&) {
           // The file's size cannot be had: it is left as it is.
         }
@@ -443,17 +448,20 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
 }
 
 CommandResult forgetStatements(const StatementStore& store, std::optional<int> record) {
-  return guarded(store, Changes::file, [&] {
+  return guarded(store, Changes::File, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
-    const Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
+    const Descriptor fd =
+        lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     if (!fd.valid()) {
       // A temporary file without the file it was for: forgetting the name
       // forgets it too. No command can be writing it, as none holds a lock
       // on a file of the name.
       const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-      if (!record && file::kindOf(temporary) == file::Kind::regular) {
-        if (const int error = file::remove(temporary); error != 0) file::fail(error, Step::write);
+      if (!record && file::kindOf(temporary) == file::Kind::Regular) {
+        if (const platform::Result<void> removed = platform::remove(temporary); !removed) {
+          file::fail(removed.error(), Step::Write);
+        }
         file::syncDirectoryOf(temporary);
         result.out = store.fileName + ": no statement file; " + temporaryName(store.fileName) +
                      ", left by a command that was cut off, is deleted.\n";
@@ -464,7 +472,9 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     }
     const FileSurvey survey = surveyOpenFile(fd.get());
     if (!record) {
-      if (const int error = file::remove(path); error != 0) file::fail(error, Step::write);
+      if (const platform::Result<void> removed = platform::remove(path); !removed) {
+        file::fail(removed.error(), Step::Write);
+      }
       file::syncDirectoryOf(path);
       result.out =
           store.fileName + ": forgot " + count(survey.records.size(), "statement", "statements");
@@ -490,13 +500,13 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
                  count(texts.size(), "statement remains", "statements remain") + ".\n" +
-                 pastTheLimit(store, survey, PastTheLimit::rewritten);
+                 pastTheLimit(store, survey, PastTheLimit::Rewritten);
     return result;
   });
 }
 
 CommandResult checkStatements(const StatementStore& store) {
-  return guarded(store, Changes::nothing, [&] {
+  return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<FileSurvey> found = surveyShared(store);
     if (!found) {
@@ -522,10 +532,11 @@ CommandResult checkStatements(const StatementStore& store) {
 }
 
 CommandResult repairStatements(const StatementStore& store) {
-  return guarded(store, Changes::file, [&] {
+  return guarded(store, Changes::File, [&] {
     CommandResult result;
     const std::string path = pathFor(store);
-    const Descriptor fd = lockForCommand(store, Access::readWrite, Missing::absent, LOCK_EX);
+    const Descriptor fd =
+        lockForCommand(store, Access::ReadWrite, Missing::Absent, file::Lock::Exclusive);
     if (!fd.valid()) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
       return result;
@@ -542,16 +553,16 @@ CommandResult repairStatements(const StatementStore& store) {
     std::string copyName;
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
-      const int error =
-          file::writeNewFile(file::pathOf(store.directory, copyName), bytes, file::ownershipOf(fd.get()));
-      if (error == 0) break;
-      if (error != EEXIST) file::fail(error, Step::write);
+      const platform::Result<void> written = platform::writeNewFile(
+          file::pathOf(store.directory, copyName), bytes, file::ownershipOf(fd.get()));
+      if (written) break;
+      if (written.error().number != EEXIST) file::fail(written.error(), Step::Write);
     }
     try {
       replaceFile(store, statementFileBytes(textsOf(survey)), file::ownershipOf(fd.get()));
     } catch (const StoreError&) {
       // The damaged original is still in its place: the copy of it goes.
-      file::remove(file::pathOf(store.directory, copyName));
+      (void)platform::remove(file::pathOf(store.directory, copyName));
       throw;
     }
     result.out = store.fileName + ": kept " +
@@ -562,7 +573,7 @@ CommandResult repairStatements(const StatementStore& store) {
                     std::to_string(survey.damaged[i].length) + ")";
     }
     result.out += "; the damaged file is kept as " + copyName + ".\n" +
-                  pastTheLimit(store, survey, PastTheLimit::rewritten);
+                  pastTheLimit(store, survey, PastTheLimit::Rewritten);
     return result;
   });
 }

@@ -1,18 +1,17 @@
 // The statement file: open, lock, read or write, close, within every call.
 #include "memory/statement_store.h"
 
-#include <stdio.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 
-#include "memory/file_access.h"
+#include "memory/files.h"
 
 namespace memory {
 namespace {
@@ -38,22 +37,23 @@ using file::Step;
 // from the user; anything but a plain name could reach outside the
 // directory, so it is never opened.
 // The file's size once locked goes to `size`.
-Descriptor openStore(const StatementStore& store, Access access, int operation, off_t& size) {
+Descriptor openStore(const StatementStore& store, Access access, file::Lock operation,
+                     std::int64_t& size) {
   if (!isPlainFileName(store.fileName)) throw StoreError(kAccessError, "not a plain file name");
-  return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::create,
+  return file::openLocked(file::pathOf(store.directory, store.fileName), access, Missing::Create,
                           operation, &size);
 }
 
 // The guard's answer as the store's failure.
 void checkGuard(FileGuard::Outcome outcome) {
   switch (outcome) {
-    case FileGuard::Outcome::done:
+    case FileGuard::Outcome::Done:
       return;
-    case FileGuard::Outcome::busy:
+    case FileGuard::Outcome::Busy:
       throw StoreError(kPermissionDenied, "held by another run of brintle");
-    case FileGuard::Outcome::full:
+    case FileGuard::Outcome::Full:
       throw StoreError(kDiskFull);
-    case FileGuard::Outcome::failed:
+    case FileGuard::Outcome::Failed:
       break;
   }
   throw StoreError(kAccessError);
@@ -84,12 +84,12 @@ unsigned lengthAt(const unsigned char* bytes, std::size_t size, std::size_t offs
 // file, never a system call per record.
 //
 // `fileSize` is the size the file had when it was locked.
-int firstFreeRecord(int fd, off_t fileSize, std::optional<std::string>* whole = nullptr) {
+int firstFreeRecord(int fd, std::int64_t fileSize, std::optional<std::string>* whole = nullptr) {
   // Whole slots covering the file and one slot beyond, up to a block, so
   // that the first free record is in the first block however the last
   // record ends: a file that grows meanwhile is still read to its end, a
   // block at a time.
-  const auto size = static_cast<std::size_t>(std::max<off_t>(fileSize, 0));
+  const auto size = static_cast<std::size_t>(std::max<std::int64_t>(fileSize, 0));
   const std::size_t slots = (size + kSlotSize - 1) / kSlotSize + 1;
   const std::size_t blockSize = std::min(kReadBlockSize, slots * kSlotSize);
   // A small file is read into a buffer on the stack; a larger one into one
@@ -108,7 +108,7 @@ int firstFreeRecord(int fd, off_t fileSize, std::optional<std::string>* whole = 
   int record = 1;
   for (std::size_t start = 0; start < kRecordAreaSize; start += blockSize) {
     const std::size_t wanted = std::min(blockSize, kRecordAreaSize - start);
-    const std::size_t got = readAt(fd, buffer, wanted, static_cast<off_t>(start), fileSize);
+    const std::size_t got = readAt(fd, buffer, wanted, static_cast<std::int64_t>(start), fileSize);
     // A file read whole in its first block is kept for the reads that follow
     // under the same lock.
     if (whole != nullptr && start == 0 && got < wanted) whole->emplace(buffer, buffer + got);
@@ -123,17 +123,17 @@ int firstFreeRecord(int fd, off_t fileSize, std::optional<std::string>* whole = 
 // What an append is about to overwrite, kept to undo it: the file's length
 // and the old bytes of the record's slot as far as the new record reaches.
 struct Overwritten {
-  off_t fileSize = 0;
+  std::int64_t fileSize = 0;
   std::array<unsigned char, kSlotSize> bytes{};
   std::size_t count = 0;
 };
 
-Overwritten keepOverwritten(int fd, off_t fileSize, std::size_t offset, std::size_t count) {
+Overwritten keepOverwritten(int fd, std::int64_t fileSize, std::size_t offset, std::size_t count) {
   Overwritten old;
   old.fileSize = fileSize;
   // A record added at the end overwrites nothing.
-  if (static_cast<off_t>(offset) >= fileSize) return old;
-  old.count = readAt(fd, old.bytes.data(), count, static_cast<off_t>(offset));
+  if (static_cast<std::int64_t>(offset) >= fileSize) return old;
+  old.count = readAt(fd, old.bytes.data(), count, static_cast<std::int64_t>(offset));
   return old;
 }
 
@@ -142,12 +142,12 @@ Overwritten keepOverwritten(int fd, off_t fileSize, std::size_t offset, std::siz
 // so that no partly written record is ever counted. The error being
 // reported is the append's own, so these steps' errors are not.
 void undoAppend(int fd, const Overwritten& old, std::size_t offset) {
-  off_t keep = old.fileSize;
+  std::int64_t keep = old.fileSize;
   if (old.count > 0 &&
-      file::writeAt(fd, old.bytes.data(), old.count, static_cast<off_t>(offset)) != 0) {
-    keep = std::min(keep, static_cast<off_t>(offset));
+      !platform::writeAt(fd, old.bytes.data(), old.count, static_cast<std::int64_t>(offset))) {
+    keep = std::min(keep, static_cast<std::int64_t>(offset));
   }
-  file::truncate(fd, keep);
+  (void)platform::truncate(fd, keep);
 }
 
 // The text of record `record` in `slot`, of which the file has `present`
@@ -194,32 +194,33 @@ bool isPlainFileName(std::string_view name) {
 
 bool namesFile(const std::string& directory, const std::string& name,
                const FileIdentity& identity) {
-  const std::optional<file::Identity> named = file::identityOf(file::pathOf(directory, name));
-  return named && named->device == identity.device && named->inode == identity.inode;
+  return file::identityOf(file::pathOf(directory, name)) == identity;
 }
 
 bool nameHoldsOtherThanAFile(const StatementStore& store) {
-  return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::other;
+  return file::kindOf(file::pathOf(store.directory, store.fileName)) == file::Kind::Other;
 }
 
 OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& oldName) {
-  if (oldName == store.fileName || !isPlainFileName(oldName)) return OldFileOutcome::none;
+  if (oldName == store.fileName || !isPlainFileName(oldName)) return OldFileOutcome::None;
   const std::string oldPath = file::pathOf(store.directory, oldName);
   const std::string newPath = file::pathOf(store.directory, store.fileName);
-  if (file::kindOf(oldPath) != file::Kind::regular) return OldFileOutcome::none;
-  if (file::kindOf(newPath) != file::Kind::none) return OldFileOutcome::bothExist;
-  if (const int error = file::renameNoReplace(oldPath, newPath); error != 0) {
-    return error == EEXIST ? OldFileOutcome::bothExist : OldFileOutcome::renameRefused;
+  if (file::kindOf(oldPath) != file::Kind::Regular) return OldFileOutcome::None;
+  if (file::kindOf(newPath) != file::Kind::None) return OldFileOutcome::BothExist;
+  if (const platform::Result<void> renamed = platform::renameNoReplace(oldPath, newPath);
+      !renamed) {
+    return renamed.error().number == EEXIST ? OldFileOutcome::BothExist
+                                            : OldFileOutcome::RenameRefused;
   }
   file::syncDirectoryOf(newPath);
-  return OldFileOutcome::renamed;
+  return OldFileOutcome::Renamed;
 }
 
 StatementReader::StatementReader(const StatementStore& store)
     // The guard, when there is one, is held first and let go last: a member
     // made before the file is opened and gone after it is closed.
     : guarded_(store) {
-  fd_ = openStore(store, Access::readOrReadOnly, LOCK_SH, size_).release();
+  fd_ = openStore(store, Access::ReadOrReadOnly, file::Lock::Shared, size_).release();
 }
 
 StatementReader::~StatementReader() {
@@ -241,9 +242,9 @@ std::string_view StatementReader::read(int record) {
   if (record < 1 || record > kRecordLimit) return {};
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
   if (!whole_) {
-    return textOfSlot(slot_.data(),
-                      readAt(fd_, slot_.data(), slot_.size(), static_cast<off_t>(offset), size_),
-                      record);
+    return textOfSlot(
+        slot_.data(),
+        readAt(fd_, slot_.data(), slot_.size(), static_cast<std::int64_t>(offset), size_), record);
   }
   if (offset >= whole_->size()) return {};
   const auto* slot = reinterpret_cast<const unsigned char*>(whole_->data()) + offset;
@@ -259,8 +260,8 @@ void appendStatement(StatementStore& store, std::string_view text) {
   GuardedFile guarded(store);
   // The count and the write under one exclusive lock, so that two runs under
   // the same name never write into the same slot.
-  off_t size = 0;
-  Descriptor held = openStore(store, Access::readWrite, LOCK_EX, size);
+  std::int64_t size = 0;
+  Descriptor held = openStore(store, Access::ReadWrite, file::Lock::Exclusive, size);
   const int fd = held.get();
   const int record = firstFreeRecord(fd, size);
 
@@ -272,14 +273,16 @@ void appendStatement(StatementStore& store, std::string_view text) {
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
   const Overwritten old = keepOverwritten(fd, size, offset, count);
 
-  if (int error = file::writeAt(fd, bytes.data(), count, static_cast<off_t>(offset)); error != 0) {
+  if (const platform::Result<void> written =
+          platform::writeAt(fd, bytes.data(), count, static_cast<std::int64_t>(offset));
+      !written) {
     undoAppend(fd, old, offset);
-    file::fail(error, Step::write);
+    file::fail(written.error(), Step::Write);
   }
   // Stored means on disk: a crash or power cut after this returns keeps it.
-  if (int error = file::sync(fd); error != 0) {
+  if (const platform::Result<void> synced = platform::sync(fd); !synced) {
     undoAppend(fd, old, offset);
-    file::fail(error, Step::sync);
+    file::fail(synced.error(), Step::Sync);
   }
   // A newly created file's name is made durable along with its first record.
   if (old.fileSize == 0) file::syncDirectoryOf(file::pathOf(store.directory, store.fileName));
@@ -298,14 +301,15 @@ std::string temporaryName(const std::string& fileName) { return file::temporaryN
 void removeLeftoverTemporary(const StatementStore& store) {
   // Nothing to remove is the usual case; any other refusal leaves a file
   // that the next rewrite replaces anyway.
-  file::remove(file::pathOf(store.directory, temporaryName(store.fileName)));
+  (void)platform::remove(file::pathOf(store.directory, temporaryName(store.fileName)));
 }
 
 void clearLeftovers(StatementStore& store) {
   if (!isPlainFileName(store.fileName)) return;
   GuardedFile guarded(store);
-  const Descriptor held = file::openLocked(file::pathOf(store.directory, store.fileName),
-                                           Access::readOrReadOnly, Missing::absent, LOCK_SH);
+  const Descriptor held =
+      file::openLocked(file::pathOf(store.directory, store.fileName), Access::ReadOrReadOnly,
+                       Missing::Absent, file::Lock::Shared);
   if (held.valid()) removeLeftoverTemporary(store);
 }
 

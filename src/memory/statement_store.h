@@ -15,8 +15,6 @@
 // under the name, and opens again if a memory command has replaced it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/files.h"
 
 namespace memory {
 
@@ -68,10 +68,10 @@ class StoreError : public std::runtime_error {
 class FileGuard {
  public:
   enum class Outcome {
-    done,
-    busy,    // another run holds the file past kLockWaitSeconds
-    full,    // no room to keep the file
-    failed,  // any other refusal
+    Done,
+    Busy,    // another run holds the file past kLockWaitSeconds
+    Full,    // no room to keep the file
+    Failed,  // any other refusal
   };
   virtual ~FileGuard() = default;
   // The file `fileName` (a plain name) is held for this run and present in
@@ -89,12 +89,8 @@ class FileGuard {
   virtual std::string place() const { return {}; }
 };
 
-// A file as the system knows it, whatever its names: its device and inode
-// (on Windows: its volume and its file index).
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
+// A file as the system knows it, whatever its names.
+using platform::FileIdentity;
 
 struct StatementStore {
   std::string fileName;        // the file's name, a plain name (UTF-8 on this system)
@@ -145,10 +141,10 @@ bool nameHoldsOtherThanAFile(const StatementStore& store);
 // `oldName` (the name's bytes in the code page) by renaming it to the
 // store's file name, never replacing a file of that name.
 enum class OldFileOutcome {
-  none,           // no regular file under the old name: nothing done
-  renamed,        // the old file is now the store's file
-  bothExist,      // both names hold a file: the old one is left alone
-  renameRefused,  // the rename failed: the old file is to be used as it is
+  None,           // no regular file under the old name: nothing done
+  Renamed,        // the old file is now the store's file
+  BothExist,      // both names hold a file: the old one is left alone
+  RenameRefused,  // the rename failed: the old file is to be used as it is
 };
 OldFileOutcome takeOverOldFile(const StatementStore& store, const std::string& oldName);
 
@@ -173,12 +169,13 @@ class StatementReader {
  private:
   GuardedFile guarded_;  // held for as long as the reader lives
   int fd_ = -1;
-  off_t size_ = 0;                               // the file's size when it was locked
+  std::int64_t size_ = 0;                        // the file's size when it was locked
   std::optional<std::string> whole_;             // the file's bytes, once a count read them all
   std::array<unsigned char, kSlotSize> slot_{};  // the record read last, when not whole_
 };
 
 // The first free record number (stored statements + 1), at most 32700.
+// Mind the name: it counts, but gives one more than the count.
 // Creates an empty file when none exists. Throws "Bad record length" for a
 // length field above 128 among the records it walks.
 int countStatements(StatementStore& store);
@@ -210,6 +207,7 @@ void removeLeftoverTemporary(const StatementStore& store);
 // the name has a file. Makes no file.
 void clearLeftovers(StatementStore& store);
 
+// Does nothing, by design: the name keeps the farewell's step, not work.
 // Ends with the file closed. Every operation closes what it opened before it
 // returns, however it returns, so nothing is left open for this to close; it
 // is the farewell's promise that the file is closed, kept in one place.

@@ -312,8 +312,8 @@ TEST(ChatFlow, FarewellPauseIsCutShortByAKeyAndQDuringThePausesIsThrownAway) {
 
 TEST(ClosingNotice, SaysWhereTheFilesAreAsTheUserWouldTypeIt) {
   struct Kept final : memory::FileGuard {
-    Outcome acquire(const std::string&) override { return Outcome::done; }
-    Outcome keep(const std::string&) override { return Outcome::done; }
+    Outcome acquire(const std::string&) override { return Outcome::Done; }
+    Outcome keep(const std::string&) override { return Outcome::Done; }
     void release(const std::string&) override {}
     std::string place() const override { return "this browser's storage for this page"; }
   } browser;

@@ -126,7 +126,7 @@ TEST(FindAssociation, KeyIsFoundAtTheEndOfALongerWordAndTheSearchStopsThere) {
   t.script({animation(), animation(), {Random::valueFor(1, 3), Random::valueFor(2, 3)}});
   AssociationOutcome outcome =
       engine::findAssociation(t.rig.services, t.rig.context, slots({"YOU", "CAR", "TIME"}));
-  EXPECT_EQ(outcome, AssociationOutcome::found);
+  EXPECT_EQ(outcome, AssociationOutcome::Found);
   EXPECT_EQ(t.rig.device.rows, std::vector<std::string>{"YOUR FRIEND OSCAR IS TALL."});
   EXPECT_EQ(t.toneHz(), (std::vector<int>{kClickHz, kClickHz}));
   EXPECT_TRUE(t.allDrawsUsed());
@@ -144,7 +144,7 @@ TEST(FindAssociation, LastWordOfAStatementIsNeverFoundAndTheGiveUpEndingRecalls)
             {Random::valueFor(3, 3), Random::valueFor(1, 5), Random::valueFor(3, 5)}});
   AssociationOutcome outcome =
       engine::findAssociation(t.rig.services, t.rig.context, slots({"CAR"}));
-  EXPECT_EQ(outcome, AssociationOutcome::gaveUp);
+  EXPECT_EQ(outcome, AssociationOutcome::GaveUp);
   EXPECT_EQ(t.rig.device.rows,
             (std::vector<std::string>{"THAT REMINDS ME OF WHEN YOU SAID YOU SOLD A CAR.",
                                       "I SENSED A MINOR DISCREPANCY HERE."}));
@@ -167,7 +167,7 @@ TEST(FindAssociation, EmptySlotFindsTheFirstRecordDrawn) {
   t.script({animation(), {Random::valueFor(2, 3)}});
   AssociationOutcome outcome =
       engine::findAssociation(t.rig.services, t.rig.context, slots({"", "ZEBRAS"}));
-  EXPECT_EQ(outcome, AssociationOutcome::found);
+  EXPECT_EQ(outcome, AssociationOutcome::Found);
   EXPECT_EQ(t.rig.device.rows, std::vector<std::string>{"YOUR JOB IS HARD."});
   EXPECT_TRUE(t.allDrawsUsed());
 }
@@ -180,7 +180,7 @@ TEST(FindAssociation, FusedArticleSlotsAreSearchedNotSkipped) {
   t.script({animation(), reads(90, 2), animation(), {Random::valueFor(1, 3)}});
   AssociationOutcome outcome =
       engine::findAssociation(t.rig.services, t.rig.context, slots({"A ", "THE CAT"}));
-  EXPECT_EQ(outcome, AssociationOutcome::found);
+  EXPECT_EQ(outcome, AssociationOutcome::Found);
   EXPECT_EQ(t.rig.device.rows, std::vector<std::string>{"YOU SAW THE CAT RUN."});
   EXPECT_TRUE(t.allDrawsUsed());
 }
@@ -200,7 +200,7 @@ TEST(FindAssociation, EverySlotSkippedGivesOneAnimationEachThenGivesUp) {
             {Random::valueFor(1, 3), Random::valueFor(2, 5), Random::valueFor(4, 5)}});
   AssociationOutcome outcome = engine::findAssociation(t.rig.services, t.rig.context,
                                                        slots({"YOU", "ARE", "HE", "WITH", "SHE"}));
-  EXPECT_EQ(outcome, AssociationOutcome::gaveUp);
+  EXPECT_EQ(outcome, AssociationOutcome::GaveUp);
   EXPECT_EQ(t.rig.device.rows, (std::vector<std::string>{"ALSO, REMEMBER THAT YOU LIKE CATS.",
                                                          "WE SHOULD DISCUSS THIS, SAM!"}));
   EXPECT_EQ(t.toneHz(), (std::vector<int>{kClickHz, kClickHz, kClickHz, kClickHz, kClickHz, 4000,
@@ -221,10 +221,10 @@ TEST(FindAssociation, TooFewStoredGivesUpOneTimeInThreeAndStepsAsideOtherwise) {
     EXPECT_TRUE(t.rig.device.rows.empty()) << draw;
     EXPECT_TRUE(t.allDrawsUsed()) << draw;
     if (draw == 1) {
-      EXPECT_EQ(outcome, AssociationOutcome::gaveUp);
+      EXPECT_EQ(outcome, AssociationOutcome::GaveUp);
       EXPECT_EQ(t.toneHz(), (std::vector<int>{kClickHz, 4000, kClickHz, kClickHz, 3000, kClickHz}));
     } else {
-      EXPECT_EQ(outcome, AssociationOutcome::useTemplate) << draw;
+      EXPECT_EQ(outcome, AssociationOutcome::UseTemplate) << draw;
       EXPECT_EQ(t.toneHz(), std::vector<int>{kClickHz}) << draw;
     }
   }
@@ -242,7 +242,7 @@ TEST(FindAssociation, StatisticallyFindsARareMatchAboutAsOftenAsNinetyDrawsAllow
   const int runs = 400;
   for (int run = 0; run < runs; ++run) {
     if (engine::findAssociation(rig.services, rig.context, slots({"PARROT"})) ==
-        AssociationOutcome::found) {
+        AssociationOutcome::Found) {
       ++found;
     }
   }

@@ -39,7 +39,7 @@ struct DispatchRig {
   TempDir dir;
   Rig rig;
   engine::Utterance utterance;
-  DispatchOutcome outcome = DispatchOutcome::replied;
+  DispatchOutcome outcome = DispatchOutcome::Replied;
 
   // Types the line and dispatches it; returns the rows of the reply only.
   std::vector<std::string> say(const std::string& line, const std::vector<double>& draws) {
@@ -64,7 +64,7 @@ struct Case {
   std::string typed;
   std::vector<double> draws;
   std::vector<std::string> printed;
-  DispatchOutcome outcome = DispatchOutcome::replied;
+  DispatchOutcome outcome = DispatchOutcome::Replied;
 };
 
 void runCases(const std::vector<Case>& cases) {
@@ -82,9 +82,9 @@ const double n3 = draw(3, 5);  // a yes/no number that the line does not use
 TEST(DispatchReply, StepOrderAndEarlyReplies) {
   const std::vector<std::string> notMuch = {"NOT MUCH TO SAY?"};
   runCases({
-      {"goodbye", "GOOD BYE.", {}, {}, DispatchOutcome::goodbye},
-      {"goodbye", "BYE NOW!", {}, {}, DispatchOutcome::goodbye},
-      {"goodbye", "GOODBYE?", {}, {}, DispatchOutcome::goodbye},
+      {"goodbye", "GOOD BYE.", {}, {}, DispatchOutcome::Goodbye},
+      {"goodbye", "BYE NOW!", {}, {}, DispatchOutcome::Goodbye},
+      {"goodbye", "GOODBYE?", {}, {}, DispatchOutcome::Goodbye},
       // Goodbye is tested before the leading BUT goes: GOODBYE is then word 1
       // of a one-word statement.
       {"goodbye after BUT", "BUT GOODBYE.", {n3}, notMuch},

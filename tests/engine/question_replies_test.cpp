@@ -44,7 +44,7 @@ struct QuestionRig {
     rig.random.script(draws);
     rig.random.script({kSentinel});
     EXPECT_EQ(engine::dispatchReply(rig.services, rig.context, utterance),
-              engine::DispatchOutcome::replied)
+              engine::DispatchOutcome::Replied)
         << line;
     return rig.device.rows;
   }

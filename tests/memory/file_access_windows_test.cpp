@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "memory/file_access.h"
-#include "memory/file_kind_windows.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
+#include "platform/files.h"
+#include "platform/windows/file_kind.h"
 #include "support/rig.h"
 #include "support/statement_file.h"
 
@@ -84,7 +84,7 @@ TEST(WindowsNames, ANameIsTheFilesWideNameAndReadsBackAsStored) {
 // What lies under a name
 
 TEST(WindowsFiles, OnlyARegularDiskFileIsAStatementFile) {
-  using memory::file::windows::isRegularDiskFile;
+  using platform::windows::isRegularDiskFile;
   const struct {
     const char* what;
     DWORD type;
@@ -156,13 +156,13 @@ TEST(WindowsFiles, AFileIsKnownByItsIdentityUnderEveryNameItHas) {
   testing_support::writeFileBytes("SAM", statementFileBytes({"ONE"}));
   testing_support::writeFileBytes("BOB", statementFileBytes({"ONE"}));
   fs::create_directory("DIR");
-  const auto sam = memory::file::identityOf("SAM");
+  const auto sam = platform::identityOf("SAM");
   ASSERT_TRUE(sam.has_value());
   const memory::FileIdentity identity{sam->device, sam->inode};
   EXPECT_TRUE(memory::namesFile("", "SAM", identity));
   EXPECT_FALSE(memory::namesFile("", "BOB", identity)) << "another file of the same bytes";
-  EXPECT_FALSE(memory::file::identityOf("DIR").has_value()) << "a directory";
-  EXPECT_FALSE(memory::file::identityOf("NONE").has_value()) << "nothing";
+  EXPECT_FALSE(platform::identityOf("DIR").has_value()) << "a directory";
+  EXPECT_FALSE(platform::identityOf("NONE").has_value()) << "nothing";
   if (::CreateHardLinkW(L"SECOND", L"SAM", nullptr)) {
     EXPECT_TRUE(memory::namesFile("", "SECOND", identity)) << "a second name of the file";
   }
@@ -215,8 +215,10 @@ bool waitForFile(const char* name, std::chrono::seconds limit) {
 // folder it is started in until the RELEASE mark appears.
 TEST(WindowsLockHolder, DISABLED_HoldsTheLockUntilReleased) {
   if (::GetEnvironmentVariableW(kHoldVariable, nullptr, 0) == 0) GTEST_SKIP();
-  const memory::file::Descriptor held = memory::file::openLocked(
-      "SAM", memory::file::Access::readWrite, memory::file::Missing::create, LOCK_EX);
+  const platform::Descriptor held =
+      platform::openLocked("SAM", platform::Access::ReadWrite, platform::Missing::Create,
+                           platform::Lock::Exclusive, memory::kLockWaitSeconds)
+          .take();
   testing_support::writeFileBytes("HELD", "");
   EXPECT_TRUE(waitForFile("RELEASE", std::chrono::seconds(120)));
 }

@@ -28,27 +28,27 @@ class MapGuard : public FileGuard {
  public:
   std::map<std::string, std::string> stored;
   std::vector<std::string> calls;
-  Outcome acquireOutcome = Outcome::done;
-  Outcome keepOutcome = Outcome::done;
+  Outcome acquireOutcome = Outcome::Done;
+  Outcome keepOutcome = Outcome::Done;
 
   Outcome acquire(const std::string& name) override {
     calls.push_back("acquire " + name);
-    if (acquireOutcome != Outcome::done) return acquireOutcome;
+    if (acquireOutcome != Outcome::Done) return acquireOutcome;
     std::filesystem::remove(name);
     if (auto file = stored.find(name); file != stored.end()) {
       std::ofstream(name, std::ios::binary) << file->second;
     }
-    return Outcome::done;
+    return Outcome::Done;
   }
   Outcome keep(const std::string& name) override {
     calls.push_back("keep " + name);
-    if (keepOutcome != Outcome::done) return keepOutcome;
+    if (keepOutcome != Outcome::Done) return keepOutcome;
     if (std::filesystem::exists(name)) {
       stored[name] = fileBytes(name);
     } else {
       stored.erase(name);
     }
-    return Outcome::done;
+    return Outcome::Done;
   }
   void release(const std::string& name) override {
     calls.push_back("release " + name);
@@ -101,11 +101,11 @@ TEST_F(Guarded, RefusalsCarryTheStoresMessagesAndLeaveTheStoredFileAsItWas) {
     const char* message;
   };
   const Case cases[] = {
-      {"lock not granted", FileGuard::Outcome::busy, FileGuard::Outcome::done, "Permission denied"},
-      {"no storage", FileGuard::Outcome::failed, FileGuard::Outcome::done,
+      {"lock not granted", FileGuard::Outcome::Busy, FileGuard::Outcome::Done, "Permission denied"},
+      {"no storage", FileGuard::Outcome::Failed, FileGuard::Outcome::Done,
        "Path/File access error"},
-      {"no room to keep", FileGuard::Outcome::done, FileGuard::Outcome::full, "Disk full"},
-      {"keeping refused", FileGuard::Outcome::done, FileGuard::Outcome::failed,
+      {"no room to keep", FileGuard::Outcome::Done, FileGuard::Outcome::Full, "Disk full"},
+      {"keeping refused", FileGuard::Outcome::Done, FileGuard::Outcome::Failed,
        "Path/File access error"},
   };
   for (const Case& c : cases) {
@@ -121,7 +121,7 @@ TEST_F(Guarded, RefusalsCarryTheStoresMessagesAndLeaveTheStoredFileAsItWas) {
     EXPECT_EQ(message, c.message) << c.label;
     EXPECT_EQ(guard.stored["SAM"], record("KEPT")) << c.label;
     EXPECT_FALSE(std::filesystem::exists("SAM")) << c.label;
-    bool acquired = c.acquire == FileGuard::Outcome::done;
+    bool acquired = c.acquire == FileGuard::Outcome::Done;
     EXPECT_EQ(guard.calls.back(), acquired ? "release SAM" : "acquire SAM")
         << c.label << ": a file held is let go, one never held is not";
   }
@@ -141,12 +141,12 @@ TEST_F(Guarded, TheMemoryCommandsWorkOnTheStoredFileAndStoreWhatTheyLeave) {
   EXPECT_FALSE(std::filesystem::exists("SAM")) << "nothing is trusted between commands";
 
   // Refused by the guard: the store's message, and nothing changes.
-  guard.acquireOutcome = FileGuard::Outcome::busy;
+  guard.acquireOutcome = FileGuard::Outcome::Busy;
   memory::CommandResult busy = memory::forgetStatements(store, std::nullopt);
   EXPECT_EQ(busy.status, 1);
   EXPECT_EQ(busy.err, "brintle: SAM: Permission denied: held by another run of brintle\n");
   EXPECT_EQ(guard.stored["SAM"], slot("ONE") + slot("THREE") + record("FOUR"));
-  guard.acquireOutcome = FileGuard::Outcome::done;
+  guard.acquireOutcome = FileGuard::Outcome::Done;
 
   // Forgetting the whole file leaves none stored.
   guard.calls.clear();

@@ -435,10 +435,10 @@ TEST(StatementStore, AFileUnderTheOldCodePageNameIsRenamedToTheUtf8Name) {
     OldFileOutcome outcome;
   };
   const Case cases[] = {
-      {"no old file", false, false, false, OldFileOutcome::none},
-      {"only the old file", true, false, false, OldFileOutcome::renamed},
-      {"both", true, true, false, OldFileOutcome::bothExist},
-      {"a directory that may not be written", true, false, true, OldFileOutcome::renameRefused},
+      {"no old file", false, false, false, OldFileOutcome::None},
+      {"only the old file", true, false, false, OldFileOutcome::Renamed},
+      {"both", true, true, false, OldFileOutcome::BothExist},
+      {"a directory that may not be written", true, false, true, OldFileOutcome::RenameRefused},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
@@ -455,7 +455,7 @@ TEST(StatementStore, AFileUnderTheOldCodePageNameIsRenamedToTheUtf8Name) {
     chmod(".", 0755);
     if (report.rfind("SKIP", 0) == 0) continue;
     EXPECT_EQ(report, std::to_string(static_cast<int>(c.outcome))) << c.label;
-    const bool renamed = c.outcome == OldFileOutcome::renamed;
+    const bool renamed = c.outcome == OldFileOutcome::Renamed;
     EXPECT_EQ(std::filesystem::exists(oldName), c.oldFile && !renamed) << c.label;
     if (c.newFile) {
       EXPECT_EQ(fileBytes(newName), record("NEW")) << c.label << ": never replaced";

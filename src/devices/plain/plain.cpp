@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "console/codepage.h"
-#include "devices/shared/signals.h"
 #include "devices/shared/steady_clock.h"
+#include "platform/signals.h"
 
 namespace devices {
 
@@ -168,7 +168,7 @@ class PlainDevice : public console::Device {
         if (errno == EINTR) continue;
         // A closed reader: SIGPIPE was ignored, or the write would have
         // ended the run already.
-        if (errno == EPIPE) endByBrokenPipe();
+        if (errno == EPIPE) platform::endByBrokenPipe();
         std::string message = "brintle: cannot write the output: ";
         message += std::strerror(errno);
         message += '\n';

@@ -2,6 +2,8 @@
 // callback, whose sample counter is the sound clock; or, without a sound
 // device, a silent timer on the steady clock.
 
+#include "devices/shared/sdl_speaker.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,9 +21,8 @@
 #include <thread>
 #include <utility>
 
-#include "devices/shared/quiet_stderr.h"
-#include "devices/shared/sound_out.h"
 #include "devices/shared/steady_clock.h"
+#include "platform/quiet_stderr.h"
 
 namespace devices {
 namespace {
@@ -286,7 +287,7 @@ class SdlSpeaker final : public SoundOut {
     int samples = kBufferSamples;
     {
       // An opening happens in the middle of the run, over the terminal too.
-      QuietStandardError quiet;
+      platform::QuietStandardError quiet;
       if (initialised_ || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         initialised_ = true;
         SDL_AudioSpec want{};

@@ -1,10 +1,9 @@
-// The speakers every front end can use: SDL2 audio where a sound device
-// opens, otherwise a silent timer that still takes the tones' time.
+// The speaker a desktop front end sounds with: the console's Speaker, with
+// muting and the wake of a device asleep until the sound clock moves. The
+// speakers themselves are sdl_speaker.h's (and the browser's, web.h's).
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <string_view>
 
 #include "console/speaker.h"
 
@@ -33,22 +32,5 @@ class SoundOut : public console::Speaker {
     return false;
   }
 };
-
-// The title a front end shows, with the sound's state: "Brintle", or
-// "Brintle (muted)" while F8 has muted it.
-inline std::string_view titleFor(bool muted) { return muted ? "Brintle (muted)" : "Brintle"; }
-
-// How long the SDL2 speaker keeps its sound device open after the last tone.
-inline constexpr double kCloseAfterSilence = 2.0;
-
-// SDL2 audio, opened in the background when first wanted (a tone,
-// prepare(), unmuting), never here; where no sound device opens, the silent
-// timer from then on. The device closes `closeAfterSilence` seconds after the
-// last tone ended and opens again for the next one; meanwhile, and before
-// the first opening, the sound clock runs on the steady clock.
-std::unique_ptr<SoundOut> openSpeaker(double closeAfterSilence = kCloseAfterSilence);
-
-// A speaker that sounds nothing and keeps its clock on the steady clock.
-std::unique_ptr<SoundOut> silentSpeaker();
 
 }  // namespace devices

@@ -3,25 +3,22 @@
 // read back what scrolled away.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/device.h"
+#include "platform/files.h"
 
 namespace devices {
 
 // A file opened for a transcript, or why it could not be.
 struct TranscriptFile {
-  int fd = -1;
-  std::string failure;  // "cannot open the log file 'PATH': reason"
-  // The file as the system knows it, whatever its names, once opened: its
-  // device and inode (on Windows: its volume and file index).
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  platform::Descriptor fd;  // invalid when it could not be opened
+  std::string failure;      // "cannot open the log file 'PATH': reason"
+  // The file as the system knows it, whatever its names, once opened.
+  platform::FileIdentity identity;
   bool made = false;  // the open made it: there was no file under the path
 };
 
@@ -32,14 +29,14 @@ struct TranscriptFile {
 TranscriptFile openTranscriptFile(const std::string& path);
 
 // A device that shows through `shown` and also writes the transcript to
-// `fd` (which it closes when it goes). Every printed line is one line of
+// `fd`. Every printed line is one line of
 // UTF-8, the rows of a line that wrapped at column 80 joined, written (and
 // so flushed) as soon as the line is finished; the rows of a typed line are
 // written whole, with what was typed. A write that fails stops the
 // transcript, not the run: failure() then says why.
 class Transcript final : public console::Device {
  public:
-  Transcript(console::Device& shown, int fd);
+  Transcript(console::Device& shown, platform::Descriptor fd);
   ~Transcript() override;
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
@@ -61,7 +58,7 @@ class Transcript final : public console::Device {
   void write(std::string_view bytes);
 
   console::Device& shown_;
-  int fd_;
+  platform::Descriptor fd_;
   std::string line_;                    // the rows of the unfinished line, as UTF-8
   std::vector<std::size_t> rowStarts_;  // where each of those rows begins in line_
   std::string failure_;

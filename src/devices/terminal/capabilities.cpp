@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "devices/shared/sound_out.h"
+#include "devices/shared/title.h"
 #include "devices/terminal/keys.h"
 
 namespace devices::terminal {

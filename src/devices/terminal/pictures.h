@@ -21,9 +21,9 @@ inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 // ---- Pictures ----------------------------------------------------------------
 
-// The animation area as the terminal shows it in pixels: text rows 1..18,
-// the cells over pixel rows 0..251 (the lines fill 0..250).
-inline constexpr int kPictureRows = 18;
+// The animation area as the terminal shows it in pixels: the area's text
+// rows (console/screen.h), the cells over pixel rows 0..251.
+inline constexpr int kPictureRows = console::kAnimationTextRows;
 inline constexpr int kPictureHeight = kPictureRows * console::kCellHeight;
 
 // Palette indices, row by row.

@@ -19,13 +19,13 @@
 #include <limits>
 
 #include "console/paste.h"
-#include "devices/shared/signals.h"
 #include "devices/shared/steady_clock.h"
 #include "devices/terminal/capabilities.h"
 #include "devices/terminal/frame_writer.h"
 #include "devices/terminal/input_splitter.h"
 #include "devices/terminal/picture_pacer.h"
 #include "devices/terminal/pictures.h"
+#include "platform/signals.h"
 
 namespace devices {
 
@@ -42,7 +42,7 @@ namespace {
 // The self-pipe of the open terminal device, for the signals it handles in
 // its wait. A handler takes no argument, so this is its only way to reach
 // the device; it is -1 while no terminal device is open. The signals that end
-// the run are handled apart from the device (devices/signals.h), which puts
+// the run are handled apart from the device (platform/signals.h), which puts
 // the terminal back with what the device leaves it.
 constinit std::atomic<int> wakeFd{-1};
 
@@ -141,7 +141,7 @@ class TerminalDevice final : public console::Device {
   // Takes over the terminal: signals, raw mode, the alternate screen.
   // False (with everything undone) when the modes cannot be set.
   bool start() {
-    setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
+    platform::setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
     wakeFd.store(wakeWrite_);
     for (std::size_t i = 0; i < std::size(kWakeSignals); ++i) {
       struct sigaction action {};
@@ -166,7 +166,7 @@ class TerminalDevice final : public console::Device {
         sigaction(kWakeSignals[i], &previousWake_[i], nullptr);
       }
     }
-    clearTerminalRestore();
+    platform::clearTerminalRestore();
     wakeFd.store(-1);
     ::close(wakeRead_);
     ::close(wakeWrite_);
@@ -340,7 +340,7 @@ class TerminalDevice final : public console::Device {
       answers_.cellWidth = 8;
       answers_.cellHeight = 16;
     }
-    setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
+    platform::setTerminalRestore(inFd_, outFd_, saved_, leaveOnSignal());
     // Lines drawn before a late choice get their images with the next frame.
     picturePending_ = picturesPossible();
   }

@@ -40,7 +40,7 @@ bool terminalFrontEndBuilt();
 // taken as typed keys (console::pastedKeys), its control bytes as text, not
 // as keys; one whose end never comes ends as input_splitter.h says. The terminal is restored when
 // the device is destroyed, and, once the program has called endRunOnSignals()
-// (devices/shared/signals.h), by every signal that ends the run.
+// (platform/signals.h), by every signal that ends the run.
 //
 // Returns nullptr when standard input or output is not a terminal, when its
 // modes cannot be set, or when another terminal device is already open.

@@ -24,10 +24,11 @@
 #include "console/codepage.h"
 #include "console/keys.h"
 #include "console/paste.h"
-#include "devices/shared/quiet_stderr.h"
 #include "devices/shared/steady_clock.h"
+#include "devices/shared/title.h"
 #include "devices/window/window_icon.h"
 #include "devices/window/window_parts.h"
+#include "platform/quiet_stderr.h"
 
 namespace devices {
 namespace {
@@ -197,7 +198,7 @@ class Window final : public WindowDevice {
     {
       // Without a display, the display libraries say so on standard error;
       // the caller has its own word for it.
-      QuietStandardError quiet;
+      platform::QuietStandardError quiet;
       if (!startVideo()) return false;
     }
     initialised_ = true;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "support/pseudo_terminal.h"
 
 namespace {

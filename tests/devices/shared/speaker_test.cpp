@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/window/window.h"
 #include "support/rig.h"
 

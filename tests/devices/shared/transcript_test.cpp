@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "support/rig.h"
@@ -31,12 +32,12 @@ TEST(Transcript, TheConversationIsWrittenAsPlainLinesAndStillShown) {
   TempDir dir;
   std::ofstream("talk.log") << "EARLIER RUN\n";
   devices::TranscriptFile file = devices::openTranscriptFile("talk.log");
-  ASSERT_GE(file.fd, 0) << file.failure;
+  ASSERT_TRUE(file.fd.valid()) << file.failure;
   TestDevice shown;
   const std::string longLine = "A REPLY OF 120 CHARACTERS " + std::string(94, 'R');
   const std::string typed = std::string(90, 'T');
   {
-    devices::Transcript transcript(shown, file.fd);
+    devices::Transcript transcript(shown, std::move(file.fd));
     console::Console console(transcript, shown);
     console.printLine("HELLO");
     console.printLine(longLine);
@@ -71,8 +72,8 @@ TEST(Transcript, ANewFileIsPrivateAndAnUnopenableOneSaysWhy) {
   TempDir dir;
   ::umask(022);
   devices::TranscriptFile file = devices::openTranscriptFile("new.log");
-  ASSERT_GE(file.fd, 0) << file.failure;
-  ::close(file.fd);
+  ASSERT_TRUE(file.fd.valid()) << file.failure;
+  file.fd.reset();
   EXPECT_EQ(std::filesystem::status("new.log").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -88,7 +89,7 @@ TEST(Transcript, ANewFileIsPrivateAndAnUnopenableOneSaysWhy) {
   };
   for (const Case& c : cases) {
     devices::TranscriptFile bad = devices::openTranscriptFile(c.path);
-    EXPECT_LT(bad.fd, 0) << c.label;
+    EXPECT_FALSE(bad.fd.valid()) << c.label;
     EXPECT_EQ(bad.failure, "cannot open the log file '" + c.path + "': " + c.reason) << c.label;
   }
 }
@@ -97,7 +98,7 @@ TEST(Transcript, AFailedWriteStopsTheTranscriptAndSaysWhy) {
   int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   TestDevice shown;
-  devices::Transcript transcript(shown, full);
+  devices::Transcript transcript(shown, platform::Descriptor(full));
   transcript.rowFinished("NO ROOM", RowEnd::Closed);
   EXPECT_EQ(transcript.failure(), "No space left on device");
   transcript.rowFinished("STILL SHOWN", RowEnd::Closed);

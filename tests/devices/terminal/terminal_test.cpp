@@ -23,9 +23,9 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "devices/shared/signals.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/terminal/pictures.h"
+#include "platform/signals.h"
 #include "support/pseudo_terminal.h"
 #include "support/screen_cells.h"
 
@@ -274,7 +274,7 @@ TEST(TerminalDevice, CrashSignalRestoresTheTerminalAndStillKills) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    devices::endRunOnSignals();
+    platform::endRunOnSignals();
     std::unique_ptr<devices::SoundOut> sound = devices::silentSpeaker();
     auto device =
         term::openTerminalOn(pty.slave(), pty.slave(), *sound, term::ColourMode::TrueColour);

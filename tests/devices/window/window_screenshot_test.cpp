@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/window/scaling_rule.h"
 #include "devices/window/window.h"
 

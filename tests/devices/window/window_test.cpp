@@ -15,7 +15,7 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "console/screen.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/window/scaling_rule.h"
 #include "devices/window/window_parts.h"
 #include "effects/celebration.h"

@@ -2,9 +2,6 @@
 // run's records, and hands over to the chat flow. Every way out of the run
 // unwinds back to here, so that each device restores its terminal or closes
 // its window on every path.
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,27 +10,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/run_log.h"
 #include "chat/chat.h"
 #include "chat/command_line.h"
+#include "chat/command_runner.h"
 #include "chat/data_directory.h"
-#include "chat/memory_command.h"
-#include "chat/names.h"
 #include "chat/output.h"
 #include "chat/run_options.h"
 #include "chat/session.h"
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain/plain.h"
-#include "devices/shared/signals.h"
-#include "devices/shared/sound_out.h"
+#include "devices/shared/sdl_speaker.h"
 #include "devices/shared/transcript.h"
 #include "devices/terminal/terminal.h"
 #include "devices/window/window.h"
 #include "effects/thinking.h"
 #include "engine/context.h"
 #include "memory/statement_store.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -103,17 +101,15 @@ std::optional<ScreenDevice> openScreen(FrontEnd frontEnd, const Options& options
   return screen;
 }
 
-// A run in the window or the terminal, with its transcript in `logFile`
-// when one is open. What went wrong is repeated on standard error once the
+// A run in the window or the terminal, with its transcript in `log` when
+// one is open. What went wrong is repeated on standard error once the
 // screen is gone.
-int runOnScreen(FrontEnd frontEnd, const Options& options, devices::TranscriptFile& logFile) {
+int runOnScreen(FrontEnd frontEnd, const Options& options, platform::Descriptor log) {
   std::optional<ScreenDevice> screen = openScreen(frontEnd, options);
   if (!screen) return 1;
   std::unique_ptr<devices::Transcript> transcript;
-  if (logFile.fd >= 0) {
-    transcript = std::make_unique<devices::Transcript>(*screen->device, logFile.fd);
-    logFile.fd = -1;  // the transcript closes it
-  }
+  if (log.valid())
+    transcript = std::make_unique<devices::Transcript>(*screen->device, std::move(log));
   chat::RunOutcome outcome =
       chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, options.run);
   std::string logFailure = transcript ? transcript->failure() : std::string();
@@ -161,7 +157,7 @@ bool findStoreDirectory(Options& options) {
 int main(int argc, char** argv) {
   // Every front end ends by a signal the same way, with the terminal put
   // back; a file size limit shows as "Disk full".
-  devices::endRunOnSignals();
+  platform::endRunOnSignals();
   chat::CommandLine line = chat::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case chat::CommandLine::Action::Help:
@@ -189,32 +185,21 @@ int main(int argc, char** argv) {
   }
   // The transcript's file is opened before any screen is taken over, so that
   // a file that cannot be opened is reported where it can be read.
-  devices::TranscriptFile logFile;
+  platform::Descriptor log;
   if (options.logPath) {
-    logFile = devices::openTranscriptFile(*options.logPath);
-    if (logFile.fd < 0) {
-      writeOut(stderr, "brintle: " + logFile.failure + "\n");
+    app::RunLog opened = app::openRunLog(*options.logPath, options.run.dataDirectory);
+    if (!opened.fd.valid()) {
+      writeOut(stderr, opened.refusal);
       return 1;
     }
-    // A log written into a statement file damages its records: a file that
-    // is one (under its own name or another) is refused, and a new log is
-    // never taken as one by the name question.
-    const memory::FileIdentity logIdentity{logFile.device, logFile.inode};
-    if (const std::string statementFile =
-            logFile.made ? std::string()
-                         : chat::statementFileThatIs(options.run.dataDirectory, logIdentity);
-        !statementFile.empty()) {
-      ::close(logFile.fd);
-      writeOut(stderr, "brintle: the log file '" + *options.logPath + "' is the statement file " +
-                           statementFile + "; a statement file cannot be the log\n");
-      return 1;
-    }
-    options.run.log = logIdentity;
+    // A new log is never taken as a statement file by the name question.
+    options.run.log = opened.identity;
+    log = std::move(opened.fd);
   }
 
   try {
     if (frontEnd == FrontEnd::Plain) return runPlain(options);
-    return runOnScreen(frontEnd, options, logFile);
+    return runOnScreen(frontEnd, options, std::move(log));
   } catch (const std::exception& error) {
     writeOut(stderr, std::string("brintle: ") + error.what() + "\n");
     return 1;

@@ -4,14 +4,14 @@
 // action would, and the system closes every file and lets go of every lock.
 // Every statement is on the disk before its operation returns, so nothing
 // stored is lost.
+#include "platform/signals.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
 
-#include "devices/shared/signals.h"
-
-namespace devices {
+namespace platform {
 namespace {
 
 // What Windows reports for a program ended by Ctrl+C.
@@ -51,4 +51,4 @@ void endBySignal(int signal) {
 // Windows has no SIGPIPE: the status is the one a shell shows for it.
 void endByBrokenPipe() { endBySignal(13); }
 
-}  // namespace devices
+}  // namespace platform

@@ -1,9 +1,9 @@
-// The Windows file access's test of what an opened name is, apart from the
+// Windows' test of what an opened name is, apart from the
 // system calls that get its type and attributes, so that the cases wine
 // cannot make (a symbolic link, a junction) are tested all the same.
 #pragma once
 
-namespace memory::file::windows {
+namespace platform::windows {
 
 // Whether a handle of GetFileType `fileType` whose file has the attributes
 // `attributes` is a regular disk file: a disk file that is no directory and
@@ -11,4 +11,4 @@ namespace memory::file::windows {
 // console, a device such as NUL, a pipe or anything unknown is not.
 bool isRegularDiskFile(unsigned long fileType, unsigned long attributes);
 
-}  // namespace memory::file::windows
+}  // namespace platform::windows

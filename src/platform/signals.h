@@ -4,7 +4,7 @@
 // end by that signal (the shell shows 128 + its number) and a crash signal
 // still leaves its core.
 //
-// On Windows (signals_windows.cpp) the console's control events take the
+// On Windows (windows/signals.cpp) the console's control events take the
 // signals' place: Ctrl+C, Ctrl+Break, closing the console, logging off and
 // shutting down end the run at once, every file closed by the system, with
 // the status Windows gives a program ended by Ctrl+C.
@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-namespace devices {
+namespace platform {
 
 // Catches every signal whose default action ends the process: SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
@@ -45,4 +45,4 @@ void clearTerminalRestore();
 // POSIX systems, which a caller that ignored it gets here).
 [[noreturn]] void endByBrokenPipe();
 
-}  // namespace devices
+}  // namespace platform

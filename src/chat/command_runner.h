@@ -9,10 +9,10 @@
 
 namespace chat {
 
-enum class MemoryCommandKind { list, exportAll, import, forget, check, repair };
+enum class MemoryCommandKind { List, ExportAll, Import, Forget, Check, Repair };
 
 struct MemoryCommand {
-  MemoryCommandKind kind = MemoryCommandKind::list;
+  MemoryCommandKind kind = MemoryCommandKind::List;
   std::string name;                    // as typed on the command line, UTF-8
   std::optional<std::string> operand;  // --import's FILE, --forget's N
 };

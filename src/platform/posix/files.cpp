@@ -1,5 +1,5 @@
-// Opening, locking, reading and writing the statement file.
-#include "memory/file_access.h"
+// Files under a name on POSIX systems (and in the browser's file system).
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,9 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "memory/statement_store.h"
-
-namespace memory::file {
+namespace platform {
 namespace {
 
 // How often a name is looked at again when what it names changes between
@@ -38,19 +36,25 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-struct stat statusOf(int fd) {
+Error errorAt(Step step, const char* doing = nullptr) { return Error{errno, step, doing}; }
+
+Result<struct stat> statusOf(int fd) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) fail(errno, Step::read);
+  if (::fstat(fd, &status) != 0) return errorAt(Step::Read);
   return status;
 }
+
+int flockOf(Lock lock) { return lock == Lock::Exclusive ? LOCK_EX : LOCK_SH; }
 
 // Gives the new file `fd` the owner and group of `kept` where this process
 // may: root may give both; another user keeps its own file but may give it
 // a group of its own. Where neither is permitted the file stays this
 // process's, as any file it makes.
 void keepOwnership(int fd, const Ownership& kept) {
-  if (::fchown(fd, kept.owner, kept.group) != 0) {
-    ::fchown(fd, static_cast<uid_t>(-1), kept.group);
+  const auto owner = static_cast<uid_t>(kept.owner);
+  const auto group = static_cast<gid_t>(kept.group);
+  if (::fchown(fd, owner, group) != 0) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), group);
   }
 }
 
@@ -127,8 +131,8 @@ bool isFileAt(std::string_view where, const struct stat& status) {
 // it: a holder with this program's command name is another run of it, any
 // other holder another program. Where no holder can be seen, it is taken to
 // be another run, the one case the wait is made for.
-std::string lockHolder(int fd) {
-  const std::string anotherRun = "held by another run of brintle";
+Refusal lockHolder(int fd) {
+  const Refusal anotherRun = Refusal::HeldByAnotherRun;
   struct stat status {};
   const std::string self = commandName("self");
   if (::fstat(fd, &status) != 0 || self.empty()) return anotherRun;
@@ -154,7 +158,7 @@ std::string lockHolder(int fd) {
     if (holder == self) return anotherRun;
     if (!holder.empty()) anotherProgram = true;
   }
-  return anotherProgram ? "held by another program" : anotherRun;
+  return anotherProgram ? Refusal::HeldByAnotherProgram : anotherRun;
 }
 
 }  // namespace
@@ -179,23 +183,26 @@ std::string pathOf(const std::string& directory, const std::string& name) {
 Kind kindOf(const std::string& path) {
   struct stat status {};
   if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? Kind::none : Kind::other;
+    return errno == ENOENT ? Kind::None : Kind::Other;
   }
-  return S_ISREG(status.st_mode) ? Kind::regular : Kind::other;
+  return S_ISREG(status.st_mode) ? Kind::Regular : Kind::Other;
 }
 
-std::optional<Identity> identityOf(const std::string& path) {
+std::optional<FileIdentity> identityOf(const std::string& path) {
   struct stat status {};
   if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(status.st_mode)) {
     return std::nullopt;
   }
-  return Identity{static_cast<std::uint64_t>(status.st_dev),
-                  static_cast<std::uint64_t>(status.st_ino)};
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
 }
 
-Descriptor openRegular(const std::string& path, Access access, Missing missing,
-                       struct stat* status) {
+namespace {
+
+// openRegular, with the opened file's status in `status` when given.
+Result<Descriptor> openRegularFile(const std::string& path, Access access, Missing missing,
+                                   struct stat* status) {
   const char* name = path.c_str();
   // Flags of every open of the file itself: a link under the name is never
   // followed, a terminal never becomes the controlling one, and nothing can
@@ -206,21 +213,25 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
     // link and without anything that could block or act on a device.
     struct stat seen {};
     if (::fstatat(AT_FDCWD, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) fail(errno, Step::open, "looking for it");
-      if (missing == Missing::absent) return {};
+      if (errno != ENOENT) return errorAt(Step::Open, "looking for it");
+      if (missing == Missing::Absent) return Descriptor();
       // What users say here is their own business: nobody else may read it.
       Descriptor created(openRetrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0600));
       if (created.valid()) {
         stopNonBlocking(created.get());
-        if (status != nullptr) *status = statusOf(created.get());
+        if (status != nullptr) {
+          Result<struct stat> made = statusOf(created.get());
+          if (!made) return made.error();
+          *status = made.value();
+        }
         return created;
       }
       if (errno == EEXIST) continue;  // made by another run meanwhile: look again
-      fail(errno, Step::open, "creating it");
+      return errorAt(Step::Open, "creating it");
     }
     // A link, a directory, a FIFO, a device or a socket is no statement
     // file, and is never opened as one.
-    if (!S_ISREG(seen.st_mode)) throw StoreError(kAccessError, "not a regular file");
+    if (!S_ISREG(seen.st_mode)) return Error{0, Step::Open, nullptr, Refusal::NotRegular};
 
     Descriptor fd(openRetrying(name, O_RDWR | flags));
     if (!fd.valid()) {
@@ -228,21 +239,23 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
       if (error == ENOENT) continue;  // removed meanwhile: look again
       const bool writeRefused =
           error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
-      if (!writeRefused) fail(error, Step::open);
+      if (!writeRefused) return Error{error, Step::Open};
       // For counting and reading, a file that may not be written is read;
       // a file that may not even be read (mode 000) is refused for that,
       // whatever was asked for.
       fd = Descriptor(openRetrying(name, O_RDONLY | flags));
       if (!fd.valid()) {
         if (errno == ENOENT) continue;
-        fail(errno, Step::open, "opening for reading");
+        return errorAt(Step::Open, "opening for reading");
       }
-      if (access == Access::readWrite) fail(error, Step::open);
+      if (access == Access::ReadWrite) return Error{error, Step::Open};
     }
     // What was opened must be what was looked at, and a regular file:
     // anything swapped in between is closed unread and the name looked at
     // again.
-    const struct stat opened = statusOf(fd.get());
+    const Result<struct stat> looked = statusOf(fd.get());
+    if (!looked) return looked.error();
+    const struct stat& opened = looked.value();
     if (!S_ISREG(opened.st_mode) || !sameFile(opened, seen)) continue;
     stopNonBlocking(fd.get());
     if (status != nullptr) *status = opened;
@@ -250,36 +263,45 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
   }
   // The name changes faster than it can be opened: something is at work on
   // it that is not this program.
-  throw StoreError(kAccessError);
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
-void lock(int fd, int operation) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+}  // namespace
+
+Result<Descriptor> openRegular(const std::string& path, Access access, Missing missing, int) {
+  return openRegularFile(path, access, missing, nullptr);
+}
+
+Result<void> lock(int fd, Lock lock, int waitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   for (;;) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return;
+    if (::flock(fd, flockOf(lock) | LOCK_NB) == 0) return {};
     int error = errno;
     if (error == EINTR) continue;
     if (error == EOPNOTSUPP || error == ENOSYS) {
       // A file system without locks: work as the program did before it
       // locked at all, rather than refusing every run.
-      return;
+      return {};
     }
-    if (error != EWOULDBLOCK) fail(error, Step::lock);
+    if (error != EWOULDBLOCK) return Error{error, Step::Lock};
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw StoreError(messageFor(error, Step::lock), lockHolder(fd));
+      return Error{error, Step::Lock, nullptr, lockHolder(fd)};
     }
     timespec pause{0, 10'000'000};  // 10 ms between tries
     ::nanosleep(&pause, nullptr);
   }
 }
 
-Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation,
-                      off_t* lockedSize) {
+Result<Descriptor> openLocked(const std::string& path, Access access, Missing missing,
+                              Lock operation, int waitSeconds, std::int64_t* lockedSize) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     struct stat opened {};
-    Descriptor fd = openRegular(path, access, missing, &opened);
-    if (!fd.valid()) return fd;
-    lock(fd.get(), operation);
+    Result<Descriptor> open = openRegularFile(path, access, missing, &opened);
+    if (!open || !open.value().valid()) return open;
+    Descriptor fd = open.take();
+    if (Result<void> locked = lock(fd.get(), operation, waitSeconds); !locked) {
+      return locked.error();
+    }
     // While this waited for the lock, a memory command may have put a new
     // file in the old one's place or removed it: the old one is no longer
     // the name's, so nothing is read from it or added to it. The name's
@@ -291,20 +313,20 @@ Descriptor openLocked(const std::string& path, Access access, Missing missing, i
     if (lockedSize != nullptr) *lockedSize = named.st_size;
     return fd;
   }
-  throw StoreError(kAccessError);
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
 // ---------------------------------------------------------------------------
 // Reading and writing
 
-std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset,
-                   off_t knownSize) {
+Result<std::size_t> readAt(int fd, unsigned char* buffer, std::size_t count, std::int64_t offset,
+                           std::int64_t knownSize) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t got = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      fail(errno, Step::read);
+      return errorAt(Step::Read);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -315,41 +337,62 @@ std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offse
   return done;
 }
 
-int writeAt(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+Result<void> writeAt(int fd, const unsigned char* bytes, std::size_t count, std::int64_t offset) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return errorAt(Step::Write);
     }
-    if (put == 0) return ENOSPC;
+    if (put == 0) return Error{ENOSPC, Step::Write};
     done += static_cast<std::size_t>(put);
   }
-  return 0;
+  return {};
 }
 
-int sync(int fd) {
+Result<void> writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errorAt(Step::Write);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void> sync(int fd) {
   int result;
   do {
     result = ::fsync(fd);
   } while (result < 0 && errno == EINTR);
-  return result < 0 ? errno : 0;
+  if (result < 0) return errorAt(Step::Sync);
+  return {};
 }
 
-off_t sizeOf(int fd) { return statusOf(fd).st_size; }
+Result<std::int64_t> sizeOf(int fd) {
+  const Result<struct stat> status = statusOf(fd);
+  if (!status) return status.error();
+  return static_cast<std::int64_t>(status.value().st_size);
+}
 
-int truncate(int fd, off_t size) {
+Result<void> truncate(int fd, std::int64_t size) {
   int result;
   do {
-    result = ::ftruncate(fd, size);
+    result = ::ftruncate(fd, static_cast<off_t>(size));
   } while (result < 0 && errno == EINTR);
-  return result < 0 ? errno : 0;
+  if (result < 0) return errorAt(Step::Write);
+  return {};
 }
 
-Ownership ownershipOf(int fd) {
-  const struct stat status = statusOf(fd);
-  return {static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
+Result<Ownership> ownershipOf(int fd) {
+  const Result<struct stat> status = statusOf(fd);
+  if (!status) return status.error();
+  return Ownership{static_cast<std::uint32_t>(status.value().st_mode & 07777),
+                   static_cast<std::uint32_t>(status.value().st_uid),
+                   static_cast<std::uint32_t>(status.value().st_gid)};
 }
 
 void syncDirectoryOf(const std::string& path) {
@@ -357,7 +400,7 @@ void syncDirectoryOf(const std::string& path) {
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   Descriptor dir(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) sync(dir.get());
+  if (dir.valid()) (void)sync(dir.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -367,27 +410,32 @@ bool systemTakesName(std::string_view) { return true; }
 
 std::string temporaryNameOf(const std::string& fileName) { return fileName + ".new"; }
 
-int writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept) {
-  Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             0600));
-  if (!fd.valid()) return errno;
+Result<void> writeNewFile(const std::string& path, const std::string& bytes,
+                          const Ownership& kept) {
+  Descriptor fd(
+      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return errorAt(Step::Open);
   // The owner first: a change of owner clears the set-user and set-group
   // bits that the mode may give back.
   keepOwnership(fd.get(), kept);
-  int error = ::fchmod(fd.get(), kept.mode) == 0 ? 0 : errno;
-  if (error == 0) {
-    error = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  Result<void> written = ::fchmod(fd.get(), static_cast<mode_t>(kept.mode)) == 0
+                             ? Result<void>()
+                             : Result<void>(errorAt(Step::Write));
+  if (written) {
+    written =
+        writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
   }
-  if (error == 0) error = sync(fd.get());
-  if (error != 0) ::unlink(path.c_str());
-  return error;
+  if (written) written = sync(fd.get());
+  if (!written) ::unlink(path.c_str());
+  return written;
 }
 
-int replace(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+Result<void> replace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errorAt(Step::Write);
+  return {};
 }
 
-int renameNoReplace(const std::string& from, const std::string& to) {
+Result<void> renameNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
   int renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 #else
@@ -400,9 +448,13 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     renamed = ::link(from.c_str(), to.c_str());
     if (renamed == 0) ::unlink(from.c_str());
   }
-  return renamed == 0 ? 0 : errno;
+  if (renamed != 0) return errorAt(Step::Write);
+  return {};
 }
 
-int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+Result<void> remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return errorAt(Step::Write);
+  return {};
+}
 
-}  // namespace memory::file
+}  // namespace platform

@@ -1,4 +1,5 @@
-#include "devices/shared/signals.h"
+// Ending the run by a signal on POSIX systems.
+#include "platform/signals.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -7,7 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 
-namespace devices {
+namespace platform {
 namespace {
 
 // The signals whose default action ends the process, but for SIGXFSZ, which
@@ -135,4 +136,4 @@ void endBySignal(int signal) {
 
 void endByBrokenPipe() { endBySignal(SIGPIPE); }
 
-}  // namespace devices
+}  // namespace platform

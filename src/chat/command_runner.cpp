@@ -1,53 +1,20 @@
-#include "chat/memory_command.h"
+#include "chat/command_runner.h"
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "chat/names.h"
 #include "chat/output.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
+#include "platform/standard_streams.h"
 
 namespace chat {
 namespace {
 
-// How --import opens its file: never as a controlling terminal, never
-// inherited; on Windows as bytes, with no line ends changed.
-#ifdef _WIN32
-constexpr int kInputFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kInputFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
-#endif
-
 // The line that says the output could not be written, for `error`.
-std::string outputFailure(int error) {
-  return std::string("brintle: cannot write the output: ") + std::strerror(error) + "\n";
-}
-
-// Writes all of `text` to standard output, unbuffered, and closes it, so
-// that a full disk, a closed descriptor or an error the file system keeps
-// until the close is seen. Returns 0 or the error number.
-int writeAndCloseOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // Nothing else goes to standard output; a close interrupted by a signal
-  // has closed the descriptor all the same.
-  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return errno;
-  return 0;
+std::string outputFailure(const platform::Error& error) {
+  return "brintle: cannot write the output: " + platform::wordsFor(error) + "\n";
 }
 
 // Standard input, or the file `path` ("-": standard input), read a block at
@@ -57,24 +24,9 @@ int writeAndCloseOutput(std::string_view text) {
 std::string readInput(const std::optional<std::string>& path, memory::ImportReader& reader) {
   const bool standardInput = !path || *path == "-";
   const std::string shownAs = standardInput ? "standard input" : *path;
-  int fd = STDIN_FILENO;
-  if (!standardInput) {
-    // Any kind of file may be read: a pipe or a process substitution too.
-    do {
-      fd = ::open(path->c_str(), kInputFlags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return shownAs + ": " + std::strerror(errno);
-  }
-  char block[65536];
-  int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0 || !reader.take({block, static_cast<std::size_t>(n)})) break;
-  }
-  if (!standardInput) ::close(fd);
-  if (error != 0) return shownAs + ": " + std::strerror(error);
+  const platform::Result<void> read = platform::readInput(
+      standardInput ? nullptr : &*path, [&](std::string_view block) { return reader.take(block); });
+  if (!read) return shownAs + ": " + platform::wordsFor(read.error());
   return {};
 }
 
@@ -91,25 +43,14 @@ std::optional<int> recordNumber(std::string_view text) {
   return n;
 }
 
-// Whether the process has a standard output at all (errno says why not).
-bool standardOutputOpen() {
-#ifdef _WIN32
-  if (::_get_osfhandle(STDOUT_FILENO) >= 0) return true;
-  errno = EBADF;
-  return false;
-#else
-  return ::fcntl(STDOUT_FILENO, F_GETFD) >= 0;
-#endif
-}
-
 }  // namespace
 
 int runMemoryCommand(const MemoryCommand& command, const std::string& directory) {
   // Without a standard output, what a command says would be lost after it
   // has changed the file (and a file it opened would take the output's
   // descriptor): nothing is done at all.
-  if (!standardOutputOpen()) {
-    writeOut(stderr, outputFailure(errno));
+  if (const platform::Result<void> open = platform::standardOutputOpen(); !open) {
+    writeOut(stderr, outputFailure(open.error()));
     return 1;
   }
   const NameCheck check = checkUtf8Name(command.name, directory);
@@ -123,13 +64,13 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
 
   memory::CommandResult result;
   switch (command.kind) {
-    case MemoryCommandKind::list:
+    case MemoryCommandKind::List:
       result = memory::listStatements(store);
       break;
-    case MemoryCommandKind::exportAll:
+    case MemoryCommandKind::ExportAll:
       result = memory::exportStatements(store);
       break;
-    case MemoryCommandKind::import: {
+    case MemoryCommandKind::Import: {
       memory::ImportReader reader;
       if (const std::string problem = readInput(command.operand, reader); !problem.empty()) {
         writeOut(stderr, "brintle: " + problem + "\n");
@@ -138,7 +79,7 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
       result = memory::importStatements(store, reader.finish());
       break;
     }
-    case MemoryCommandKind::forget: {
+    case MemoryCommandKind::Forget: {
       std::optional<int> record;
       if (command.operand) {
         record = recordNumber(*command.operand);
@@ -150,17 +91,17 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
       result = memory::forgetStatements(store, record);
       break;
     }
-    case MemoryCommandKind::check:
+    case MemoryCommandKind::Check:
       result = memory::checkStatements(store);
       break;
-    case MemoryCommandKind::repair:
+    case MemoryCommandKind::Repair:
       result = memory::repairStatements(store);
       break;
   }
-  const int outputError = writeAndCloseOutput(result.out);
+  const platform::Result<void> written = platform::writeAndCloseStandardOutput(result.out);
   writeOut(stderr, result.err);
-  if (outputError != 0) {
-    writeOut(stderr, outputFailure(outputError));
+  if (!written) {
+    writeOut(stderr, outputFailure(written.error()));
     return 1;
   }
   return result.status;

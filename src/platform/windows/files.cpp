@@ -1,88 +1,41 @@
-// Opening, locking, reading and writing the statement file on Windows, with
-// the guarantees of the POSIX file_access.cpp: names are UTF-8 and opened as
-// wide names; only a regular disk file is opened, never through a reparse
-// point (a symbolic link or a junction); locks are LockFileEx's with the same
-// wait; every write is flushed to the disk; a replacement is renamed into
-// place with write-through. A descriptor is the C runtime's number for the
-// Windows handle, so the store and the memory commands work as they do on
-// POSIX systems, and Windows' error codes become the same error numbers.
-#include <windows.h>
-#include <io.h>
-#include <fcntl.h>
+// Files under a name on Windows, with the guarantees of posix/files.cpp: names are UTF-8 and opened
+// as wide names; only a regular disk file is opened, never through a reparse point (a symbolic link
+// or a junction); locks are LockFileEx's with the same wait; every write is flushed to the disk; a
+// replacement is renamed into place with write-through. A descriptor is the C runtime's number for
+// the Windows handle, so the callers work as they do on POSIX systems, and Windows' error codes
+// become the same error numbers, the code kept beside.
+#include "platform/files.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <thread>
-#include <algorithm>
 
-#include "memory/file_access.h"
-#include "memory/file_kind_windows.h"
-#include "memory/statement_store.h"
+#include "platform/windows/errors.h"
+#include "platform/windows/file_kind.h"
 
-namespace memory::file {
+namespace platform {
 namespace {
 
 // How often a name is looked at again when what it names changes between
 // two looks (a file made, removed or replaced by another program meanwhile).
 constexpr int kOpenAttempts = 50;
 
-// The error number that stands for Windows' error `code` in the messages.
-int errorNumberOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILE_TOO_LARGE:
-      return EFBIG;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      // Another program has the file open without sharing it, or locked.
-      return EWOULDBLOCK;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return EACCES;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-      return EOPNOTSUPP;
-    default:
-      return EIO;
-  }
-}
+using windows::errorOf;
+using windows::wide;
 
-int lastError() { return errorNumberOf(::GetLastError()); }
-
-// The UTF-8 `text` as UTF-16, for the system's wide names. A name that is
-// not UTF-8 (which the program never makes) comes back empty, which opens
-// nothing.
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring result(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        result.data(), size);
-  return result;
+// The last error of the system, at `step`.
+Error lastError(Step step, const char* doing = nullptr) {
+  return errorOf(::GetLastError(), step, doing);
 }
 
 // Where a positional read or write begins.
-OVERLAPPED at(off_t offset, std::size_t done) {
+OVERLAPPED at(std::int64_t offset, std::size_t done) {
   const unsigned long long position = static_cast<unsigned long long>(offset) + done;
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(position);
@@ -154,21 +107,12 @@ Opened lookAt(HANDLE handle) {
 }
 
 // The handle as a descriptor of the C runtime, which owns it from then on.
-Descriptor descriptorOf(OwnedHandle& handle, bool writable) {
+Result<Descriptor> descriptorOf(OwnedHandle& handle, bool writable) {
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle.handle),
                                    (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY);
-  if (fd < 0) fail(EMFILE, Step::open);
+  if (fd < 0) return Error{EMFILE, Step::Open};
   handle.release();
   return Descriptor(fd);
-}
-
-// The status openRegular reports: the size and that it is a regular file.
-void report(const Opened& opened, bool writable, struct stat* status) {
-  if (status == nullptr) return;
-  *status = {};
-  status->st_mode = static_cast<decltype(status->st_mode)>(
-      _S_IFREG | _S_IREAD | (writable ? _S_IWRITE : 0));
-  status->st_size = static_cast<decltype(status->st_size)>(opened.size);
 }
 
 // Whether the name `path` still names the file of `identity`.
@@ -182,10 +126,10 @@ bool stillNamed(const std::string& path, const HandleIdentity& identity, long lo
   return true;
 }
 
-bool lockWhole(HANDLE handle, int operation) {
+bool lockWhole(HANDLE handle, Lock lock) {
   OVERLAPPED from{};
   const DWORD flags =
-      LOCKFILE_FAIL_IMMEDIATELY | (operation == LOCK_EX ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+      LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   return ::LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &from) != 0;
 }
 
@@ -215,8 +159,8 @@ bool isDeviceName(std::string_view name) {
 
 bool windows::isRegularDiskFile(unsigned long fileType, unsigned long attributes) {
   return fileType == FILE_TYPE_DISK &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0;
+         (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -247,36 +191,37 @@ Kind kindOf(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::none : Kind::other;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::None : Kind::Other;
   }
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                     FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return Kind::other;
+  if ((attributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Kind::Other;
   }
-  return Kind::regular;
+  return Kind::Regular;
 }
 
-std::optional<Identity> identityOf(const std::string& path) {
+std::optional<FileIdentity> identityOf(const std::string& path) {
   // Opened for no access at all, the name itself: only its identity is read.
   OwnedHandle named(openName(wide(path), 0, OPEN_EXISTING));
   if (!named.valid()) return std::nullopt;
   const Opened opened = lookAt(named.handle);
   if (!opened.regular) return std::nullopt;
-  return Identity{opened.identity.volume,
-                  (static_cast<std::uint64_t>(opened.identity.high) << 32) | opened.identity.low};
+  return FileIdentity{
+      opened.identity.volume,
+      (static_cast<std::uint64_t>(opened.identity.high) << 32) | opened.identity.low};
 }
 
-Descriptor openRegular(const std::string& path, Access access, Missing missing,
-                       struct stat* status) {
+Result<Descriptor> openRegular(const std::string& path, Access access, Missing missing,
+                               int waitSeconds) {
   const std::wstring name = wide(path);
-  if (name.empty()) throw StoreError(kAccessError, "not a UTF-8 name");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  if (name.empty()) return Error{0, Step::Open, nullptr, Refusal::NotUtf8};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   for (int attempt = 0; attempt < kOpenAttempts;) {
     bool writable = true;
     OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
     DWORD code = handle.valid() ? ERROR_SUCCESS : ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) {
-      if (missing == Missing::absent) return {};
+      if (missing == Missing::Absent) return Descriptor();
       // A new file takes the folder's permissions: %APPDATA% and the
       // user's own folders are the user's alone.
       handle.handle = openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
@@ -285,15 +230,15 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
         ++attempt;
         continue;
       }
-      if (code != ERROR_SUCCESS) fail(errorNumberOf(code), Step::open, "creating it");
+      if (code != ERROR_SUCCESS) return errorOf(code, Step::Open, "creating it");
     } else if (code == ERROR_ACCESS_DENIED) {
       // A directory refuses to be opened as a file; a link or a junction is
       // opened itself and refused below.
       const DWORD attributes = ::GetFileAttributesW(name.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        throw StoreError(kAccessError, "not a regular file");
+        return Error{0, Step::Open, nullptr, Refusal::NotRegular, code};
       }
-      if (access == Access::readOrReadOnly) {
+      if (access == Access::ReadOrReadOnly) {
         // For counting and reading, a file that may not be written is read.
         writable = false;
         handle.handle = openName(name, GENERIC_READ, OPEN_EXISTING);
@@ -307,63 +252,69 @@ Descriptor openRegular(const std::string& path, Access access, Missing missing,
       continue;
     }
     if (code == ERROR_SHARING_VIOLATION) {
-      throw StoreError(kPermissionDenied, "held by another program");
+      Error held = errorOf(code, Step::Open);
+      held.refusal = Refusal::HeldByAnotherProgram;
+      return held;
     }
-    if (code != ERROR_SUCCESS) fail(errorNumberOf(code), Step::open);
+    if (code != ERROR_SUCCESS) return errorOf(code, Step::Open);
     // A link, a junction, a directory or a device is no statement file, and
     // is never read or written as one.
     const Opened opened = lookAt(handle.handle);
-    if (!opened.regular) throw StoreError(kAccessError, "not a regular file");
-    report(opened, writable, status);
+    if (!opened.regular) return Error{0, Step::Open, nullptr, Refusal::NotRegular};
     return descriptorOf(handle, writable);
   }
   // The name changes faster than it can be opened: something is at work on
   // it that is not this program.
-  throw StoreError(kAccessError);
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
-void lock(int fd, int operation) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+Result<void> lock(int fd, Lock lock, int waitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   const HANDLE handle = handleOf(fd);
   for (;;) {
-    if (lockWhole(handle, operation)) return;
+    if (lockWhole(handle, lock)) return {};
     const DWORD code = ::GetLastError();
     if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) {
       // A file system without locks: work as the program did before it
       // locked at all, rather than refusing every run.
-      return;
+      return {};
     }
     if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-      fail(errorNumberOf(code), Step::lock);
+      return errorOf(code, Step::Lock);
     }
-    if (std::chrono::steady_clock::now() >= deadline) fail(EWOULDBLOCK, Step::lock);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Error{EWOULDBLOCK, Step::Lock, nullptr, Refusal::HeldByAnotherRun, code};
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-Descriptor openLocked(const std::string& path, Access access, Missing missing, int operation,
-                      off_t* lockedSize) {
+Result<Descriptor> openLocked(const std::string& path, Access access, Missing missing,
+                              Lock operation, int waitSeconds, std::int64_t* lockedSize) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    Descriptor fd = openRegular(path, access, missing);
-    if (!fd.valid()) return fd;
-    lock(fd.get(), operation);
+    Result<Descriptor> open = openRegular(path, access, missing, waitSeconds);
+    if (!open || !open.value().valid()) return open;
+    Descriptor fd = open.take();
+    if (Result<void> locked = lock(fd.get(), operation, waitSeconds); !locked) {
+      return locked.error();
+    }
     // While this waited for the lock, a memory command may have put a new
     // file in the old one's place or removed it: the old one is no longer
     // the name's, so nothing is read from it or added to it.
     const Opened opened = lookAt(handleOf(fd.get()));
     long long size = 0;
     if (!opened.regular || !stillNamed(path, opened.identity, &size)) continue;
-    if (lockedSize != nullptr) *lockedSize = static_cast<off_t>(size);
+    if (lockedSize != nullptr) *lockedSize = size;
     return fd;
   }
-  throw StoreError(kAccessError);
+  return Error{0, Step::Open, nullptr, Refusal::KeepsChanging};
 }
 
 // ---------------------------------------------------------------------------
 // Reading and writing
 
-std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offset,
-                   off_t knownSize) {
+Result<std::size_t> readAt(int fd, unsigned char* buffer, std::size_t count, std::int64_t offset,
+                           std::int64_t knownSize) {
   const HANDLE handle = handleOf(fd);
   std::size_t done = 0;
   while (done < count) {
@@ -373,47 +324,68 @@ std::size_t readAt(int fd, unsigned char* buffer, std::size_t count, off_t offse
     if (!::ReadFile(handle, buffer + done, want, &got, &where)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
-      fail(errorNumberOf(code), Step::read);
+      return errorOf(code, Step::Read);
     }
     if (got == 0) break;
     done += got;
-    if (knownSize >= 0 && done < count && offset + static_cast<off_t>(done) >= knownSize) break;
+    if (knownSize >= 0 && done < count && offset + static_cast<std::int64_t>(done) >= knownSize) {
+      break;
+    }
   }
   return done;
 }
 
-int writeAt(int fd, const unsigned char* bytes, std::size_t count, off_t offset) {
+Result<void> writeAt(int fd, const unsigned char* bytes, std::size_t count, std::int64_t offset) {
   const HANDLE handle = handleOf(fd);
   std::size_t done = 0;
   while (done < count) {
     OVERLAPPED where = at(offset, done);
     const DWORD want = static_cast<DWORD>(std::min(count - done, kMostPerCall));
     DWORD put = 0;
-    if (!::WriteFile(handle, bytes + done, want, &put, &where)) return lastError();
-    if (put == 0) return ENOSPC;
+    if (!::WriteFile(handle, bytes + done, want, &put, &where)) return lastError(Step::Write);
+    if (put == 0) return Error{ENOSPC, Step::Write};
     done += put;
   }
-  return 0;
+  return {};
 }
 
-int sync(int fd) { return ::FlushFileBuffers(handleOf(fd)) ? 0 : lastError(); }
+Result<void> writeAll(int fd, std::string_view bytes) {
+  // Through the C runtime, which knows what the descriptor is (a console,
+  // a pipe or a file) and where it writes.
+  while (!bytes.empty()) {
+    const unsigned most = static_cast<unsigned>(std::min(bytes.size(), kMostPerCall));
+    const int n = ::_write(fd, bytes.data(), most);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{errno, Step::Write};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
 
-off_t sizeOf(int fd) {
+Result<void> sync(int fd) {
+  if (!::FlushFileBuffers(handleOf(fd))) return lastError(Step::Sync);
+  return {};
+}
+
+Result<std::int64_t> sizeOf(int fd) {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handleOf(fd), &size)) fail(lastError(), Step::read);
-  return static_cast<off_t>(size.QuadPart);
+  if (!::GetFileSizeEx(handleOf(fd), &size)) return lastError(Step::Read);
+  return static_cast<std::int64_t>(size.QuadPart);
 }
 
-int truncate(int fd, off_t size) {
+Result<void> truncate(int fd, std::int64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
-  return ::SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end)
-             ? 0
-             : lastError();
+  if (!::SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end)) {
+    return lastError(Step::Write);
+  }
+  return {};
 }
 
 // Windows keeps no permission bits: a new file takes its folder's.
-Ownership ownershipOf(int) { return {}; }
+Result<Ownership> ownershipOf(int) { return Ownership{}; }
 
 // Names are made durable by the write-through renames and the flushed files
 // themselves: a folder cannot be flushed on Windows.
@@ -431,54 +403,63 @@ bool systemTakesName(std::string_view name) {
   return !isDeviceName(name);
 }
 
-int writeNewFile(const std::string& path, const std::string& bytes, const Ownership&) {
+Result<void> writeNewFile(const std::string& path, const std::string& bytes, const Ownership&) {
   const std::wstring name = wide(path);
   OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
-  if (!handle.valid()) return lastError();
-  Descriptor fd = descriptorOf(handle, true);
-  int error = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), 0);
-  if (error == 0) error = sync(fd.get());
+  if (!handle.valid()) return lastError(Step::Open);
+  Result<Descriptor> opened = descriptorOf(handle, true);
+  if (!opened) return opened.error();
+  Descriptor fd = opened.take();
+  Result<void> written =
+      writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  if (written) written = sync(fd.get());
   fd.reset();
-  if (error != 0) ::DeleteFileW(name.c_str());
-  return error;
+  if (!written) ::DeleteFileW(name.c_str());
+  return written;
 }
 
 std::string temporaryNameOf(const std::string& fileName) { return fileName + ".brintle-new"; }
 
-int replace(const std::string& from, const std::string& to) {
+Result<void> replace(const std::string& from, const std::string& to) {
   const std::wstring source = wide(from);
   const std::wstring target = wide(to);
   if (::MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
+    return {};
   }
   const DWORD code = ::GetLastError();
-  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return errorNumberOf(code);
+  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+    return errorOf(code, Step::Write);
+  }
   // The old file is open (this run holds its lock): an open file can be
   // renamed, though not replaced. The name aside is longer than any typed
   // name, so what is there is a rewrite's that was cut off.
   const std::wstring aside = wide(to + ".brintle-old");
   ::DeleteFileW(aside.c_str());
-  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return lastError(Step::Write);
+  }
   if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const int error = lastError();
+    const Error error = lastError(Step::Write);
     // The old file back under its name: nothing is lost.
     ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     return error;
   }
   // Open files can be removed; it goes once its last handle is closed.
   ::DeleteFileW(aside.c_str());
-  return 0;
+  return {};
 }
 
-int renameNoReplace(const std::string& from, const std::string& to) {
-  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0
-                                                                                    : lastError();
+Result<void> renameNoReplace(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return lastError(Step::Write);
+  }
+  return {};
 }
 
-int remove(const std::string& path) {
-  return ::DeleteFileW(wide(path).c_str()) ? 0 : lastError();
+Result<void> remove(const std::string& path) {
+  if (!::DeleteFileW(wide(path).c_str())) return lastError(Step::Write);
+  return {};
 }
 
-}  // namespace memory::file
+}  // namespace platform

@@ -1,0 +1,15 @@
+// The time of day on POSIX systems.
+#include "platform/clock.h"
+
+#include <sys/time.h>
+
+namespace platform {
+
+std::uint64_t microsecondsOfDay() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(now.tv_usec);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Standard input and output as bytes, with the system's own reads and
+// writes, so that every failure is seen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace platform {
+
+// Whether the process has a standard output at all.
+Result<void> standardOutputOpen();
+
+// Writes all of `text` to standard output, unbuffered, and closes it, so
+// that a full disk, a closed descriptor or an error the file system keeps
+// until the close is seen. Nothing else may go to standard output after.
+Result<void> writeAndCloseStandardOutput(std::string_view text);
+
+// Standard input (`path` null), or the file `*path` of any kind (a pipe or
+// a process substitution too; never taken as a controlling terminal, never
+// inherited, on Windows as bytes), given a block at a time to `take` until
+// it ends or `take` returns false.
+Result<void> readInput(const std::string* path,
+                       const std::function<bool(std::string_view block)>& take);
+
+}  // namespace platform
