@@ -141,7 +141,6 @@ function(brintle_windows_program target)
             ${CMAKE_SOURCE_DIR}/data/debian/copyright
             ${CMAKE_SOURCE_DIR}/third_party/console-setup-fonts-NOTICE ${text}
     VERBATIM)
-  add_custom_target(windows_zip ALL DEPENDS ${zip})
 
   # brintle-VERSION-windows-x86_64.msi: the same files, installed for the
   # user who runs it (data/windows/brintle.wxs), built by wixl in a folder of
@@ -176,5 +175,7 @@ function(brintle_windows_program target)
     DEPENDS ${zip} ${windows_data}/brintle.wxs ${windows_data}/brintle.ico
             ${CMAKE_SOURCE_DIR}/tools/settle_msi.py
     VERBATIM)
-  add_custom_target(windows_msi ALL DEPENDS ${msi})
+  # One target for both, so that the zip's command, which the installer's
+  # follows, runs once.
+  add_custom_target(windows_packages ALL DEPENDS ${zip} ${msi})
 endfunction()
