@@ -1,9 +1,9 @@
 // Files under a name on Windows, with the guarantees of posix/files.cpp: names are UTF-8 and opened
 // as wide names; only a regular disk file is opened, never through a reparse point (a symbolic link
 // or a junction); locks are LockFileEx's with the same wait; every write is flushed to the disk; a
-// replacement is renamed into place with write-through. A descriptor is the C runtime's number for
-// the Windows handle, so the callers work as they do on POSIX systems, and Windows' error codes
-// become the same error numbers, the code kept beside.
+// replacement is put in place by the best way the system has (rewrite_tiers.h), with write-through.
+// A descriptor is the C runtime's number for the Windows handle, so the callers work as they do on
+// POSIX systems, and Windows' error codes become the same error numbers, the code kept beside.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -11,13 +11,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/errors.h"
 #include "platform/windows/file_kind.h"
+#include "platform/windows/rewrite_tiers.h"
 
 namespace platform {
 namespace {
@@ -155,7 +160,146 @@ bool isDeviceName(std::string_view name) {
   return false;
 }
 
+// ---------------------------------------------------------------------------
+// Rewrites
+
+using windows::RewriteTier;
+
+constinit std::atomic<RewriteTier> forcedTier{RewriteTier::Best};
+
+// The suffixes of a rewrite's new file and of the name a two-step rewrite
+// sets the old file aside under.
+constexpr const char* kNewSuffix = ".brintle-new";
+constexpr const char* kAsideSuffix = ".brintle-old";
+// How long a run that finds a rewrite's new file and no file under the name
+// waits for the name's file to come back: the moment between the two
+// renames of a ReplaceFileW.
+constexpr auto kReplacingSettles = std::chrono::seconds(1);
+
+// Removes the file set aside under `aside`. Another run may hold it open
+// (it opened the name before the rewrite and waits for its lock), and then
+// Windows keeps the name until that run lets go: renamed to a name of its
+// own first, it frees NAME.brintle-old for the next rewrite at once.
+void removeAside(const std::wstring& aside) {
+  const std::wstring gone = aside + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(::GetTickCount64());
+  if (::MoveFileExW(aside.c_str(), gone.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(gone.c_str());
+  } else {
+    ::DeleteFileW(aside.c_str());
+  }
+}
+
+// FileRenameInfoEx and its flags, which Debian's mingw-w64 headers do not
+// declare for the Windows this program builds for.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// The absolute form of `path` (ReplaceFileW refuses relative names under
+// wine); the name itself where it has none.
+std::wstring absolute(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+// Renames `source` over `target` in one call that replaces it even while it
+// is open, where the file system has POSIX semantics.
+bool renameByHandle(const std::wstring& source, const std::wstring& target) {
+  OwnedHandle handle(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) return false;
+  const std::wstring name = L"\\\\?\\" + absolute(target);
+  const std::size_t size =
+      offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t);
+  std::vector<std::max_align_t> buffer((size + sizeof(std::max_align_t) - 1) /
+                                       sizeof(std::max_align_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  // The Ex form reads a DWORD of flags where the older one has a BOOLEAN.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(info, &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  return ::SetFileInformationByHandle(handle.handle, kFileRenameInfoEx, info,
+                                      static_cast<DWORD>(size)) != 0;
+}
+
+bool replaceFile(const std::wstring& source, const std::wstring& target) {
+  return ::ReplaceFileW(absolute(target).c_str(), absolute(source).c_str(), nullptr,
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+}
+
+// The two steps. Whatever was aside already (a copy that an earlier
+// rewrite could not remove, the name's own file being whole) gives way.
+Result<void> replaceInTwoSteps(const std::wstring& source, const std::wstring& target,
+                               const std::wstring& aside, bool cutOff) {
+  removeAside(aside);
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return lastError(Step::Write);
+  }
+  if (cutOff) return Error{EINTR, Step::Write};
+  if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const Error error = lastError(Step::Write);
+    // The old file back under its name: nothing is lost.
+    ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    return error;
+  }
+  removeAside(aside);
+  return {};
+}
+
+// Waits, up to `deadline`, for the exclusive lock on the open `handle`.
+bool lockBy(HANDLE handle, std::chrono::steady_clock::time_point deadline) {
+  while (!lockWhole(handle, Lock::Exclusive)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Before the name `path` is opened: where it has no file, a rewrite may be
+// putting its new file (NAME.brintle-new) in place by a ReplaceFileW that
+// moves the old file away first (wine's does), or one was cut off between
+// its two steps, leaving the old file aside and nothing under the name.
+// The first is waited for, a moment; the second is put back, under the
+// lock of the file set aside (the run that set it aside may still be
+// between its steps), and only while the name still has no file. A new
+// file that stays without the name's is a rewrite's that was cut off
+// before its rename, with the name's file removed since: it is left alone.
+void settleUnfinishedRewrite(const std::string& path, int waitSeconds) {
+  const std::wstring name = wide(path);
+  const auto missing = [&name] {
+    return ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  };
+  if (!missing()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const std::string asidePath = path + kAsideSuffix;
+  OwnedHandle aside(openName(wide(asidePath), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+  if (!aside.valid()) {
+    if (kindOf(path + kNewSuffix) != Kind::Regular) return;
+    const auto deadline = now + kReplacingSettles;
+    while (missing() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return;
+  }
+  const Opened opened = lookAt(aside.handle);
+  if (!opened.regular || !lockBy(aside.handle, now + std::chrono::seconds(waitSeconds))) return;
+  if (!missing() || !stillNamed(asidePath, opened.identity, nullptr)) return;
+  // Never over a file that another run has made under the name meanwhile.
+  ::MoveFileExW(wide(asidePath).c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
 }  // namespace
+
+void windows::forceRewriteTier(RewriteTier tier) { forcedTier = tier; }
 
 bool windows::isRegularDiskFile(unsigned long fileType, unsigned long attributes) {
   return fileType == FILE_TYPE_DISK &&
@@ -291,6 +435,7 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
 
 Result<Descriptor> openLocked(const std::string& path, Access access, Missing missing,
                               Lock operation, int waitSeconds, std::int64_t* lockedSize) {
+  settleUnfinishedRewrite(path, waitSeconds);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Result<Descriptor> open = openRegular(path, access, missing, waitSeconds);
     if (!open || !open.value().valid()) return open;
@@ -418,36 +563,32 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes, con
   return written;
 }
 
-std::string temporaryNameOf(const std::string& fileName) { return fileName + ".brintle-new"; }
+std::string temporaryNameOf(const std::string& fileName) { return fileName + kNewSuffix; }
 
 Result<void> replace(const std::string& from, const std::string& to) {
   const std::wstring source = wide(from);
   const std::wstring target = wide(to);
-  if (::MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return {};
+  const RewriteTier only = forcedTier;
+  const auto tried = [only](RewriteTier tier) { return only == RewriteTier::Best || only == tier; };
+  if (tried(RewriteTier::RenameByHandle) && renameByHandle(source, target)) return {};
+  if (tried(RewriteTier::ReplaceFile) && replaceFile(source, target)) return {};
+  if (tried(RewriteTier::MoveFile)) {
+    if (::MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+      return errorOf(code, Step::Write);
+    }
   }
-  const DWORD code = ::GetLastError();
-  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
-    return errorOf(code, Step::Write);
+  if (only == RewriteTier::TwoStepsCutOffBetween) {
+    return replaceInTwoSteps(source, target, wide(to + kAsideSuffix), true);
   }
-  // The old file is open (this run holds its lock): an open file can be
-  // renamed, though not replaced. The name aside is longer than any typed
-  // name, so what is there is a rewrite's that was cut off.
-  const std::wstring aside = wide(to + ".brintle-old");
-  ::DeleteFileW(aside.c_str());
-  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastError(Step::Write);
-  }
-  if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const Error error = lastError(Step::Write);
-    // The old file back under its name: nothing is lost.
-    ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    return error;
-  }
-  // Open files can be removed; it goes once its last handle is closed.
-  ::DeleteFileW(aside.c_str());
-  return {};
+  if (!tried(RewriteTier::TwoSteps)) return errorOf(ERROR_NOT_SUPPORTED, Step::Write);
+  // The old file is open (this run holds its lock), and this system
+  // replaces no open file: an open file can be renamed, though.
+  return replaceInTwoSteps(source, target, wide(to + kAsideSuffix), false);
 }
 
 Result<void> renameNoReplace(const std::string& from, const std::string& to) {
