@@ -32,6 +32,7 @@
 #include "engine/context.h"
 #include "memory/statement_store.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   // Every front end ends by a signal the same way, with the terminal put
   // back; a file size limit shows as "Disk full".
   platform::endRunOnSignals();
-  chat::CommandLine line = chat::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  chat::CommandLine line = chat::parseCommandLine(platform::programArguments(argc, argv));
   switch (line.action) {
     case chat::CommandLine::Action::Help:
     case chat::CommandLine::Action::Version:

@@ -12,7 +12,8 @@
 #   folds (σam and Σam are two names, as on Linux);
 # - redirected input is read to its end, a Ctrl+Z byte and all;
 # - an input that is not a disk file (a serial port) is refused at once;
-# - an input that is a directory is called one.
+# - an input that is a directory is called one;
+# - four rewrites at once on one name all succeed, in turn.
 #
 #   faults_under_wine.sh BRINTLE_EXE LINUX_BRINTLE
 set -u
@@ -87,6 +88,24 @@ status=$?
   "$LINUX" --list 'Σam' >"$WORK/sigma.linux" 2>/dev/null)
 check "Σam is not σam's file (status $status)" eval '! grep -q CATS "$WORK/sigma.out"'
 check "Σam lists what it lists on Linux" eval '[ "$(lf "$WORK/sigma.out")" = "$(cat "$WORK/sigma.linux")" ]'
+
+# ---- Rewrites: four at once on one name all succeed, in turn.
+folder="$WORK/rewrites"
+mkdir -p "$folder"
+printf 'A\nB\nC\nD\nE\nF\n' >"$folder/six.txt"
+(cd "$folder" && wine "$EXE" --import sam six.txt >/dev/null 2>&1)
+for run in 1 2 3 4; do
+  (cd "$folder" && wine "$EXE" --forget sam 1 >"$WORK/forget$run.out" 2>&1
+  echo $? >"$WORK/forget$run.status") &
+done
+wait
+for run in 1 2 3 4; do
+  check "rewrite $run of four at once: status 0 ($(tr -d '\r' <"$WORK/forget$run.out"))" \
+    [ "$(cat "$WORK/forget$run.status")" = 0 ]
+done
+(cd "$folder" && wine "$EXE" --list sam >"$WORK/four.out" 2>&1)
+check "four rewrites at once took four statements" \
+  [ "$(tr -d '\r' <"$WORK/four.out")" = "$(printf '1\tE\n2\tF')" ]
 
 # ---- Redirected input to its end: a Ctrl+Z byte is a character like any.
 printf 'ONE\nTWO\n\032THREE\nFOUR\n' >"$WORK/zed.txt"

@@ -4,6 +4,8 @@ Brintle's programs carry what Windows reads from them:
 
   pe_resources.py check VERSION PROGRAM...   every check below, for each
   pe_resources.py list PROGRAM               each resource: type, name, language, size
+  pe_resources.py without-manifest PROGRAM COPY   a copy whose manifest the
+                                             loader does not apply (its ID made 2)
 
 - the manifest under RT_MANIFEST with the ID 1, the one the loader applies
   to a program (a manifest under a name is ignored), and in it the UTF-8
@@ -85,6 +87,37 @@ def resources(data):
                 start = offset(rva)
                 found.append((kind, name, language, data[start:start + size]))
     return found
+
+
+def renumber_manifest(data, number):
+    """`data` with its manifest's ID 1 made `number`, so that the loader no
+    longer applies it, as a Windows before 1903 ignores its code page."""
+    data = bytearray(data)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + {0x10B: 96, 0x20B: 112}[magic]
+    resource_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    table = optional + optional_size
+    base = None
+    for i in range(sections):
+        _, virtual_size, address, raw_size, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        if address <= resource_rva < address + max(virtual_size, raw_size):
+            base = resource_rva - address + raw
+    named, ids = struct.unpack_from("<12xHH", data, base)
+    for i in range(named + ids):
+        kind, target = struct.unpack_from("<II", data, base + 16 + 8 * i)
+        if kind != RT_MANIFEST:
+            continue
+        directory = base + (target & 0x7FFFFFFF)
+        named, ids = struct.unpack_from("<12xHH", data, directory)
+        for j in range(named + ids):
+            entry = directory + 16 + 8 * j
+            if struct.unpack_from("<I", data, entry)[0] == 1:
+                struct.pack_into("<I", data, entry, number)
+                return bytes(data)
+    raise PeError("no manifest under ID 1")
 
 
 def version_blocks(data, at=0, end=None):
@@ -219,6 +252,12 @@ def main(argv):
         with open(argv[2], "rb") as f:
             for kind, name, language, body in resources(f.read()):
                 print(TYPE_NAMES.get(kind, kind), name, hex(language), len(body))
+        return 0
+    if len(argv) == 4 and argv[1] == "without-manifest":
+        with open(argv[2], "rb") as f:
+            data = renumber_manifest(f.read(), 2)
+        with open(argv[3], "wb") as f:
+            f.write(data)
         return 0
     if len(argv) < 4 or argv[1] != "check":
         print(__doc__, file=sys.stderr)

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 Result<void> standardOutputOpen() {
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return Error{errno, Step::Write};
   return {};

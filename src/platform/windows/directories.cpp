@@ -3,9 +3,7 @@
 // system) may open.
 #include "platform/directories.h"
 
-#include <dirent.h>
 #include <shlobj.h>
-#include <unistd.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -16,22 +14,31 @@ namespace platform {
 
 Result<void> listDirectory(const std::string& directory,
                            const std::function<bool(const std::string& name)>& each) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::Read};
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!each(entry->d_name)) break;
+  // Wide names, so that a name beyond the process's code page is listed as
+  // it is, whatever that code page is.
+  const std::wstring pattern = windows::wide(directory.empty() ? "." : directory) + L"\\*";
+  WIN32_FIND_DATAW found{};
+  const HANDLE listing =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return {};  // not even . and ..: nothing there
+    return windows::errorOf(code, Step::Read);
   }
-  ::closedir(listing);
+  do {
+    if (!each(windows::utf8(found.cFileName))) break;
+  } while (::FindNextFileW(listing, &found));
+  ::FindClose(listing);
   return {};
 }
 
 Result<std::string> currentDirectory() {
-  std::string path(4096, '\0');
-  if (::getcwd(path.data(), static_cast<int>(path.size())) == nullptr) {
-    return Error{errno, Step::Read};
-  }
-  path.resize(path.find('\0'));
-  return path;
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ::GetCurrentDirectoryW(size, path.data());
+  if (length == 0 || length >= size) return windows::errorOf(::GetLastError(), Step::Read);
+  path.resize(length);
+  return windows::utf8(path);
 }
 
 Result<void> changeDirectory(const std::string& path) {
