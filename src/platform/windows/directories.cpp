@@ -18,8 +18,8 @@ Result<void> listDirectory(const std::string& directory,
   // it is, whatever that code page is.
   const std::wstring pattern = windows::wide(directory.empty() ? "." : directory) + L"\\*";
   WIN32_FIND_DATAW found{};
-  const HANDLE listing =
-      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  const HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return {};  // not even . and ..: nothing there
