@@ -60,8 +60,9 @@ done
 folder="$WORK/names"
 mkdir -p "$folder"
 talk josè | (cd "$folder" && wine "$EXE" --fast --seed 1 --plain >/dev/null 2>&1)
-short=$(cd "$folder" && wine cmd /c dir /x 2>/dev/null | tr -d '\r' | sed -n 's/.* \([A-Z0-9_]*~[A-Z0-9]*\) .*/\1/p' |
-  head -n 1)
+# (dir /x prints the long name in the console's code page: bytes to sed.)
+short=$(cd "$folder" && wine cmd /c dir /x 2>/dev/null | tr -d '\r' |
+  LC_ALL=C sed -n 's/.* \([A-Z0-9_]*~[A-Z0-9]*\) .*/\1/p' | head -n 1)
 if [ -n "$short" ]; then
   (cd "$folder" && wine "$EXE" --list "$short" >"$WORK/short.out" 2>"$WORK/short.err")
   status=$?
@@ -79,15 +80,21 @@ if [ -n "$short" ]; then
 else
   echo "note: wine made no short name here; the short-name checks are not run"
 fi
-# Σ and σ are one letter to Windows' case folding, two to the program.
+# Σ and σ are one letter to Windows' case folding, two names to the
+# program (as on Linux, where each has a file of its own): where the file
+# system would give Σam σam's file, Σam cannot be used.
 talk 'σam' | (cd "$folder" && wine "$EXE" --fast --seed 1 --plain >/dev/null 2>&1)
 (cd "$folder" && wine "$EXE" --list 'Σam' >"$WORK/sigma.out" 2>"$WORK/sigma.err")
 status=$?
-(cd "$WORK" && mkdir -p linux-names && cd linux-names &&
-  talk 'σam' | "$LINUX" --fast --seed 1 --plain >/dev/null 2>&1 &&
-  "$LINUX" --list 'Σam' >"$WORK/sigma.linux" 2>/dev/null)
 check "Σam is not σam's file (status $status)" eval '! grep -q CATS "$WORK/sigma.out"'
-check "Σam lists what it lists on Linux" eval '[ "$(lf "$WORK/sigma.out")" = "$(cat "$WORK/sigma.linux")" ]'
+check "Σam is refused on the command line" \
+  eval '[ "$status" = 2 ] && grep -q "THAT NAME CANNOT BE USED!" "$WORK/sigma.err"'
+(cd "$folder" && wine "$EXE" --forget 'Σam' >/dev/null 2>&1)
+check "--forget Σam leaves σam's file" [ -s "$folder/σAM" ]
+printf 'N\n2\nΣam\nbob\nBYE.\n' |
+  (cd "$folder" && wine "$EXE" --fast --seed 1 --plain >"$WORK/sigma-talk.out" 2>&1)
+check "Σam at the name question is asked again" \
+  grep -q 'THAT NAME CANNOT BE USED!' "$WORK/sigma-talk.out"
 
 # ---- Rewrites: four at once on one name all succeed, in turn.
 folder="$WORK/rewrites"

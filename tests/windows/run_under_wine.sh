@@ -2,7 +2,8 @@
 # The Windows edition's tests under wine, as one step of the Linux suite:
 # the tests of its build folder (ctest there runs each program under wine),
 # the programs' resources (pe_resources.py), the end-to-end comparison with
-# the Linux program (same_as_linux.sh), the window's test on a virtual X
+# the Linux program (same_as_linux.sh), the names, folders and inputs a
+# user gives (faults_under_wine.sh), the window's test on a virtual X
 # server (window_under_wine.sh), the ways it is started
 # (console_under_wine.sh) and the installer (installer_under_wine.sh).
 #
@@ -64,6 +65,7 @@ wine wineboot >/dev/null 2>&1 </dev/null
 
 ctest --test-dir "$WINDOWS_BUILD" -j 4 --output-on-failure </dev/null || status=1
 sh "$HERE/same_as_linux.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
+sh "$HERE/faults_under_wine.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
 for script in window_under_wine.sh console_under_wine.sh installer_under_wine.sh; do
   case $script in
     window_under_wine.sh) sh "$HERE/$script" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null ;;

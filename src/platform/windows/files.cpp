@@ -138,6 +138,46 @@ bool lockWhole(HANDLE handle, Lock lock) {
   return ::LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &from) != 0;
 }
 
+// The last component of `path`.
+std::wstring lastComponentOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The name the folder holds for what `path` names: its own name, where the
+// path reached it through a short (8.3) name or in another case. Empty
+// where nothing answers.
+std::wstring heldNameOf(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  ::FindClose(search);
+  return found.cFileName;
+}
+
+// The name the folder holds for the open file `handle`, by its final path.
+std::wstring heldNameOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return lastComponentOf(path);
+    }
+    path.resize(length + 1);
+  }
+}
+
+// Whether `held`, the name the file system holds, is byte for byte the last
+// component of the `path` asked for. Where the system cannot say, the name
+// is taken as asked.
+bool holdsExactly(const std::wstring& path, const std::wstring& held) {
+  return held.empty() || held == lastComponentOf(path);
+}
+
 // Reserved device names, which name a device in every folder with or
 // without an extension.
 bool isDeviceName(std::string_view name) {
@@ -332,7 +372,8 @@ std::string pathOf(const std::string& directory, const std::string& name) {
 }
 
 Kind kindOf(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  const std::wstring name = wide(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::None : Kind::Other;
@@ -341,6 +382,9 @@ Kind kindOf(const std::string& path) {
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return Kind::Other;
   }
+  // Another name's file, found through its short name or a letter the file
+  // system folds to another case, is not this name's.
+  if (!holdsExactly(name, heldNameOf(name))) return Kind::Other;
   return Kind::Regular;
 }
 
@@ -402,9 +446,12 @@ Result<Descriptor> openRegular(const std::string& path, Access access, Missing m
     }
     if (code != ERROR_SUCCESS) return errorOf(code, Step::Open);
     // A link, a junction, a directory or a device is no statement file, and
-    // is never read or written as one.
+    // is never read or written as one; nor is another name's file, reached
+    // through its short name or in another case.
     const Opened opened = lookAt(handle.handle);
-    if (!opened.regular) return Error{0, Step::Open, nullptr, Refusal::NotRegular};
+    if (!opened.regular || !holdsExactly(name, heldNameOf(handle.handle))) {
+      return Error{0, Step::Open, nullptr, Refusal::NotRegular};
+    }
     return descriptorOf(handle, writable);
   }
   // The name changes faster than it can be opened: something is at work on
