@@ -131,11 +131,49 @@ bool stillNamed(const std::string& path, const HandleIdentity& identity, long lo
   return true;
 }
 
+// A run of the program locks the file's bytes from 0 up to, not including,
+// the mark: the last byte offset a lock can name. It locks the mark as well,
+// so that a run whose wait for the lock runs out can tell whether the holder
+// is another run of the program (the mark is held) or another program,
+// which locks what it locks of the file, never that byte alone.
+constexpr DWORD kRangeLow = MAXDWORD - 1;  // with kRangeHigh: 2^64 - 2 bytes
+constexpr DWORD kRangeHigh = MAXDWORD;
+constexpr DWORD kMarkLow = MAXDWORD - 1;  // the byte at offset 2^64 - 2
+constexpr DWORD kMarkHigh = MAXDWORD;
+
+DWORD lockFlags(Lock lock) {
+  return LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+}
+
+bool lockMark(HANDLE handle, Lock lock) {
+  OVERLAPPED mark{};
+  mark.Offset = kMarkLow;
+  mark.OffsetHigh = kMarkHigh;
+  return ::LockFileEx(handle, lockFlags(lock), 0, 1, 0, &mark) != 0;
+}
+
+void unlockMark(HANDLE handle) {
+  OVERLAPPED mark{};
+  mark.Offset = kMarkLow;
+  mark.OffsetHigh = kMarkHigh;
+  ::UnlockFileEx(handle, 0, 1, 0, &mark);
+}
+
 bool lockWhole(HANDLE handle, Lock lock) {
   OVERLAPPED from{};
-  const DWORD flags =
-      LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  return ::LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &from) != 0;
+  if (!::LockFileEx(handle, lockFlags(lock), 0, kRangeLow, kRangeHigh, &from)) return false;
+  // The program's own mark, which nobody but a run holding the range tries
+  // to take: it is free, as the range was.
+  lockMark(handle, lock);
+  return true;
+}
+
+// Whether a run of the program holds the mark of the file of `handle`: a
+// lock of it that fails says so; one that succeeds is let go at once.
+bool heldByARun(HANDLE handle) {
+  if (!lockMark(handle, Lock::Exclusive)) return true;
+  unlockMark(handle);
+  return false;
 }
 
 // The last component of `path`.
@@ -356,7 +394,8 @@ void Descriptor::reset() {
     // time after the close: let go of it now, so that another run waits for
     // no more than this one's use of the file.
     OVERLAPPED from{};
-    ::UnlockFileEx(handleOf(fd_), 0, MAXDWORD, MAXDWORD, &from);
+    ::UnlockFileEx(handleOf(fd_), 0, kRangeLow, kRangeHigh, &from);
+    unlockMark(handleOf(fd_));
     ::_close(fd_);
   }
   fd_ = -1;
@@ -474,7 +513,9 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
       return errorOf(code, Step::Lock);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Error{EWOULDBLOCK, Step::Lock, nullptr, Refusal::HeldByAnotherRun, code};
+      return Error{EWOULDBLOCK, Step::Lock, nullptr,
+                   heldByARun(handle) ? Refusal::HeldByAnotherRun : Refusal::HeldByAnotherProgram,
+                   code};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
