@@ -111,8 +111,10 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, platform::Descriptor 
   std::unique_ptr<devices::Transcript> transcript;
   if (log.valid())
     transcript = std::make_unique<devices::Transcript>(*screen->device, std::move(log));
+  chat::RunOptions run = options.run;
+  run.explainFailure = true;
   chat::RunOutcome outcome =
-      chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, options.run);
+      chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, run);
   std::string logFailure = transcript ? transcript->failure() : std::string();
   transcript.reset();
   // The window is closed and the terminal restored before the failure is
