@@ -75,6 +75,9 @@ if [ -n "$short" ]; then
     (cd "$folder" && wine "$EXE" --fast --seed 1 --plain >"$WORK/short-talk.out" 2>&1)
   check "the short name at the name question is asked again" \
     grep -q 'THAT NAME CANNOT BE USED!' "$WORK/short-talk.out"
+  (cd "$folder" && wine "$EXE" --window --log "$short" </dev/null >/dev/null 2>"$WORK/short-log.err")
+  check "--log of the short name is refused as JOSè's statement file" \
+    grep -q "is the statement file JOSè" "$WORK/short-log.err"
   check "and JOSè's file is as it was" \
     [ "$(wine "$EXE" --data-dir "$folder" --list josè 2>/dev/null | grep -c .)" = 1 ]
 else
@@ -135,6 +138,8 @@ started=$(date +%s)
 status=$?
 check "--import zed COM1 is refused at once (status $status, $(($(date +%s) - started)) s)" \
   [ "$status" = 1 ]
+(cd "$WORK" && timeout 20 wine "$EXE" --window --log COM1 </dev/null >/dev/null 2>"$WORK/com-log.err")
+check "--log COM1 is refused as a device" grep -q "it is a device" "$WORK/com-log.err"
 mkdir -p "$WORK/a-directory"
 (cd "$WORK" && wine "$EXE" --import zed a-directory >/dev/null 2>"$WORK/dir.err")
 check "--import of a directory says it is one" grep -q 'Is a directory' "$WORK/dir.err"
