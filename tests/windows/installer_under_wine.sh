@@ -22,6 +22,10 @@ MSI=$(ls "$BUILD"/brintle-*-windows-x86_64.msi 2>/dev/null | head -n 1)
 command -v msiinfo >/dev/null 2>&1 || { echo "SKIP: msitools is not installed"; exit 77; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# Wine's msiexec writes the package's icons into an Icon folder of the
+# folder it is started in (for a per-user package): here, a folder of its
+# own.
+cd "$WORK" || exit 1
 passed=0
 failed=0
 check() {
