@@ -54,6 +54,14 @@ for program in "$EXE" "$WORK/brintle-without-manifest.exe"; do
   talk bob | (cd "$WORK" && wine "$program" --data-dir "$folder/Données" --fast --seed 1 --plain \
     >"$WORK/data-dir.out" 2>&1)
   check "$as: a --data-dir with accents is used" [ -s "$folder/Données/BOB" ]
+  # A log onto a statement file in a folder with accents (a profile's
+  # %APPDATA%\Brintle under an accented user name) is refused, the file kept.
+  cp "$folder/Données/BOB" "$WORK/BOB.before"
+  (cd "$WORK" && wine "$program" --window --data-dir "$folder/Données" \
+    --log "$folder/Données/BOB" </dev/null >/dev/null 2>"$WORK/log.err")
+  check "$as: --log onto a statement file in a folder with accents is refused" \
+    grep -q "is the statement file" "$WORK/log.err"
+  check "$as: and the statement file is as it was" cmp -s "$WORK/BOB.before" "$folder/Données/BOB"
 done
 
 # ---- A name is its own file only.
