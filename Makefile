@@ -99,19 +99,19 @@ install: deps-run
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS='hardening=+all reproducible=-fixfilepath' \
   dpkg-buildflags --get
 
-# Both the package and the browser edition are built reproducibly: the same
-# source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
+# The package, the browser edition and the Windows edition are built
+# reproducibly: the same source gives the same bytes. Every date in them is SOURCE_DATE_EPOCH, by
 # default the time of data/debian/changelog's latest entry (a caller's own
 # SOURCE_DATE_EPOCH wins); and cpack runs under umask 022, as CPack gives
 # the package's ar members the modes of its files on disk.
-# `make reproducible` builds both twice and compares.
+# `make reproducible` builds them twice and compares.
 BUILD_DATE := $(or $(SOURCE_DATE_EPOCH),$(shell dpkg-parsechangelog -l data/debian/changelog \
   -STimestamp 2>/dev/null))
 # (Empty before dpkg-dev is installed, and then not exported at all: the
 # compilers refuse an empty SOURCE_DATE_EPOCH. The package's dates come from
 # CMake, which reads the changelog itself once dpkg-dev is there.)
 ifneq ($(BUILD_DATE),)
-package web: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
+package web windows: export SOURCE_DATE_EPOCH := $(BUILD_DATE)
 endif
 
 package: deps-package
@@ -125,8 +125,8 @@ package-check: package
 	@sh tools/check-package.sh $(call q,$(PACKAGE_BUILD))/brintle_*.deb
 
 # Two clones of the committed source in two folders (the second's path with
-# blanks), each built at its own time with `make package web`, compared byte
-# for byte (about a minute and a quarter with JOBS=4;
+# blanks), each built at its own time with `make package web windows`,
+# compared byte for byte (about four minutes with JOBS=8;
 # tools/check-reproducible.sh tells what it varies).
 reproducible: deps
 	@JOBS=$(JOBS) sh tools/check-reproducible.sh
@@ -159,9 +159,13 @@ web: deps
 	@NODE_PATH=$(call q,$(WEB_NODE_PATH)) cmake --build $(call q,$(WEB_BUILD)) -j $(JOBS)
 
 # The Windows edition: cross-built with Debian's mingw-w64 into
-# $(WINDOWS_BUILD)/brintle.exe and $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip,
-# with SDL2 built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and
-# its tests, which `make test` runs under wine.
+# $(WINDOWS_BUILD)/brintle.exe (the window's program) and brintle.com (the
+# command prompt's way in to it), the zip
+# $(WINDOWS_BUILD)/brintle-VERSION-windows-x86_64.zip and the installer
+# brintle-VERSION-windows-x86_64.msi beside it (Debian's wixl), with SDL2
+# built once from Debian's source into $(WINDOWS_BUILD)/sdl2, and its
+# tests, which `make test` runs under wine. Built reproducibly, as the
+# package is.
 WINDOWS_TESTS = -DBRINTLE_WINDOWS_TESTS=ON \
   -DBRINTLE_WINDOWS_BUILD=$(call q,$(call path,$(WINDOWS_BUILD)))
 
@@ -174,7 +178,8 @@ windows: deps-windows
 	  -DBRINTLE_BENCH=OFF -DBRINTLE_FUZZ=OFF $(CMAKE_EXTRA) >/dev/null
 	@cmake --build $(call q,$(WINDOWS_BUILD)) -j $(JOBS)
 	@ls $(call q,$(call path,$(WINDOWS_BUILD)))/brintle.exe \
-	  $(call q,$(call path,$(WINDOWS_BUILD)))/brintle-*-windows-x86_64.zip
+	  $(call q,$(call path,$(WINDOWS_BUILD)))/brintle-*-windows-x86_64.zip \
+	  $(call q,$(call path,$(WINDOWS_BUILD)))/brintle-*-windows-x86_64.msi
 
 # The README's screenshot of the window, remade by the program that holds the
 # window on a chosen picture (bench/window_shots) under a virtual X server.

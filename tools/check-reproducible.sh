@@ -5,15 +5,16 @@
 #
 # Clones the repository's committed HEAD twice, into two folders of
 # different names and depths, the second's path with blanks in it, and in
-# each runs `make package web` (the Debian package and the browser
-# edition), one after the other, so at two different times; the second
-# also under another umask and time zone. Then
-# the two .deb files and the two web folders must be identical, byte for
+# each runs `make package web windows` (the Debian package, the browser
+# edition and the Windows edition), one after the other, so at two different
+# times; the second also under another umask and time zone. Then the two
+# .deb files, the two web folders and the Windows files (brintle.exe,
+# brintle.com, the zip and the installer) must be identical, byte for
 # byte. Where they differ, it shows how: with diffoscope where that is
 # installed, otherwise member by member and file by file. Uncommitted
 # changes are not in the clones. JOBS sets the build's parallelism; KEEP=1
-# keeps the clones for a look afterwards. About a minute and a quarter with
-# JOBS=4 on 15 cores.
+# keeps the clones for a look afterwards. About four minutes with JOBS=8 on
+# 15 cores (each clone builds SDL2 for Windows once).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +31,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
+# Both clones build this commit, even if HEAD moves on meanwhile.
+revision=$(git -C "$repo" rev-parse HEAD)
 one=$work/one/brintle
 two="$work/the second build/in/a/deeper/folder/brintle"
 started=$(date +%s)
@@ -38,8 +41,9 @@ started=$(date +%s)
 build() {
   mkdir -p "$(dirname "$1")"
   git clone -q --no-local "$repo" "$1"
-  echo "== make package web in $1 (umask $2, TZ=$3)"
-  if ! (cd "$1" && umask "$2" && TZ=$3 make package web JOBS="$JOBS") > "$1.log" 2>&1; then
+  git -C "$1" checkout -q "$revision"
+  echo "== make package web windows in $1 (umask $2, TZ=$3)"
+  if ! (cd "$1" && umask "$2" && TZ=$3 make package web windows JOBS="$JOBS") > "$1.log" 2>&1; then
     tail -30 "$1.log"
     echo "the build in $1 failed"
     exit 1
@@ -89,6 +93,30 @@ else
   if command -v diffoscope >/dev/null; then diffoscope "$one/build-web" "$two/build-web" || true
   else sed "s|$work/||g; s|^|  |" "$work/web.diff" | head -40; fi
 fi
+
+# The Windows files. Where the installers differ, their tables (msidump)
+# and their files (msiextract) tell where.
+for file in brintle.exe brintle.com $(cd "$one/build-windows" && ls brintle-*-windows-x86_64.zip \
+  brintle-*-windows-x86_64.msi); do
+  if cmp -s "$one/build-windows/$file" "$two/build-windows/$file"; then
+    echo "ok:   $file is the same in both ($(sha256sum < "$one/build-windows/$file" | cut -c1-16))"
+    continue
+  fi
+  echo "FAIL: the two $file differ:"
+  failures=$((failures + 1))
+  case $file in
+    *.msi)
+      for side in one two; do
+        [ "$side" = one ] && root=$one || root=$two
+        mkdir -p "$work/msi-$side/tables" "$work/msi-$side/files"
+        msiinfo suminfo "$root/build-windows/$file" > "$work/msi-$side/summary" 2>&1
+        msidump -d "$work/msi-$side/tables" -t "$root/build-windows/$file" >/dev/null 2>&1
+        msiextract -C "$work/msi-$side/files" "$root/build-windows/$file" >/dev/null 2>&1
+      done
+      diff -r "$work/msi-one" "$work/msi-two" | sed "s|$work/||g; s|^|  |" | head -40 ;;
+    *) cmp "$one/build-windows/$file" "$two/build-windows/$file" | sed 's|^|  |' ;;
+  esac
+done
 
 echo "== $failures failed, in $(($(date +%s) - started)) s"
 [ "$failures" = 0 ]

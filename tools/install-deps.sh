@@ -41,9 +41,12 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
 # model, for std::thread) and its zlib, wine64 to run what it builds, zip for
 # the archive; dpkg-dev unpacks the SDL2 source package; googletest is
 # GoogleTest's source, built for the tests under wine; xvfb, xdotool and
-# imagemagick drive and look at the window's test.
+# imagemagick drive and look at the window's test, tmux holds the console
+# of the command prompt's; wixl builds the installer and msitools reads it
+# back (msiinfo, msidump, msiextract); python3 reads the programs'
+# resources.
 WINDOWS_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
-  zip dpkg-dev googletest xvfb xdotool imagemagick"
+  zip dpkg-dev googletest xvfb xdotool imagemagick tmux wixl msitools python3"
 
 # axe-core, the accessibility checker the browser edition's tests run in the
 # page, from npm (Debian has no package of it), pinned, into a folder of its

@@ -8,7 +8,9 @@ It is written to data/icons/hicolor/ as the hicolor theme wants it:
 
   NxN/apps/brintle.png     for N in SIZES: the drawing scaled by the largest
                            whole number that fits, centred, the rest
-                           transparent, so that every pixel stays sharp
+                           transparent, so that every pixel stays sharp;
+                           for a size of DRAWN_FOR, its own drawing
+                           (data/icons/brintle-icon-N.txt) instead
   scalable/apps/brintle.svg  the same drawing as one rectangle per run of
                            a colour in a row
 
@@ -47,6 +49,9 @@ SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 NAME = "brintle"
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(REPO, "data", "icons", "brintle-icon.txt")
+# The sizes with a drawing of their own, in brintle-icon-N.txt beside SOURCE:
+# the 16 px drawing would show at 24 px at its own size in a wide margin.
+DRAWN_FOR = [24]
 OUTPUT = os.path.join(REPO, "data", "icons", "hicolor")
 WEB_OUTPUT = os.path.join(REPO, "data", "icons", "web")
 # (file, size, maskable)
@@ -232,10 +237,21 @@ def render_header(grid):
     return "\n".join(out).encode("ascii")
 
 
-def render_ico(grid, palette):
+def drawn_for(source):
+    """The file of each size of DRAWN_FOR's own drawing, beside `source`."""
+    stem, extension = os.path.splitext(source)
+    return {n: f"{stem}-{n}{extension}" for n in DRAWN_FOR}
+
+
+def render_sized(grids, palette, size):
+    """The PNG of `size`: its own drawing where it has one, else the main one."""
+    return render_png(grids.get(size, grids[None]), palette, size)
+
+
+def render_ico(grids, palette):
     """A Windows icon holding the PNG of each of ICO_SIZES (Windows Vista and
     later read PNG entries): the directory, then the images in its order."""
-    images = [render_png(grid, palette, n) for n in ICO_SIZES]
+    images = [render_sized(grids, palette, n) for n in ICO_SIZES]
     head = struct.pack("<HHH", 0, 1, len(images))
     offset = len(head) + 16 * len(images)
     entries = b""
@@ -246,11 +262,22 @@ def render_ico(grid, palette):
     return head + entries + b"".join(images)
 
 
+def drawings(source, glyphs):
+    """The main drawing under None, and each size's own under its size."""
+    grids = {None: draw(source, glyphs)}
+    for n, path in drawn_for(source).items():
+        grids[n] = draw(path, glyphs)
+        if len(grids[n]) != n or len(grids[n][0]) != n:
+            raise IconError(f"{path}: the drawing for {n} px is not {n} x {n}")
+    return grids
+
+
 def outputs(source, font, screen):
     """Each file to write, as (path relative to the theme folder, bytes)."""
-    grid = draw(source, load_font(font))
+    grids = drawings(source, load_font(font))
+    grid = grids[None]
     palette = load_palette(screen)
-    files = [(f"{n}x{n}/apps/{NAME}.png", render_png(grid, palette, n)) for n in SIZES]
+    files = [(f"{n}x{n}/apps/{NAME}.png", render_sized(grids, palette, n)) for n in SIZES]
     files.append((f"scalable/apps/{NAME}.svg", render_svg(grid, palette)))
     web = [(name, render_png(grid, palette, n, maskable)) for name, n, maskable in WEB_ICONS]
     return files, web
@@ -274,7 +301,8 @@ def main():
         files += [(os.path.join(args.web_output, name), data) for name, data in web]
         grid = draw(args.source, load_font(args.font))
         files.append((args.header, render_header(grid)))
-        files.append((args.windows_icon, render_ico(grid, load_palette(args.screen))))
+        files.append((args.windows_icon, render_ico(drawings(args.source, load_font(args.font)),
+                                                    load_palette(args.screen))))
     except (IconError, OSError) as e:
         print(f"make_icon.py: {e}", file=sys.stderr)
         return 1

@@ -32,6 +32,7 @@
 #include "engine/context.h"
 #include "memory/statement_store.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ int runOnScreen(FrontEnd frontEnd, const Options& options, platform::Descriptor 
   // line decided.
   chat::RunOptions run = options.run;
   if (!options.calmChosen && screen->lessMotion) run.console.calm = true;
+  // A window or a terminal shows why a run stopped, and waits for a key.
+  run.explainFailure = true;
   chat::RunOutcome outcome =
       chat::runSession(transcript ? *transcript : *screen->device, *screen->sound, run);
   std::string logFailure = transcript ? transcript->failure() : std::string();
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
   // Every front end ends by a signal the same way, with the terminal put
   // back; a file size limit shows as "Disk full".
   platform::endRunOnSignals();
-  chat::CommandLine line = chat::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  chat::CommandLine line = chat::parseCommandLine(platform::programArguments(argc, argv));
   switch (line.action) {
     case chat::CommandLine::Action::Help:
     case chat::CommandLine::Action::Version:

@@ -19,6 +19,11 @@ struct RunOptions {
   std::optional<std::uint64_t> seed;        // --seed N; empty: the time of day
   std::string dataDirectory;                // --data-dir, --user-data; empty: the current one
   std::optional<memory::FileIdentity> log;  // --log's file: never a statement file
+  // A run in a window or a terminal, which may have been started from a menu
+  // or a double-click, with a standard error that nobody reads: a failure
+  // of the statement file also says its reason and where the files are on
+  // the screen, and waits for a key.
+  bool explainFailure = false;
 };
 
 // A seed as the user writes it: decimal digits only (leading zeros allowed),

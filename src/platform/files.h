@@ -119,7 +119,9 @@ Result<Descriptor> openRegular(const std::string& path, Access access, Missing m
 // another file (a memory command replaced or removed it while this waited),
 // it opens again. Invalid only when the file is missing and `missing` says
 // so. The file's size once locked goes to `lockedSize` when given: under the
-// lock no run of the program changes it.
+// lock no run of the program changes it. On Windows, first a rewrite that
+// is putting the name's new file in place is waited for, and the old file
+// of one cut off between its two steps is put back under the name.
 Result<Descriptor> openLocked(const std::string& path, Access access, Missing missing, Lock lock,
                               int waitSeconds, std::int64_t* lockedSize = nullptr);
 
@@ -186,10 +188,13 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes, con
 
 // Renames `from` over `to`, replacing it. On Windows, where a file that is
 // open (as the locked statement file is) cannot be replaced under every
-// version, the old file is first renamed aside (NAME.brintle-old), the new
-// one put in its place, and the old one removed (`to` with ".brintle-old"
-// added, a name no statement file has); runs waiting for the lock
-// then find the name moved on, as they do on POSIX systems.
+// version, the best of the system's ways is taken: one rename with POSIX
+// semantics, else ReplaceFileW, else MoveFileExW; where none replaces an
+// open file, the old file is first renamed aside (NAME.brintle-old), the
+// new one put in its place, and the old one removed, and a run cut off
+// between the two has its old file put back by openLocked's next caller
+// (windows/rewrite_tiers.h). Runs waiting for the lock then find the name
+// moved on, as they do on POSIX systems.
 Result<void> replace(const std::string& from, const std::string& to);
 
 // Renames `from` to `to` where nothing is under `to`, never replacing what

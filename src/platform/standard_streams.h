@@ -5,10 +5,16 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 
 namespace platform {
+
+// The program's arguments after its own name, in UTF-8: `argv` as it is on
+// POSIX systems; on Windows the wide command line's, whatever code page the
+// process has (a Windows before 1903 ignores the manifest's UTF-8).
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // Whether the process has a standard output at all.
 Result<void> standardOutputOpen();
@@ -21,7 +27,9 @@ Result<void> writeAndCloseStandardOutput(std::string_view text);
 // Standard input (`path` null), or the file `*path` of any kind (a pipe or
 // a process substitution too; never taken as a controlling terminal, never
 // inherited, on Windows as bytes), given a block at a time to `take` until
-// it ends or `take` returns false.
+// it ends or `take` returns false. On Windows a file that is not on a disk
+// (a serial port, a printer) is refused before it is read (Refusal::Device),
+// and a directory is EISDIR.
 Result<void> readInput(const std::string* path,
                        const std::function<bool(std::string_view block)>& take);
 

@@ -47,15 +47,42 @@ TEST(WindowsNames, NamesTheFileSystemCannotHoldAsTypedAreRefused) {
     const char* name;
     bool usable;
   } cases[] = {
-      {"CON", false},        {"con", false},        {"Con.txt", false},  {"CON .TXT", false},
-      {"PRN", false},        {"AUX", false},        {"NUL", false},      {"NUL.DAT", false},
-      {"COM1", false},       {"COM9", false},       {"COM1.X", false},   {"LPT1", false},
-      {"LPT9.LOG", false},   {"CONIN$", false},     {"CONOUT$", false},  {"COM\xC2\xB9", false},
-      {"SAM.", false},       {"SAM ", false},       {"A:B", false},      {"A<B", false},
-      {"A>B", false},        {"A\"B", false},       {"A\\B", false},     {"A|B", false},
-      {"A?B", false},        {"A*B", false},        {"SAM", true},       {"CONSOLE", true},
-      {"COM", true},         {"COM0", true},        {"COM10", true},     {"LPT", true},
-      {"NULL", true},        {"AUXI", true},        {"SAM.TXT", true},   {".SAM", true},
+      {"CON", false},
+      {"con", false},
+      {"Con.txt", false},
+      {"CON .TXT", false},
+      {"PRN", false},
+      {"AUX", false},
+      {"NUL", false},
+      {"NUL.DAT", false},
+      {"COM1", false},
+      {"COM9", false},
+      {"COM1.X", false},
+      {"LPT1", false},
+      {"LPT9.LOG", false},
+      {"CONIN$", false},
+      {"CONOUT$", false},
+      {"COM\xC2\xB9", false},
+      {"SAM.", false},
+      {"SAM ", false},
+      {"A:B", false},
+      {"A<B", false},
+      {"A>B", false},
+      {"A\"B", false},
+      {"A\\B", false},
+      {"A|B", false},
+      {"A?B", false},
+      {"A*B", false},
+      {"SAM", true},
+      {"CONSOLE", true},
+      {"COM", true},
+      {"COM0", true},
+      {"COM10", true},
+      {"LPT", true},
+      {"NULL", true},
+      {"AUXI", true},
+      {"SAM.TXT", true},
+      {".SAM", true},
       {"\xC3\x89LO\xC3\x8F", true},  // ÉLOÏ
   };
   for (const auto& c : cases) {
@@ -66,8 +93,7 @@ TEST(WindowsNames, NamesTheFileSystemCannotHoldAsTypedAreRefused) {
 TEST(WindowsNames, AReservedNameNeverOpensTheDevice) {
   testing_support::TempDir dir;
   StatementStore store{"NUL", ""};
-  EXPECT_EQ(refusalOf([&] { memory::appendStatement(store, "HELLO"); }),
-            memory::kAccessError);
+  EXPECT_EQ(refusalOf([&] { memory::appendStatement(store, "HELLO"); }), memory::kAccessError);
 }
 
 TEST(WindowsNames, ANameIsTheFilesWideNameAndReadsBackAsStored) {
@@ -95,7 +121,8 @@ TEST(WindowsFiles, OnlyARegularDiskFileIsAStatementFile) {
       {"an archived file", FILE_TYPE_DISK, FILE_ATTRIBUTE_ARCHIVE, true},
       {"a read-only file", FILE_TYPE_DISK, FILE_ATTRIBUTE_READONLY, true},
       {"a symbolic link", FILE_TYPE_DISK, FILE_ATTRIBUTE_REPARSE_POINT, false},
-      {"a junction", FILE_TYPE_DISK, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+      {"a junction", FILE_TYPE_DISK, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,
+       false},
       {"a directory", FILE_TYPE_DISK, FILE_ATTRIBUTE_DIRECTORY, false},
       {"a device file", FILE_TYPE_DISK, FILE_ATTRIBUTE_DEVICE, false},
       {"a console or NUL", FILE_TYPE_CHAR, FILE_ATTRIBUTE_NORMAL, false},
@@ -120,10 +147,10 @@ TEST(WindowsFiles, ADirectoryUnderTheNameIsRefusedAndLeftAlone) {
 TEST(WindowsFiles, ASymbolicLinkUnderTheNameIsNeverFollowed) {
   testing_support::TempDir dir;
   testing_support::writeFileBytes("TARGET", statementFileBytes({"KEPT"}));
-  const bool made = ::CreateSymbolicLinkW(L"SAM", L"TARGET",
-                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
-                    (::GetFileAttributesW(L"SAM") & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                    ::GetFileAttributesW(L"SAM") != INVALID_FILE_ATTRIBUTES;
+  const bool made =
+      ::CreateSymbolicLinkW(L"SAM", L"TARGET", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+      (::GetFileAttributesW(L"SAM") & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      ::GetFileAttributesW(L"SAM") != INVALID_FILE_ATTRIBUTES;
   if (!made) GTEST_SKIP() << "no symbolic link can be made here (wine makes none)";
   StatementStore store{"SAM", ""};
   EXPECT_TRUE(memory::nameHoldsOtherThanAFile(store));
@@ -245,8 +272,7 @@ TEST(WindowsLocks, ALockHeldByAnotherProcessIsWaitedForThenRefused) {
 
   StatementStore store{"SAM", ""};
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(refusalOf([&] { memory::appendStatement(store, "TWO"); }),
-            memory::kPermissionDenied);
+  EXPECT_EQ(refusalOf([&] { memory::appendStatement(store, "TWO"); }), memory::kPermissionDenied);
   // The wait is the lock's own, as on Linux; only its lower bound is sure.
   EXPECT_GE(std::chrono::steady_clock::now() - before,
             std::chrono::seconds(memory::kLockWaitSeconds) - std::chrono::milliseconds(100));
@@ -263,22 +289,63 @@ TEST(WindowsLocks, ALockHeldByAnotherProcessIsWaitedForThenRefused) {
   EXPECT_EQ(fileBytes("SAM"), statementFileBytes({"ONE", "TWO"}));
 }
 
+// The reason a refused run gives, for `operation`, or "" for none.
+template <typename Operation>
+std::string reasonOf(Operation operation) {
+  try {
+    operation();
+  } catch (const memory::StoreError& error) {
+    return error.reason();
+  }
+  return "";
+}
+
+// A lock that another program (a backup tool, an editor) holds on a part of
+// the file is waited for as a run's, then named for what it is; one that a
+// run holds is named as a run's.
+TEST(WindowsLocks, TheHolderOfALockIsNamedAsAnotherProgramOrAnotherRun) {
+  testing_support::TempDir dir;
+  const std::string stored = statementFileBytes({"ONE"});
+  testing_support::writeFileBytes("SAM", stored);
+  const HANDLE other = ::CreateFileW(L"SAM", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED from{};
+  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 4096, 0, &from));
+  StatementStore store{"SAM", ""};
+  EXPECT_EQ(reasonOf([&] { memory::appendStatement(store, "TWO"); }), "held by another program");
+  ::UnlockFileEx(other, 0, 4096, 0, &from);
+  ::CloseHandle(other);
+
+  {
+    const platform::Descriptor held =
+        platform::openLocked("SAM", platform::Access::ReadWrite, platform::Missing::Create,
+                             platform::Lock::Exclusive, memory::kLockWaitSeconds)
+            .take();
+    EXPECT_EQ(reasonOf([&] { memory::appendStatement(store, "TWO"); }),
+              "held by another run of brintle");
+  }
+  EXPECT_EQ(fileBytes("SAM"), stored);
+  memory::appendStatement(store, "TWO");
+  EXPECT_EQ(fileBytes("SAM"), statementFileBytes({"ONE", "TWO"}));
+}
+
 TEST(WindowsLocks, AFileAnotherProgramKeepsUnsharedIsReportedAsHeld) {
   testing_support::TempDir dir;
   testing_support::writeFileBytes("SAM", statementFileBytes({"ONE"}));
-  const HANDLE unshared =
-      ::CreateFileW(L"SAM", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE unshared = ::CreateFileW(L"SAM", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(unshared, INVALID_HANDLE_VALUE);
-  const HANDLE probe = ::CreateFileW(L"SAM", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE probe = ::CreateFileW(L"SAM", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     ::CloseHandle(probe);
     ::CloseHandle(unshared);
     GTEST_SKIP() << "this system shares files that are opened unshared (wine does)";
   }
   StatementStore store{"SAM", ""};
-  EXPECT_EQ(refusalOf([&] { memory::appendStatement(store, "TWO"); }),
-            memory::kPermissionDenied);
+  EXPECT_EQ(refusalOf([&] { memory::appendStatement(store, "TWO"); }), memory::kPermissionDenied);
   ::CloseHandle(unshared);
   EXPECT_EQ(fileBytes("SAM"), statementFileBytes({"ONE"}));
 }

@@ -1,8 +1,12 @@
 #!/bin/sh
 # The Windows edition's tests under wine, as one step of the Linux suite:
 # the tests of its build folder (ctest there runs each program under wine),
-# the end-to-end comparison with the Linux program (same_as_linux.sh) and
-# the window's test on a virtual X server (window_under_wine.sh).
+# the programs' resources (pe_resources.py), the end-to-end comparison with
+# the Linux program (same_as_linux.sh), the names, folders and inputs a
+# user gives (faults_under_wine.sh), the window's test on a virtual X
+# server (window_under_wine.sh) and at 150 % (dpi_under_wine.sh), the ways
+# it is started
+# (console_under_wine.sh) and the installer (installer_under_wine.sh).
 #
 #   run_under_wine.sh WINDOWS_BUILD LINUX_BRINTLE
 #
@@ -19,7 +23,19 @@ WINDOWS_BUILD=$(cd "${1:?usage: $0 WINDOWS_BUILD LINUX_BRINTLE}" 2>/dev/null && 
 LINUX_BRINTLE=${2:?usage: $0 WINDOWS_BUILD LINUX_BRINTLE}
 HERE=$(cd "$(dirname "$0")" && pwd)
 [ -x "$WINDOWS_BUILD/brintle.exe" ] || { echo "no brintle.exe in $WINDOWS_BUILD (make windows)"; exit 77; }
-command -v wine >/dev/null 2>&1 || { echo "wine is not installed (make windows installs it)"; exit 77; }
+
+# The programs' resources, read from the files (no wine needed): the
+# manifest where Windows applies it, and the version Linux's program has.
+status=0
+version=$("$LINUX_BRINTLE" --version | sed -n '1s/^brintle //p')
+python3 "$HERE/pe_resources.py" check "$version" "$WINDOWS_BUILD/brintle.exe" \
+  "$WINDOWS_BUILD/brintle.com" </dev/null || status=1
+
+command -v wine >/dev/null 2>&1 || {
+  echo "wine is not installed (make windows installs it)"
+  [ "$status" = 0 ] && exit 77
+  exit 1
+}
 
 export WINEPREFIX="$WINDOWS_BUILD/wine" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installers asked for when the prefix is made, and no
@@ -48,12 +64,19 @@ fi
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot >/dev/null 2>&1 </dev/null
 
-status=0
 ctest --test-dir "$WINDOWS_BUILD" -j 4 --output-on-failure </dev/null || status=1
 sh "$HERE/same_as_linux.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
-sh "$HERE/window_under_wine.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null
-case $? in
-  0 | 77) ;;
-  *) status=1 ;;
-esac
+sh "$HERE/faults_under_wine.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
+for script in window_under_wine.sh dpi_under_wine.sh console_under_wine.sh \
+  installer_under_wine.sh; do
+  case $script in
+    window_under_wine.sh | dpi_under_wine.sh)
+      sh "$HERE/$script" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null ;;
+    *) sh "$HERE/$script" "$WINDOWS_BUILD" "$LINUX_BRINTLE" </dev/null ;;
+  esac
+  case $? in
+    0 | 77) ;;
+    *) status=1 ;;
+  esac
+done
 exit $status

@@ -34,10 +34,12 @@ window_of() {
 }
 
 # The Linux window's first question, in each phase of the cursor's blink.
+linux_started=$(date +%s.%N)
 (cd "$WORK/linux" && exec "$LINUX" --window --fast --seed 7 >../linux.out 2>&1) &
 linux_pid=$!
 pids="$pids $linux_pid"
 linux_window=$(window_of brintle) || { echo "FAILED: no Linux window"; exit 1; }
+linux_shown=$(date +%s.%N)
 sleep 1
 for shot in 1 2 3 4 5 6 7 8; do
   import -window "$linux_window" "$WORK/linux$shot.png" 2>/dev/null
@@ -53,6 +55,7 @@ windows_pid=$!
 pids="$pids $windows_pid"
 started=$(date +%s.%N)
 windows_window=$(window_of brintle.exe) || { echo "FAILED: no window under wine"; exit 1; }
+windows_mapped=$(date +%s.%N)
 same=""
 for _ in $(seq 100); do
   import -window "$windows_window" "$WORK/windows.png" 2>/dev/null
@@ -68,8 +71,10 @@ if [ -z "$same" ]; then
   identify "$WORK/linux1.png" "$WORK/windows.png"
   exit 1
 fi
-echo "the first question on screen under wine after $(awk "BEGIN { print $shown - $started }") s," \
-  "the same pixels as the Linux window's ($(identify -format '%wx%h' "$WORK/windows.png"))"
+echo "the window shown after $(awk "BEGIN { print $windows_mapped - $started }") s under wine" \
+  "($(awk "BEGIN { print $linux_shown - $linux_started }") s on Linux); the first question on" \
+  "screen under wine after $(awk "BEGIN { print $shown - $started }") s, the same pixels as the" \
+  "Linux window's ($(identify -format '%wx%h' "$WORK/windows.png"))"
 
 # Lines typed as a user types them, each once the previous one is answered.
 printf 'n\n2\nsam\nI LIKE CATS.\nBYE.\n' >"$WORK/script"

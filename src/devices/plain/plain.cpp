@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -70,6 +74,14 @@ void appendLineEvents(std::string_view line, std::deque<InputEvent>& events) {
 // the terminal itself already shown what was typed, where our output goes.
 bool sameTerminal(int inFd, int outFd) {
   if (!isatty(inFd) || !isatty(outFd)) return false;
+#ifdef _WIN32
+  // The C runtime gives each descriptor its own number as its device, and a
+  // process has one console: input and output are it when both are consoles
+  // (not the NUL device, which also counts as a terminal to the runtime).
+  DWORD mode = 0;
+  return ::GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(inFd)), &mode) != 0 &&
+         ::GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(outFd)), &mode) != 0;
+#endif
   struct stat in {};
   struct stat out {};
   if (fstat(inFd, &in) != 0 || fstat(outFd, &out) != 0) return false;

@@ -13,9 +13,20 @@ bool isConsole(DWORD which) {
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
+bool isMissing(DWORD which) {
+  HANDLE handle = ::GetStdHandle(which);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
-bool stdioIsTerminal() { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); }
+// A console, or nothing at all: the program of the window subsystem started
+// by a double-click or a shortcut has no console and no standard handles,
+// and nothing of it is redirected.
+bool stdioIsTerminal() {
+  return (isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE)) ||
+         (isMissing(STD_INPUT_HANDLE) && isMissing(STD_OUTPUT_HANDLE));
+}
 
 bool terminalFrontEndBuilt() { return false; }
 

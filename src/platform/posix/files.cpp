@@ -292,8 +292,32 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
   }
 }
 
+// A statement file that a Windows rewrite cut off between its two steps
+// left aside (NAME.brintle-old) with nothing under the name, copied here
+// as it was: put back under the name before anything else, under its lock
+// and only while the name is still free (a link never replaces a file).
+void restoreSetAside(const std::string& path, int waitSeconds) {
+  struct stat seen {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
+  const std::string aside = path + ".brintle-old";
+  struct stat opened {};
+  Result<Descriptor> open = openRegularFile(aside, Access::ReadWrite, Missing::Absent, &opened);
+  if (!open || !open.value().valid()) return;
+  Descriptor fd = open.take();
+  if (!lock(fd.get(), Lock::Exclusive, waitSeconds)) return;
+  struct stat named {};
+  if (::fstatat(AT_FDCWD, aside.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(opened, named)) {
+    return;
+  }
+  if (::link(aside.c_str(), path.c_str()) != 0) return;
+  ::unlink(aside.c_str());
+  syncDirectoryOf(path);
+}
+
 Result<Descriptor> openLocked(const std::string& path, Access access, Missing missing,
                               Lock operation, int waitSeconds, std::int64_t* lockedSize) {
+  restoreSetAside(path, waitSeconds);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     struct stat opened {};
     Result<Descriptor> open = openRegularFile(path, access, missing, &opened);

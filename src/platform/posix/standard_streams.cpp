@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <string>
+#include <string_view>
 
-#include "platform/shared/input_file.h"
+#include "platform/files.h"
 
 namespace platform {
+namespace {
 
-Result<void> standardOutputOpen() {
-  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return Error{errno, Step::Write};
-  return {};
-}
-
+// Opens `path` for reading as input: never as a controlling terminal, never
+// inherited. The descriptor is the caller's to close.
 Result<int> openInputFile(const std::string& path) {
   int fd;
   do {
@@ -22,6 +23,46 @@ Result<int> openInputFile(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Error{errno, Step::Open};
   return fd;
+}
+
+}  // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+Result<void> standardOutputOpen() {
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return Error{errno, Step::Write};
+  return {};
+}
+
+Result<void> writeAndCloseStandardOutput(std::string_view text) {
+  if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
+  // Nothing else goes to standard output; a close interrupted by a signal
+  // has closed the descriptor all the same.
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
+  return {};
+}
+
+Result<void> readInput(const std::string* path,
+                       const std::function<bool(std::string_view block)>& take) {
+  int fd = STDIN_FILENO;
+  if (path != nullptr) {
+    const Result<int> opened = openInputFile(*path);
+    if (!opened) return opened.error();
+    fd = opened.value();
+  }
+  char block[65536];
+  int error = 0;
+  for (;;) {
+    const auto n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0 || !take({block, static_cast<std::size_t>(n)})) break;
+  }
+  if (path != nullptr) ::close(fd);
+  if (error != 0) return Error{error, Step::Read};
+  return {};
 }
 
 }  // namespace platform

@@ -12,6 +12,35 @@
 
 namespace platform {
 
+Result<void> listDirectory(const std::string& directory,
+                           const std::function<bool(const std::string& name)>& each) {
+  // Wide names, so that a name beyond the process's code page is listed as
+  // it is, whatever that code page is.
+  const std::wstring pattern = windows::wide(directory.empty() ? "." : directory) + L"\\*";
+  WIN32_FIND_DATAW found{};
+  const HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return {};  // not even . and ..: nothing there
+    return windows::errorOf(code, Step::Read);
+  }
+  do {
+    if (!each(windows::utf8(found.cFileName))) break;
+  } while (::FindNextFileW(listing, &found));
+  ::FindClose(listing);
+  return {};
+}
+
+Result<std::string> currentDirectory() {
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ::GetCurrentDirectoryW(size, path.data());
+  if (length == 0 || length >= size) return windows::errorOf(::GetLastError(), Step::Read);
+  path.resize(length);
+  return windows::utf8(path);
+}
+
 Result<void> changeDirectory(const std::string& path) {
   if (!::SetCurrentDirectoryW(windows::wide(path).c_str())) {
     return windows::errorOf(::GetLastError(), Step::Open);

@@ -80,6 +80,10 @@ std::string wordsFor(const Error& error) {
       return "no application data folder (%APPDATA%)";
     case Refusal::NotDirectory:
       return "not a directory";
+    case Refusal::Device:
+      return "it is a device, not a file on a disk";
+    case Refusal::Fifo:
+      return "it is a pipe, not a file on a disk";
     default:
       break;
   }

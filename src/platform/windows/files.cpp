@@ -1,9 +1,9 @@
 // Files under a name on Windows, with the guarantees of posix/files.cpp: names are UTF-8 and opened
 // as wide names; only a regular disk file is opened, never through a reparse point (a symbolic link
 // or a junction); locks are LockFileEx's with the same wait; every write is flushed to the disk; a
-// replacement is renamed into place with write-through. A descriptor is the C runtime's number for
-// the Windows handle, so the callers work as they do on POSIX systems, and Windows' error codes
-// become the same error numbers, the code kept beside.
+// replacement is put in place by the best way the system has (rewrite_tiers.h), with write-through.
+// A descriptor is the C runtime's number for the Windows handle, so the callers work as they do on
+// POSIX systems, and Windows' error codes become the same error numbers, the code kept beside.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -11,13 +11,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/errors.h"
 #include "platform/windows/file_kind.h"
+#include "platform/windows/rewrite_tiers.h"
 
 namespace platform {
 namespace {
@@ -126,11 +131,89 @@ bool stillNamed(const std::string& path, const HandleIdentity& identity, long lo
   return true;
 }
 
+// A run of the program locks the file's bytes from 0 up to, not including,
+// the mark: the last byte offset a lock can name. It locks the mark as well,
+// so that a run whose wait for the lock runs out can tell whether the holder
+// is another run of the program (the mark is held) or another program,
+// which locks what it locks of the file, never that byte alone.
+constexpr DWORD kRangeLow = MAXDWORD - 1;  // with kRangeHigh: 2^64 - 2 bytes
+constexpr DWORD kRangeHigh = MAXDWORD;
+constexpr DWORD kMarkLow = MAXDWORD - 1;  // the byte at offset 2^64 - 2
+constexpr DWORD kMarkHigh = MAXDWORD;
+
+DWORD lockFlags(Lock lock) {
+  return LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+}
+
+bool lockMark(HANDLE handle, Lock lock) {
+  OVERLAPPED mark{};
+  mark.Offset = kMarkLow;
+  mark.OffsetHigh = kMarkHigh;
+  return ::LockFileEx(handle, lockFlags(lock), 0, 1, 0, &mark) != 0;
+}
+
+void unlockMark(HANDLE handle) {
+  OVERLAPPED mark{};
+  mark.Offset = kMarkLow;
+  mark.OffsetHigh = kMarkHigh;
+  ::UnlockFileEx(handle, 0, 1, 0, &mark);
+}
+
 bool lockWhole(HANDLE handle, Lock lock) {
   OVERLAPPED from{};
-  const DWORD flags =
-      LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  return ::LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &from) != 0;
+  if (!::LockFileEx(handle, lockFlags(lock), 0, kRangeLow, kRangeHigh, &from)) return false;
+  // The program's own mark, which nobody but a run holding the range tries
+  // to take: it is free, as the range was.
+  lockMark(handle, lock);
+  return true;
+}
+
+// Whether a run of the program holds the mark of the file of `handle`: a
+// lock of it that fails says so; one that succeeds is let go at once.
+bool heldByARun(HANDLE handle) {
+  if (!lockMark(handle, Lock::Exclusive)) return true;
+  unlockMark(handle);
+  return false;
+}
+
+// The last component of `path`.
+std::wstring lastComponentOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The name the folder holds for what `path` names: its own name, where the
+// path reached it through a short (8.3) name or in another case. Empty
+// where nothing answers.
+std::wstring heldNameOf(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  ::FindClose(search);
+  return found.cFileName;
+}
+
+// The name the folder holds for the open file `handle`, by its final path.
+std::wstring heldNameOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return lastComponentOf(path);
+    }
+    path.resize(length + 1);
+  }
+}
+
+// Whether `held`, the name the file system holds, is byte for byte the last
+// component of the `path` asked for. Where the system cannot say, the name
+// is taken as asked.
+bool holdsExactly(const std::wstring& path, const std::wstring& held) {
+  return held.empty() || held == lastComponentOf(path);
 }
 
 // Reserved device names, which name a device in every folder with or
@@ -155,7 +238,146 @@ bool isDeviceName(std::string_view name) {
   return false;
 }
 
+// ---------------------------------------------------------------------------
+// Rewrites
+
+using windows::RewriteTier;
+
+constinit std::atomic<RewriteTier> forcedTier{RewriteTier::Best};
+
+// The suffixes of a rewrite's new file and of the name a two-step rewrite
+// sets the old file aside under.
+constexpr const char* kNewSuffix = ".brintle-new";
+constexpr const char* kAsideSuffix = ".brintle-old";
+// How long a run that finds a rewrite's new file and no file under the name
+// waits for the name's file to come back: the moment between the two
+// renames of a ReplaceFileW.
+constexpr auto kReplacingSettles = std::chrono::seconds(1);
+
+// Removes the file set aside under `aside`. Another run may hold it open
+// (it opened the name before the rewrite and waits for its lock), and then
+// Windows keeps the name until that run lets go: renamed to a name of its
+// own first, it frees NAME.brintle-old for the next rewrite at once.
+void removeAside(const std::wstring& aside) {
+  const std::wstring gone = aside + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(::GetTickCount64());
+  if (::MoveFileExW(aside.c_str(), gone.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(gone.c_str());
+  } else {
+    ::DeleteFileW(aside.c_str());
+  }
+}
+
+// FileRenameInfoEx and its flags, which Debian's mingw-w64 headers do not
+// declare for the Windows this program builds for.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// The absolute form of `path` (ReplaceFileW refuses relative names under
+// wine); the name itself where it has none.
+std::wstring absolute(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+// Renames `source` over `target` in one call that replaces it even while it
+// is open, where the file system has POSIX semantics.
+bool renameByHandle(const std::wstring& source, const std::wstring& target) {
+  OwnedHandle handle(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) return false;
+  const std::wstring name = L"\\\\?\\" + absolute(target);
+  const std::size_t size =
+      offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t);
+  std::vector<std::max_align_t> buffer((size + sizeof(std::max_align_t) - 1) /
+                                       sizeof(std::max_align_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  // The Ex form reads a DWORD of flags where the older one has a BOOLEAN.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(info, &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  return ::SetFileInformationByHandle(handle.handle, kFileRenameInfoEx, info,
+                                      static_cast<DWORD>(size)) != 0;
+}
+
+bool replaceFile(const std::wstring& source, const std::wstring& target) {
+  return ::ReplaceFileW(absolute(target).c_str(), absolute(source).c_str(), nullptr,
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+}
+
+// The two steps. Whatever was aside already (a copy that an earlier
+// rewrite could not remove, the name's own file being whole) gives way.
+Result<void> replaceInTwoSteps(const std::wstring& source, const std::wstring& target,
+                               const std::wstring& aside, bool cutOff) {
+  removeAside(aside);
+  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return lastError(Step::Write);
+  }
+  if (cutOff) return Error{EINTR, Step::Write};
+  if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const Error error = lastError(Step::Write);
+    // The old file back under its name: nothing is lost.
+    ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    return error;
+  }
+  removeAside(aside);
+  return {};
+}
+
+// Waits, up to `deadline`, for the exclusive lock on the open `handle`.
+bool lockBy(HANDLE handle, std::chrono::steady_clock::time_point deadline) {
+  while (!lockWhole(handle, Lock::Exclusive)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Before the name `path` is opened: where it has no file, a rewrite may be
+// putting its new file (NAME.brintle-new) in place by a ReplaceFileW that
+// moves the old file away first (wine's does), or one was cut off between
+// its two steps, leaving the old file aside and nothing under the name.
+// The first is waited for, a moment; the second is put back, under the
+// lock of the file set aside (the run that set it aside may still be
+// between its steps), and only while the name still has no file. A new
+// file that stays without the name's is a rewrite's that was cut off
+// before its rename, with the name's file removed since: it is left alone.
+void settleUnfinishedRewrite(const std::string& path, int waitSeconds) {
+  const std::wstring name = wide(path);
+  const auto missing = [&name] {
+    return ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  };
+  if (!missing()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const std::string asidePath = path + kAsideSuffix;
+  OwnedHandle aside(openName(wide(asidePath), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+  if (!aside.valid()) {
+    if (kindOf(path + kNewSuffix) != Kind::Regular) return;
+    const auto deadline = now + kReplacingSettles;
+    while (missing() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return;
+  }
+  const Opened opened = lookAt(aside.handle);
+  if (!opened.regular || !lockBy(aside.handle, now + std::chrono::seconds(waitSeconds))) return;
+  if (!missing() || !stillNamed(asidePath, opened.identity, nullptr)) return;
+  // Never over a file that another run has made under the name meanwhile.
+  ::MoveFileExW(wide(asidePath).c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
 }  // namespace
+
+void windows::forceRewriteTier(RewriteTier tier) { forcedTier = tier; }
 
 bool windows::isRegularDiskFile(unsigned long fileType, unsigned long attributes) {
   return fileType == FILE_TYPE_DISK &&
@@ -172,7 +394,8 @@ void Descriptor::reset() {
     // time after the close: let go of it now, so that another run waits for
     // no more than this one's use of the file.
     OVERLAPPED from{};
-    ::UnlockFileEx(handleOf(fd_), 0, MAXDWORD, MAXDWORD, &from);
+    ::UnlockFileEx(handleOf(fd_), 0, kRangeLow, kRangeHigh, &from);
+    unlockMark(handleOf(fd_));
     ::_close(fd_);
   }
   fd_ = -1;
@@ -188,7 +411,8 @@ std::string pathOf(const std::string& directory, const std::string& name) {
 }
 
 Kind kindOf(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  const std::wstring name = wide(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::None : Kind::Other;
@@ -197,6 +421,9 @@ Kind kindOf(const std::string& path) {
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return Kind::Other;
   }
+  // Another name's file, found through its short name or a letter the file
+  // system folds to another case, is not this name's.
+  if (!holdsExactly(name, heldNameOf(name))) return Kind::Other;
   return Kind::Regular;
 }
 
@@ -258,9 +485,12 @@ Result<Descriptor> openRegular(const std::string& path, Access access, Missing m
     }
     if (code != ERROR_SUCCESS) return errorOf(code, Step::Open);
     // A link, a junction, a directory or a device is no statement file, and
-    // is never read or written as one.
+    // is never read or written as one; nor is another name's file, reached
+    // through its short name or in another case.
     const Opened opened = lookAt(handle.handle);
-    if (!opened.regular) return Error{0, Step::Open, nullptr, Refusal::NotRegular};
+    if (!opened.regular || !holdsExactly(name, heldNameOf(handle.handle))) {
+      return Error{0, Step::Open, nullptr, Refusal::NotRegular};
+    }
     return descriptorOf(handle, writable);
   }
   // The name changes faster than it can be opened: something is at work on
@@ -283,7 +513,9 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
       return errorOf(code, Step::Lock);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Error{EWOULDBLOCK, Step::Lock, nullptr, Refusal::HeldByAnotherRun, code};
+      return Error{EWOULDBLOCK, Step::Lock, nullptr,
+                   heldByARun(handle) ? Refusal::HeldByAnotherRun : Refusal::HeldByAnotherProgram,
+                   code};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -291,6 +523,7 @@ Result<void> lock(int fd, Lock lock, int waitSeconds) {
 
 Result<Descriptor> openLocked(const std::string& path, Access access, Missing missing,
                               Lock operation, int waitSeconds, std::int64_t* lockedSize) {
+  settleUnfinishedRewrite(path, waitSeconds);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Result<Descriptor> open = openRegular(path, access, missing, waitSeconds);
     if (!open || !open.value().valid()) return open;
@@ -421,31 +654,27 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes, con
 Result<void> replace(const std::string& from, const std::string& to) {
   const std::wstring source = wide(from);
   const std::wstring target = wide(to);
-  if (::MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return {};
+  const RewriteTier only = forcedTier;
+  const auto tried = [only](RewriteTier tier) { return only == RewriteTier::Best || only == tier; };
+  if (tried(RewriteTier::RenameByHandle) && renameByHandle(source, target)) return {};
+  if (tried(RewriteTier::ReplaceFile) && replaceFile(source, target)) return {};
+  if (tried(RewriteTier::MoveFile)) {
+    if (::MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+      return errorOf(code, Step::Write);
+    }
   }
-  const DWORD code = ::GetLastError();
-  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
-    return errorOf(code, Step::Write);
+  if (only == RewriteTier::TwoStepsCutOffBetween) {
+    return replaceInTwoSteps(source, target, wide(to + kAsideSuffix), true);
   }
-  // The old file is open (this run holds its lock): an open file can be
-  // renamed, though not replaced. The name aside is longer than any typed
-  // name, so what is there is a rewrite's that was cut off.
-  const std::wstring aside = wide(to + ".brintle-old");
-  ::DeleteFileW(aside.c_str());
-  if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastError(Step::Write);
-  }
-  if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const Error error = lastError(Step::Write);
-    // The old file back under its name: nothing is lost.
-    ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    return error;
-  }
-  // Open files can be removed; it goes once its last handle is closed.
-  ::DeleteFileW(aside.c_str());
-  return {};
+  if (!tried(RewriteTier::TwoSteps)) return errorOf(ERROR_NOT_SUPPORTED, Step::Write);
+  // The old file is open (this run holds its lock), and this system
+  // replaces no open file: an open file can be renamed, though.
+  return replaceInTwoSteps(source, target, wide(to + kAsideSuffix), false);
 }
 
 Result<void> renameNoReplace(const std::string& from, const std::string& to) {

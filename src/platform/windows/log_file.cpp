@@ -1,5 +1,5 @@
-// A log's file on Windows, through the C runtime. Nothing can block on
-// Windows, whose files are no terminals or FIFOs.
+// A log's file on Windows, through the C runtime, by its wide name. Only a
+// file on a disk is a log: a device (CON, NUL, a serial port) is refused.
 #include "platform/log_file.h"
 
 #include <fcntl.h>
@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cerrno>
+
+#include "platform/windows/errors.h"
 
 namespace platform {
 namespace {
@@ -25,9 +27,12 @@ Error refused(Refusal refusal) { return Error{0, Step::Open, nullptr, refusal}; 
 }  // namespace
 
 Result<LogFile> openLog(const std::string& path) {
-  struct stat seen {};
+  // Wide names, whatever the process's code page.
+  const std::wstring name = windows::wide(path);
+  if (name.empty()) return Error{ENOENT, Step::Open, nullptr, Refusal::NotUtf8};
+  struct _stat64 seen {};
   bool missing = false;
-  if (::stat(path.c_str(), &seen) == 0) {
+  if (::_wstat64(name.c_str(), &seen) == 0) {
     if (const Refusal kind = notALog(seen.st_mode); kind != Refusal::None) return refused(kind);
   } else {
     missing = errno == ENOENT;
@@ -36,8 +41,8 @@ Result<LogFile> openLog(const std::string& path) {
   constexpr int kFileFlags = O_NOINHERIT | O_BINARY;
   LogFile file;
   for (;;) {
-    file.fd = Descriptor(::open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kFileFlags | (missing ? O_EXCL : 0), 0600));
+    file.fd = Descriptor(::_wopen(
+        name.c_str(), O_WRONLY | O_APPEND | O_CREAT | kFileFlags | (missing ? O_EXCL : 0), 0600));
     if (file.fd.valid()) {
       file.made = missing;
       break;
@@ -49,10 +54,15 @@ Result<LogFile> openLog(const std::string& path) {
     }
     return Error{errno, Step::Open};
   }
-  struct stat opened {};
+  struct _stat64 opened {};
   Refusal kind =
-      ::fstat(file.fd.get(), &opened) != 0 ? Refusal::NotLookedAt : notALog(opened.st_mode);
+      ::_fstat64(file.fd.get(), &opened) != 0 ? Refusal::NotLookedAt : notALog(opened.st_mode);
   if (kind == Refusal::None && !S_ISREG(opened.st_mode)) kind = Refusal::NotRegular;
+  // Only a file on a disk: a serial port or a printer is a device.
+  if (kind == Refusal::None &&
+      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd.get()))) != FILE_TYPE_DISK) {
+    kind = Refusal::Device;
+  }
   if (kind != Refusal::None) return refused(kind);
   // The C runtime knows no file index: Windows itself gives it.
   BY_HANDLE_FILE_INFORMATION info{};

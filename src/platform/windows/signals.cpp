@@ -6,6 +6,9 @@
 // stored is lost.
 #include "platform/signals.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <atomic>
@@ -41,6 +44,10 @@ void endRunOnSignals() {
   // The console shows and reads the program's UTF-8 as UTF-8.
   ::SetConsoleOutputCP(CP_UTF8);
   ::SetConsoleCP(CP_UTF8);
+  // Standard input as bytes, as on POSIX systems: redirected input is read
+  // to its end, a Ctrl+Z (0x1A) in it a character like any. (Its lines'
+  // CR LF ends are taken where lines are read.)
+  ::_setmode(STDIN_FILENO, _O_BINARY);
 }
 
 void endBySignal(int signal) {
