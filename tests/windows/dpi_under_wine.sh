@@ -2,11 +2,11 @@
 # The window on a display scaled to 150 % (LogPixels 144 in wine's
 # registry, as Windows' display settings set it), run by run_under_wine.sh
 # on its virtual X server: the program, aware of each monitor's DPI by its
-# manifest, takes its size from the display's real pixels, as the Linux
-# window does on the same display, rather than being shown as a bitmap
-# stretched by the system. (Wine stretches no window of a program unaware
-# of DPI either, so this shows the size the program picks, not a stretch
-# it avoids.)
+# manifest, takes its size from the display's real pixels, by the rule the
+# Linux window follows, rather than being shown as a bitmap stretched by
+# the system: the same size as at 100 %. (Wine stretches no window of a
+# program unaware of DPI either, so this shows the size the program picks,
+# not a stretch it avoids.)
 #
 #   dpi_under_wine.sh BRINTLE_EXE LINUX_BRINTLE
 set -u
@@ -30,6 +30,8 @@ size_of() {
   for _ in $(seq 600); do
     found=$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | head -n 1)
     if [ -n "$found" ]; then
+      # Once framed: the window fits itself to the borders it then has.
+      sleep 2
       xdotool getwindowgeometry "$found" | sed -n 's/^ *Geometry: //p'
       return 0
     fi
@@ -38,11 +40,16 @@ size_of() {
   return 1
 }
 
-(cd "$WORK" && exec "$LINUX" --window --fast >/dev/null 2>&1) &
+# The size the window takes at 100 %, from the display's pixels and the
+# borders Windows draws (which the Linux window, under no window manager,
+# does not have).
+mkdir "$WORK/plain" && cp "$EXE" "$WORK/plain/brintle-plain.exe"
+(cd "$WORK/plain" && exec wine brintle-plain.exe --window --fast >/dev/null 2>&1) &
 pids="$pids $!"
-linux_size=$(size_of brintle) || { echo "FAILED: no Linux window"; exit 1; }
+linux_size=$(size_of brintle-plain.exe) || { echo "FAILED: no window under wine at 100 %"; exit 1; }
 kill $pids 2>/dev/null
 pids=""
+sleep 1
 
 wine reg add "$KEY" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 mkdir "$WORK/dpi" && cp "$EXE" "$WORK/dpi/brintle-dpi.exe"
@@ -50,7 +57,7 @@ mkdir "$WORK/dpi" && cp "$EXE" "$WORK/dpi/brintle-dpi.exe"
 pids="$pids $!"
 windows_size=$(size_of brintle-dpi.exe) || { echo "FAILED: no window under wine"; exit 1; }
 if [ "$windows_size" != "$linux_size" ]; then
-  echo "FAILED: at 150 % the window is $windows_size; the display's pixels give $linux_size"
+  echo "FAILED: at 150 % the window is $windows_size; the display's pixels give $linux_size, as at 100 %"
   exit 1
 fi
-echo "at 150 % (LogPixels 144) the window is $windows_size, as the display's pixels give"
+echo "at 150 % (LogPixels 144) the window is $windows_size, as the display's pixels give (as at 100 %)"

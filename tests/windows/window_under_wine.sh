@@ -33,20 +33,27 @@ window_of() {
   return 1
 }
 
-# The Linux window's first question, in each phase of the cursor's blink.
-linux_started=$(date +%s.%N)
-(cd "$WORK/linux" && exec "$LINUX" --window --fast --seed 7 >../linux.out 2>&1) &
-linux_pid=$!
-pids="$pids $linux_pid"
-linux_window=$(window_of brintle) || { echo "FAILED: no Linux window"; exit 1; }
-linux_shown=$(date +%s.%N)
-sleep 1
-for shot in 1 2 3 4 5 6 7 8; do
-  import -window "$linux_window" "$WORK/linux$shot.png" 2>/dev/null
-  sleep 0.1
-done
-kill "$linux_pid" 2>/dev/null
-wait "$linux_pid" 2>/dev/null
+# The Linux window's first question, in each phase of the cursor's blink;
+# with WIDTH HEIGHT, in a window made that size once it is shown (the first
+# size on a display depends on the borders each system draws around it).
+linux_shots() {
+  linux_started=$(date +%s.%N)
+  (cd "$WORK/linux" && exec "$LINUX" --window --fast --seed 7 >../linux.out 2>&1) &
+  linux_pid=$!
+  pids="$pids $linux_pid"
+  linux_window=$(window_of brintle) || { echo "FAILED: no Linux window"; exit 1; }
+  linux_shown=$(date +%s.%N)
+  [ $# -eq 2 ] && xdotool windowsize --sync "$linux_window" "$1" "$2" 2>/dev/null
+  sleep 1
+  for shot in 1 2 3 4 5 6 7 8; do
+    import -window "$linux_window" "$WORK/linux$shot.png" 2>/dev/null
+    sleep 0.1
+  done
+  kill "$linux_pid" 2>/dev/null
+  wait "$linux_pid" 2>/dev/null
+  rm -f "$WORK/linux/SAM"
+}
+linux_shots
 
 # The Windows window's, until it is one of them.
 (cd "$WORK/windows" && exec wine "$EXE" --window --fast --seed 7 --log ../talk.log \
@@ -56,6 +63,10 @@ pids="$pids $windows_pid"
 started=$(date +%s.%N)
 windows_window=$(window_of brintle.exe) || { echo "FAILED: no window under wine"; exit 1; }
 windows_mapped=$(date +%s.%N)
+windows_size=$(xdotool getwindowgeometry "$windows_window" | sed -n 's/^ *Geometry: //p')
+if [ "$windows_size" != "$(identify -format '%wx%h' "$WORK/linux1.png")" ]; then
+  linux_shots "${windows_size%x*}" "${windows_size#*x}"
+fi
 same=""
 for _ in $(seq 100); do
   import -window "$windows_window" "$WORK/windows.png" 2>/dev/null
