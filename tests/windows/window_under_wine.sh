@@ -33,18 +33,23 @@ window_of() {
   return 1
 }
 
-# The Linux window's first question, in each phase of the cursor's blink.
-(cd "$WORK/linux" && exec "$LINUX" --window --fast --seed 7 >../linux.out 2>&1) &
-linux_pid=$!
-pids="$pids $linux_pid"
-linux_window=$(window_of brintle) || { echo "FAILED: no Linux window"; exit 1; }
-sleep 1
-for shot in 1 2 3 4 5 6 7 8; do
-  import -window "$linux_window" "$WORK/linux$shot.png" 2>/dev/null
-  sleep 0.1
-done
-kill "$linux_pid" 2>/dev/null
-wait "$linux_pid" 2>/dev/null
+# linux_shots [WIDTH HEIGHT]: the Linux window's first question, in each
+# phase of the cursor's blink, at its first size or at WIDTH x HEIGHT.
+linux_shots() {
+  (cd "$WORK/linux" && exec "$LINUX" --window --fast --seed 7 >../linux.out 2>&1) &
+  linux_pid=$!
+  pids="$pids $linux_pid"
+  linux_window=$(window_of brintle) || { echo "FAILED: no Linux window"; exit 1; }
+  [ $# -eq 2 ] && xdotool windowsize "$linux_window" "$1" "$2"
+  sleep 1
+  for shot in 1 2 3 4 5 6 7 8; do
+    import -window "$linux_window" "$WORK/linux$shot.png" 2>/dev/null
+    sleep 0.1
+  done
+  kill "$linux_pid" 2>/dev/null
+  wait "$linux_pid" 2>/dev/null
+}
+linux_shots
 
 # The Windows window's, until it is one of them.
 (cd "$WORK/windows" && exec wine "$EXE" --window --fast --seed 7 --log ../talk.log \
@@ -53,6 +58,15 @@ windows_pid=$!
 pids="$pids $windows_pid"
 started=$(date +%s.%N)
 windows_window=$(window_of brintle.exe) || { echo "FAILED: no window under wine"; exit 1; }
+shown=""
+# A window framed by Windows fits the screen with its frame, and so may be
+# smaller than the Linux window without a window manager: the Linux window
+# is then shown at its size.
+eval "$(xdotool getwindowgeometry --shell "$windows_window")"
+if [ "${WIDTH}x${HEIGHT}" != "$(identify -format '%wx%h' "$WORK/linux1.png")" ]; then
+  shown=$(date +%s.%N)
+  linux_shots "$WIDTH" "$HEIGHT"
+fi
 same=""
 for _ in $(seq 100); do
   import -window "$windows_window" "$WORK/windows.png" 2>/dev/null
@@ -62,7 +76,7 @@ for _ in $(seq 100); do
   done
   sleep 0.1
 done
-shown=$(date +%s.%N)
+[ -n "$shown" ] || shown=$(date +%s.%N)
 if [ -z "$same" ]; then
   echo "FAILED: the first question's pixels differ from the Linux window's"
   identify "$WORK/linux1.png" "$WORK/windows.png"
