@@ -45,8 +45,15 @@ brintle_sources(BRINTLE_APP_SOURCES app
   run_log.cpp)
 
 # The front ends, a folder each, and what they share.
+# SDL2 is loaded when first wanted on the desktop (sdl_library.cpp) and
+# linked into the Windows program (sdl_library_linked.cpp).
+if(WIN32)
+  set(sdl_library sdl_library_linked.cpp)
+else()
+  set(sdl_library sdl_library.cpp)
+endif()
 brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
-  sdl_speaker.cpp transcript.cpp)
+  ${sdl_library} sdl_speaker.cpp transcript.cpp)
 brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
   window.cpp window_parts.cpp)
 # The Windows build has no terminal front end: terminal_windows.cpp says so

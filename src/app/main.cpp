@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain/plain.h"
+#include "devices/shared/sdl_library.h"
 #include "devices/shared/sdl_speaker.h"
 #include "devices/shared/transcript.h"
 #include "devices/terminal/terminal.h"
@@ -80,8 +81,17 @@ struct ScreenDevice {
 std::optional<ScreenDevice> openScreen(FrontEnd frontEnd, const Options& options) {
   ScreenDevice screen;
   screen.sound = devices::openSpeaker();
-  if (frontEnd == FrontEnd::Window || frontEnd == FrontEnd::Automatic) {
+  if (frontEnd == FrontEnd::Window ||
+      (frontEnd == FrontEnd::Automatic && devices::displayMayBeHere())) {
     screen.device = devices::openWindow(*screen.sound);
+    // Without the library the window is never there; the automatic choice
+    // takes the terminal as it does without a display.
+    if (const std::string& missing = devices::sdl::load();
+        !missing.empty() && frontEnd == FrontEnd::Window) {
+      writeOut(stderr, "brintle: the window needs the SDL2 library, which cannot be loaded (" +
+                           missing + "); try --terminal\n");
+      return std::nullopt;
+    }
     if (!screen.device && frontEnd == FrontEnd::Window) {
       writeOut(stderr, "brintle: no window can be opened here (no display); try --terminal\n");
       return std::nullopt;
