@@ -64,6 +64,38 @@ constexpr std::pair<std::uint8_t, std::uint8_t> kAccentedCapitals[] = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// Each byte's UTF-8 form: at most three bytes, the code page lying in the
+// first 65536 code points.
+struct Utf8Form {
+  char bytes[3] = {};
+  std::uint8_t size = 0;
+};
+constexpr std::array<Utf8Form, 256> kUtf8Forms = [] {
+  std::array<Utf8Form, 256> forms{};
+  for (std::size_t b = 0; b < forms.size(); ++b) {
+    const char32_t c = kCodePoints[b];
+    Utf8Form& f = forms[b];
+    if (c < 0x80) {
+      f.bytes[0] = static_cast<char>(c);
+      f.size = 1;
+    } else if (c < 0x800) {
+      f.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      f.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      f.size = 2;
+    } else {
+      f.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      f.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      f.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      f.size = 3;
+    }
+  }
+  return forms;
+}();
+
+// The bytes that stand for themselves in UTF-8: printable ASCII (the
+// control bytes and 0x7F show graphics).
+bool printableAscii(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
+
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
@@ -114,10 +146,25 @@ std::string toUpper(std::string_view text) {
   return out;
 }
 
+void appendUtf8Text(std::string& out, std::string_view codePageText) {
+  const char* at = codePageText.data();
+  const char* const end = at + codePageText.size();
+  while (at < end) {
+    // A run of bytes that are their own UTF-8 in one copy, then one that is
+    // not.
+    const char* run = at;
+    while (at < end && printableAscii(*at)) ++at;
+    out.append(run, at);
+    if (at == end) break;
+    const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(*at++)];
+    out.append(form.bytes, form.size);
+  }
+}
+
 std::string toUtf8(std::string_view codePageText) {
   std::string out;
   out.reserve(codePageText.size());
-  for (char c : codePageText) appendUtf8(out, unicodeOf(static_cast<std::uint8_t>(c)));
+  appendUtf8Text(out, codePageText);
   return out;
 }
 

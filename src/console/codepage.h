@@ -28,6 +28,8 @@ void appendUtf8(std::string& out, char32_t c);
 
 // Code page bytes to UTF-8.
 std::string toUtf8(std::string_view codePageText);
+// The same, appended to `out`, a run of plain ASCII at a time.
+void appendUtf8Text(std::string& out, std::string_view codePageText);
 
 // UTF-8 text in the code page, whole: nothing when a sequence is malformed
 // or a character has no place in the code page (control characters

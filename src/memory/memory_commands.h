@@ -19,6 +19,7 @@
 // store operation does, and the guard keeps what a changing command left.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,11 +95,11 @@ class ImportReader {
   void endLine();
   void refuse(std::string problem);
 
-  std::string line_;      // the line being read, without its end
-  int number_ = 0;        // lines ended so far
+  std::string line_;          // the line being read, without its end
+  int number_ = 0;            // lines ended so far
   std::size_t consumed_ = 0;  // their bytes, line ends included
-  int statements_ = 0;    // of them, the lines that can be statements
-  bool started_ = false;  // past a byte-order mark at the start, if any
+  int statements_ = 0;        // of them, the lines that can be statements
+  bool started_ = false;      // past a byte-order mark at the start, if any
   bool stopped_ = false;
   ImportLines lines_;
 };
@@ -121,9 +122,16 @@ struct CommandResult {
 // (status 1); the whole ones are still listed.
 CommandResult listStatements(const StatementStore& store);
 
+// Where a command that shows the records puts its standard output as it is
+// made, a block at a time, instead of in CommandResult::out: the file is
+// then read a block at a time and never held whole, nor is the output.
+using OutputSink = std::function<void(std::string_view block)>;
+CommandResult listStatements(const StatementStore& store, const OutputSink& sink);
+
 // The statements alone, one a line, in UTF-8, each record's whole text as
 // stored: the form importStatements reads.
 CommandResult exportStatements(const StatementStore& store);
+CommandResult exportStatements(const StatementStore& store, const OutputSink& sink);
 
 // Every non-empty line of `input` (UTF-8) becomes one statement after the
 // ones stored. Nothing at all is stored when a line is refused or the

@@ -18,6 +18,14 @@ Result<void> standardOutputOpen();
 // until the close is seen. Nothing else may go to standard output after.
 Result<void> writeAndCloseStandardOutput(std::string_view text);
 
+// Whether standard output is a file or the null device, where a write
+// never waits for a reader (a pipe's or a terminal's may wait as long as
+// the reader likes).
+bool standardOutputNeverWaits();
+
+// Writes all of `text` to standard output, unbuffered, leaving it open.
+Result<void> writeStandardOutput(std::string_view text);
+
 // Standard input (`path` null), or the file `*path` of any kind (a pipe or
 // a process substitution too; never taken as a controlling terminal, never
 // inherited, on Windows as bytes), given a block at a time to `take` until

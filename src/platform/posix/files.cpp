@@ -410,7 +410,8 @@ bool systemTakesName(std::string_view) { return true; }
 
 std::string temporaryNameOf(const std::string& fileName) { return fileName + ".new"; }
 
-Result<void> writeNewFile(const std::string& path, const std::string& bytes,
+Result<void> writeNewFile(const std::string& path,
+                          const std::function<void(const BlockSink& write)>& produce,
                           const Ownership& kept) {
   Descriptor fd(
       openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -421,9 +422,20 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes,
   Result<void> written = ::fchmod(fd.get(), static_cast<mode_t>(kept.mode)) == 0
                              ? Result<void>()
                              : Result<void>(errorAt(Step::Write));
-  if (written) {
-    written =
-        writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  std::int64_t offset = 0;
+  try {
+    if (written) {
+      produce([&](std::string_view block) {
+        if (!written) return false;
+        written = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(block.data()),
+                          block.size(), offset);
+        offset += static_cast<std::int64_t>(block.size());
+        return static_cast<bool>(written);
+      });
+    }
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
   }
   if (written) written = sync(fd.get());
   if (!written) ::unlink(path.c_str());
