@@ -58,10 +58,12 @@ brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
   window.cpp window_parts.cpp)
 # The Windows build has no terminal front end: terminal_windows.cpp says so
 # in terminal.cpp's place.
+# zlib, too, is loaded when first wanted on the desktop (zlib_library.cpp)
+# and linked into the Windows program (zlib_library_linked.cpp).
 if(WIN32)
-  set(terminal_device terminal_windows.cpp)
+  set(terminal_device terminal_windows.cpp zlib_library_linked.cpp)
 else()
-  set(terminal_device terminal.cpp)
+  set(terminal_device terminal.cpp zlib_library.cpp)
 endif()
 brintle_sources(BRINTLE_DEVICES_TERMINAL_SOURCES devices/terminal
   capabilities.cpp frame_writer.cpp input_splitter.cpp keys.cpp picture_pacer.cpp pictures.cpp

@@ -43,7 +43,9 @@ string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" sdl_oldest "${sdl_oldest}")
 if(NOT sdl_oldest)
   message(FATAL_ERROR "no kOldestVersion in ${sdl_library_header}")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= ${sdl_oldest})")
+# zlib is loaded so too, for the terminal's compressed pictures (its
+# compress2 and compressBound are as old as zlib 1.0).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= ${sdl_oldest}), zlib1g (>= 1:1.2.0)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

@@ -1,6 +1,8 @@
 #include "console/codepage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace console {
@@ -96,6 +98,17 @@ constexpr std::array<Utf8Form, 256> kUtf8Forms = [] {
 // control bytes and 0x7F show graphics).
 bool printableAscii(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
 
+// Whether all eight bytes of `w` are printable ASCII, all at once: none has
+// its high bit, none is below 0x20, none is 0x7F (the tests for a byte below
+// n and for a zero byte over a whole word, exact for bytes below 0x80).
+bool printableAscii(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::uint64_t below = (w - 0x20 * kOnes) & ~w & kHighs;
+  const std::uint64_t deletes = w ^ (0x7F * kOnes);  // zero where a byte is 0x7F
+  return ((w & kHighs) | below | ((deletes - kOnes) & ~deletes & kHighs)) == 0;
+}
+
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
@@ -153,6 +166,10 @@ void appendUtf8Text(std::string& out, std::string_view codePageText) {
     // A run of bytes that are their own UTF-8 in one copy, then one that is
     // not.
     const char* run = at;
+    for (std::uint64_t word; end - at >= 8; at += 8) {
+      std::memcpy(&word, at, sizeof word);
+      if (!printableAscii(word)) break;
+    }
     while (at < end && printableAscii(*at)) ++at;
     out.append(run, at);
     if (at == end) break;
