@@ -1,5 +1,6 @@
 #include "console/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -94,6 +95,16 @@ constexpr std::array<Utf8Form, 256> kUtf8Forms = [] {
   return forms;
 }();
 
+// Bytes 1..255 by the code point they show, for the way back.
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 255> kBytesByCodePoint = [] {
+  std::array<std::pair<char32_t, std::uint8_t>, 255> pairs{};
+  for (std::size_t b = 1; b < kCodePoints.size(); ++b) {
+    pairs[b - 1] = {kCodePoints[b], static_cast<std::uint8_t>(b)};
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}();
+
 // The bytes that stand for themselves in UTF-8: printable ASCII (the
 // control bytes and 0x7F show graphics).
 bool printableAscii(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
@@ -138,20 +149,28 @@ std::optional<std::uint8_t> fromUnicode(char32_t c) {
   // rather than turned into the graphic that shares its byte.
   if (c < 0x20 || c == 0x7F) return std::nullopt;
   if (c < 0x7F) return static_cast<std::uint8_t>(c);
-  // Byte 0 is skipped: it only stands in for a blank, which is 0x20.
-  for (std::size_t b = 1; b < kCodePoints.size(); ++b) {
-    if (kCodePoints[b] == c) return static_cast<std::uint8_t>(b);
-  }
-  return std::nullopt;
+  // Byte 0 is skipped: it only stands in for a blank, which is 0x20. Of two
+  // bytes that showed the same code point the lower would be found first.
+  const auto found = std::lower_bound(kBytesByCodePoint.begin(), kBytesByCodePoint.end(),
+                                      std::pair<char32_t, std::uint8_t>{c, 0});
+  if (found == kBytesByCodePoint.end() || found->first != c) return std::nullopt;
+  return found->second;
 }
 
-std::uint8_t toUpper(std::uint8_t b) {
-  if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a' + 'A');
-  for (const auto& [small, capital] : kAccentedCapitals) {
-    if (b == small) return capital;
+// Each byte's upper-case form, from the rule above made once.
+constexpr std::array<std::uint8_t, 256> kUpperCase = [] {
+  std::array<std::uint8_t, 256> upper{};
+  for (std::size_t b = 0; b < upper.size(); ++b) {
+    upper[b] = static_cast<std::uint8_t>(b);
+    if (b >= 'a' && b <= 'z') upper[b] = static_cast<std::uint8_t>(b - 'a' + 'A');
+    for (const auto& [small, capital] : kAccentedCapitals) {
+      if (b == small) upper[b] = capital;
+    }
   }
-  return b;
-}
+  return upper;
+}();
+
+std::uint8_t toUpper(std::uint8_t b) { return kUpperCase[b]; }
 
 std::string toUpper(std::string_view text) {
   std::string out(text);
@@ -159,21 +178,28 @@ std::string toUpper(std::string_view text) {
   return out;
 }
 
+std::size_t plainAsciiPrefix(std::string_view text) {
+  const char* const start = text.data();
+  const char* const end = start + text.size();
+  const char* at = start;
+  for (std::uint64_t word; end - at >= 8; at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (!printableAscii(word)) break;
+  }
+  while (at < end && printableAscii(*at)) ++at;
+  return static_cast<std::size_t>(at - start);
+}
+
 void appendUtf8Text(std::string& out, std::string_view codePageText) {
-  const char* at = codePageText.data();
-  const char* const end = at + codePageText.size();
-  while (at < end) {
+  while (!codePageText.empty()) {
     // A run of bytes that are their own UTF-8 in one copy, then one that is
     // not.
-    const char* run = at;
-    for (std::uint64_t word; end - at >= 8; at += 8) {
-      std::memcpy(&word, at, sizeof word);
-      if (!printableAscii(word)) break;
-    }
-    while (at < end && printableAscii(*at)) ++at;
-    out.append(run, at);
-    if (at == end) break;
-    const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(*at++)];
+    const std::size_t run = plainAsciiPrefix(codePageText);
+    out.append(codePageText.substr(0, run));
+    codePageText.remove_prefix(run);
+    if (codePageText.empty()) break;
+    const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(codePageText.front())];
+    codePageText.remove_prefix(1);
     out.append(form.bytes, form.size);
   }
 }

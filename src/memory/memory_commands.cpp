@@ -360,7 +360,13 @@ void ImportReader::endLine() {
   } else if (!line.empty()) {
     std::string text;
     std::string problem;
-    for (std::string_view rest = line; auto c = console::decodeUtf8(rest);) {
+    for (std::string_view rest = line;;) {
+      // Printable ASCII is the same in the code page, a run at a time.
+      const std::size_t plain = console::plainAsciiPrefix(rest);
+      text += rest.substr(0, plain);
+      rest.remove_prefix(plain);
+      const std::optional<char32_t> c = console::decodeUtf8(rest);
+      if (!c) break;
       const std::optional<std::uint8_t> byte = console::fromUnicode(*c);
       if (!byte) {
         problem = *c == 0xFFFD ? "it is not UTF-8 text"
