@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "console/codepage.h"
@@ -298,6 +299,45 @@ constexpr std::size_t kLargestImport = std::size_t{kRecordLimit} * (kLongestImpo
 
 }  // namespace
 
+void ImportTexts::push_back(std::string_view text) {
+  text = text.substr(0, kMaxTextLength);
+  if (blocks_.empty() || blocks_.back().size() + text.size() > kBlock) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlock);
+  }
+  std::string& block = blocks_.back();
+  starts_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + block.size()));
+  lengths_.push_back(static_cast<std::uint8_t>(text.size()));
+  block += text;
+}
+
+void ImportTexts::clear() {
+  blocks_ = {};
+  starts_ = {};
+  lengths_ = {};
+}
+
+std::string ImportTexts::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("ImportTexts::at");
+  return (*this)[i];
+}
+
+bool operator==(const ImportTexts& a, const ImportTexts& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.view(i) != b.view(i)) return false;
+  }
+  return true;
+}
+
+bool operator==(const ImportTexts& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.view(i) != b[i]) return false;
+  }
+  return true;
+}
+
 bool ImportReader::take(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
     const std::size_t end = bytes.find('\n');
@@ -386,7 +426,10 @@ void ImportReader::endLine() {
     } else {
       ++statements_;
       // Once a line is refused nothing is imported: the texts are not kept.
-      if (lines_.problems.empty()) lines_.texts.push_back(console::toUpper(text));
+      if (lines_.problems.empty()) {
+        for (char& c : text) c = static_cast<char>(console::toUpper(static_cast<std::uint8_t>(c)));
+        lines_.texts.push_back(text);
+      }
     }
   }
   line_.clear();
@@ -534,7 +577,7 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
         [&](const platform::BlockSink& write) {
           FileBuilder file(write);
           scanOpenFile(fd.get(), [&](int, std::string_view text) { file.add(text); });
-          for (const std::string& text : lines.texts) file.add(text);
+          for (std::size_t i = 0; i < lines.texts.size(); ++i) file.add(lines.texts.view(i));
           file.finish();
         },
         file::ownershipOf(fd.get()));
