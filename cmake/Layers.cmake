@@ -14,15 +14,19 @@ function(brintle_sources var folder)
 endfunction()
 
 # The system: the POSIX folder everywhere but on Windows (the browser's
-# build takes it too, emscripten's system being a POSIX one).
+# build takes it too, emscripten's system being a POSIX one), and the
+# shared folder for both.
 if(WIN32)
   set(platform_folder platform/windows)
 else()
   set(platform_folder platform/posix)
 endif()
-brintle_sources(BRINTLE_PLATFORM_SOURCES ${platform_folder}
-  clock.cpp directories.cpp errors.cpp files.cpp log_file.cpp standard_streams.cpp
-  system_words.cpp)
+brintle_sources(platform_system_sources ${platform_folder}
+  directories.cpp errors.cpp files.cpp log_file.cpp standard_streams.cpp system_words.cpp)
+# What both systems' C runtimes give alike, built for either.
+brintle_sources(platform_shared_sources platform/shared
+  clock.cpp listing.cpp standard_streams.cpp)
+set(BRINTLE_PLATFORM_SOURCES ${platform_system_sources} ${platform_shared_sources})
 # What only the desktop's front ends use of it: signals, a quiet standard
 # error.
 brintle_sources(BRINTLE_PLATFORM_DEVICE_SOURCES ${platform_folder}

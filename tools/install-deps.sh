@@ -24,10 +24,13 @@ PACKAGE_PACKAGES="dpkg-dev"
 # emscripten builds the browser edition (make web), brotli and gzip compress
 # its files for static servers, and its tests load it in
 # headless chromium through chromium-driver and python3-selenium.
+# exfatprogs and exfat-fuse make and mount the case-insensitive file system
+# that the statement files' test of rewrites runs on.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
   xvfb xterm tmux xdotool xclip imagemagick fonts-dejavu-core
-  emscripten brotli chromium chromium-driver python3-selenium"
+  emscripten brotli chromium chromium-driver python3-selenium
+  exfatprogs exfat-fuse"
 
 # The Windows edition: Debian's mingw-w64 cross compiler (the posix thread
 # model, for std::thread) and its zlib, wine64 to run what it builds, zip for

@@ -164,9 +164,13 @@ std::string filesPlaceLine(const memory::StatementStore& store, const std::strin
     }
   }
   std::string directory = store.directory.empty() ? currentDirectory : store.directory;
-  if (!home.empty() && home != "/" && directory.compare(0, home.size(), home) == 0 &&
-      (directory.size() == home.size() || directory[home.size()] == '/')) {
-    directory = "~" + directory.substr(home.size());
+  // The home directory as HOME may give it, with slashes at its end.
+  std::string_view homePath = home;
+  while (homePath.size() > 1 && homePath.back() == '/') homePath.remove_suffix(1);
+  if (!homePath.empty() && homePath != "/" &&
+      directory.compare(0, homePath.size(), homePath) == 0 &&
+      (directory.size() == homePath.size() || directory[homePath.size()] == '/')) {
+    directory = "~" + directory.substr(homePath.size());
   }
   const std::string before = std::string(kNoticeIndent) + "in the directory ";
   std::string shown = shownPath(directory);

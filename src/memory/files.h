@@ -27,7 +27,6 @@ using platform::kindOf;
 using platform::pathOf;
 using platform::syncDirectoryOf;
 using platform::systemTakesName;
-using platform::temporaryNameOf;
 
 // The message the user is shown for the error number `error` at `step`.
 const char* messageFor(int error, Step step);

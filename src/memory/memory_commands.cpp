@@ -660,27 +660,38 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
   });
 }
 
+// The line that names a file an earlier version's cut-off rewrite may have
+// left beside the statement file, when one is there; this version neither
+// reads nor removes it, since it may as well be the name NAME.NEW's own.
+std::string earlierLeftOver(const StatementStore& store) {
+  const std::string name = earlierTemporaryName(store.fileName);
+  if (file::kindOf(file::pathOf(store.directory, name)) != file::Kind::Regular) return {};
+  const std::string newName = store.fileName + ".NEW";
+  return name + ": left by an earlier version, or the statement file of the name " + newName +
+         " where capitals and small letters are one; it may be deleted once no name " + newName +
+         " is used.\n";
+}
+
 CommandResult checkStatements(const StatementStore& store) {
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
     const std::optional<Tally> found = scanShared(store, nullptr);
     if (!found) {
       result.out = store.fileName + ": no statement file; nothing is stored under this name.\n";
-      return result;
-    }
-    const Tally& survey = *found;
-    result.out += pastTheLimit(store, survey);
-    if (survey.whole()) {
-      result.out += store.fileName + ": " + count(survey.records, "statement", "statements") +
+    } else if (found->whole()) {
+      result.out += pastTheLimit(store, *found);
+      result.out += store.fileName + ": " + count(found->records, "statement", "statements") +
                     "; the file is whole.\n";
-      return result;
+    } else {
+      result.status = 1;
+      result.out += pastTheLimit(store, *found);
+      result.out += damageLines(store, *found);
+      result.out += store.fileName + ": " +
+                    count(found->damaged.size(), "damaged record", "damaged records") + ", " +
+                    std::to_string(found->records) + " whole; brintle --repair " +
+                    store.fileName + " keeps the whole ones.\n";
     }
-    result.status = 1;
-    result.out += damageLines(store, survey);
-    result.out += store.fileName + ": " +
-                  count(survey.damaged.size(), "damaged record", "damaged records") + ", " +
-                  std::to_string(survey.records) + " whole; brintle --repair " + store.fileName +
-                  " keeps the whole ones.\n";
+    result.out += earlierLeftOver(store);
     return result;
   });
 }

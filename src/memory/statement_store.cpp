@@ -296,7 +296,9 @@ std::string readStatement(StatementStore& store, int record) {
   return std::string(StatementReader(store).read(record));
 }
 
-std::string temporaryName(const std::string& fileName) { return file::temporaryNameOf(fileName); }
+std::string temporaryName(const std::string& fileName) { return fileName + ".brintle-new"; }
+
+std::string earlierTemporaryName(const std::string& fileName) { return fileName + ".new"; }
 
 void removeLeftoverTemporary(const StatementStore& store) {
   // Nothing to remove is the usual case; any other refusal leaves a file

@@ -192,9 +192,16 @@ void appendStatement(StatementStore& store, std::string_view text);
 std::string readStatement(StatementStore& store, int record);
 
 // The temporary file beside the statement file `fileName` in which a memory
-// command builds the file's new version before renaming it into place: a
-// name with lower-case letters, which no user name has.
+// command builds the file's new version before renaming it into place:
+// NAME.brintle-new, longer than any name a user can type, so never another
+// name's statement file, not even where the file system takes capitals and
+// small letters for the same (exFAT, FAT, Windows', macOS's).
 std::string temporaryName(const std::string& fileName);
+
+// The temporary file of earlier versions, NAME.new. It is never removed,
+// renamed or written: where the file system takes capitals and small
+// letters for the same, it is the statement file of the name NAME.NEW.
+std::string earlierTemporaryName(const std::string& fileName);
 
 // Removes the store's temporary file, left behind by a command that was cut
 // off before its rename (the file under the name is whole all the same: the

@@ -43,7 +43,8 @@ struct Error {
   unsigned long systemCode = 0;
 };
 
-// A value, or the Error that stopped it.
+// A value, or the Error that stopped it. value() and take() are for a
+// result that is ok(), error() for one that is not.
 template <typename T>
 class [[nodiscard]] Result {
  public:

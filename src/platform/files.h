@@ -90,12 +90,6 @@ std::optional<FileIdentity> identityOf(const std::string& path);
 // dot or a blank (which Windows drops), and none with < > : " \ | ? *.
 bool systemTakesName(std::string_view name);
 
-// The name beside the statement file `fileName` that a rewrite writes the
-// new file under before renaming it into place: NAME.new. On Windows, whose
-// names are the same in capitals and in small letters, NAME.brintle-new, a
-// name longer than any typed name, so never another name's statement file.
-std::string temporaryNameOf(const std::string& fileName);
-
 // ---------------------------------------------------------------------------
 // Opening and locking
 
@@ -207,7 +201,8 @@ inline Result<void> writeNewFile(const std::string& path, const std::string& byt
 // Renames `from` over `to`, replacing it. On Windows, where a file that is
 // open (as the locked statement file is) cannot be replaced under every
 // version, the old file is first renamed aside (NAME.brintle-old), the new
-// one put in its place, and the old one removed; runs waiting for the lock
+// one put in its place, and the old one removed (`to` with ".brintle-old"
+// added, a name no statement file has); runs waiting for the lock
 // then find the name moved on, as they do on POSIX systems.
 Result<void> replace(const std::string& from, const std::string& to);
 

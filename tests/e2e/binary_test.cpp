@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -405,4 +406,98 @@ TEST(PlainBinary, ANonAsciiNameGivesAUtf8FileNameAndAFileForTheUserAlone) {
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   // YOUR CAFÉ IS COLD, with É as the code page's byte 0x90.
   EXPECT_NE(bytes.find("YOUR CAF\x90 IS COLD"), std::string::npos) << bytes;
+}
+
+namespace {
+
+// The closing screen's line that says where the statement files are, after
+// a short conversation run with `options`.
+std::string placeLineOf(testing_support::ChildOptions options) {
+  options.separateStandardError = true;
+  const RunResult run{
+      testing_support::runToEnd(binary(), options, "n\n2\nsam\nI LIKE TEA.\nBYE.\nQ\n", 300)};
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& line : run.lines()) {
+    if (line.rfind("        in ", 0) == 0) return line;
+  }
+  ADD_FAILURE() << "no place line in\n" << run.out;
+  return {};
+}
+
+}  // namespace
+
+// A current directory longer than the 4,096 bytes a first look takes is
+// shown as itself, shortened as any long path is, never as ".".
+TEST(PlainBinary, ADeepCurrentDirectoryIsShownShortenedAsAnyLongPathIs) {
+  testing_support::TempDir dir;
+  const std::string top = std::filesystem::current_path().string();
+  const std::string step(200, 'd');
+  // Taken away from the top down, however the test ends: a path this long
+  // is too long for the library's one call.
+  struct RemoveDeepTree {
+    const std::string& top;
+    const std::string& step;
+    ~RemoveDeepTree() {
+      std::error_code ignored;
+      std::filesystem::current_path(top, ignored);
+      std::filesystem::rename(step, "gone", ignored);
+      if (std::system(("rm -rf '" + top + "/gone'").c_str()) != 0) ADD_FAILURE() << "left behind";
+    }
+  } removeDeepTree{top, step};
+  // One level at a time: the whole path is longer than the system takes.
+  for (int level = 0; level < 25; ++level) {
+    std::filesystem::create_directory(step);
+    std::filesystem::current_path(step);
+  }
+  testing_support::ChildOptions options;
+  options.arguments = {"--plain", "--fast", "--seed", "7"};
+  const std::string line = placeLineOf(options);
+  const std::string before = "        in the directory ";
+  ASSERT_EQ(line.rfind(before, 0), 0u) << line;
+  EXPECT_EQ(line.size(), 76u) << line << ": as wide as the notice";
+  EXPECT_EQ(line.substr(before.size(), 10), top.substr(0, 10)) << line;
+  EXPECT_NE(line.find("...dddd"), std::string::npos) << line;
+  EXPECT_EQ(line.back(), '.') << line;
+  EXPECT_TRUE(std::filesystem::exists("SAM")) << "the file is in the deep directory";
+}
+
+// A data home and a home given with a slash at their end are the same
+// directories without it: one slash before "brintle", and "~" for the home.
+TEST(PlainBinary, DirectoriesGivenWithATrailingSlashAreShownWithout) {
+  testing_support::TempDir dir;
+  const std::string top = std::filesystem::current_path().string();
+  std::filesystem::create_directory("sub");
+  struct Case {
+    const char* label;
+    std::map<std::string, std::optional<std::string>> environment;
+    std::vector<std::string> arguments;
+    std::string directory;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME with a slash",
+       {{"XDG_DATA_HOME", top + "/data/"}, {"HOME", "/nonexistent"}},
+       {"--user-data"},
+       ".",
+       top + "/data/brintle"},
+      {"HOME with slashes, no XDG_DATA_HOME",
+       {{"XDG_DATA_HOME", std::nullopt}, {"HOME", top + "//"}},
+       {"--user-data"},
+       ".",
+       "~/.local/share/brintle"},
+      {"HOME with a slash, the current directory under it",
+       {{"HOME", top + "/"}},
+       {},
+       "sub",
+       "~/sub"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ChildOptions options;
+    options.arguments = {"--plain", "--fast", "--seed", "7"};
+    options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+    options.environment = c.environment;
+    options.directory = c.directory;
+    EXPECT_EQ(placeLineOf(options), "        in the directory " + c.shown + ".") << c.label;
+  }
+  EXPECT_TRUE(std::filesystem::exists("data/brintle/SAM"));
 }

@@ -77,12 +77,12 @@ TEST(FrontEndChoice, WithoutADisplayTheTerminalShowsTheFirstQuestion) {
 }
 
 // A new log whose name is a statement file's name (--log SAM), or that of
-// the new file a rewrite of it makes (SAM.new, which a run under the name
+// the new file a rewrite of it makes (SAM.brintle-new, which a run under the name
 // removes as left over), is the log, never the statement file: the name it
 // would be the file of is asked again, and the conversation goes on under
 // another name.
 TEST(FrontEndChoice, TheNameWhoseStatementFileWouldBeTheLogIsAskedAgain) {
-  for (const char* logName : {"SAM", "SAM.new"}) {
+  for (const char* logName : {"SAM", "SAM.brintle-new"}) {
     testing_support::TempDir dir;
     auto program =
         onTerminal({"--terminal", "--fast", "--seed", "7", "--log", logName}, kNoDisplay);

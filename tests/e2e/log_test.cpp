@@ -81,7 +81,7 @@ TEST(Log, AStatementFileIsNeverTheLog) {
   fs::create_symlink("SAM", "link.log");
   writeFileBytes("notes.txt", "a log of my own\n");
   writeFileBytes("sam", "lower case: no name gives this file\n");
-  writeFileBytes("SAM.new", sam);  // a rewrite's new file, which takes SAM's place
+  writeFileBytes("SAM.brintle-new", sam);  // a rewrite's new file, which takes SAM's place
   struct Case {
     std::vector<std::string> arguments;
     const char* statementFile;  // nothing: the log is taken
@@ -90,7 +90,7 @@ TEST(Log, AStatementFileIsNeverTheLog) {
       {{"--log", "SAM"}, "SAM"},
       {{"--log", "talk.log"}, "SAM"},
       {{"--log", "link.log"}, "SAM"},
-      {{"--log", "SAM.new"}, "SAM.new"},
+      {{"--log", "SAM.brintle-new"}, "SAM.brintle-new"},
       {{"--data-dir", "store", "--log", "store/BOB"}, "BOB"},
       {{"--data-dir", "store", "--log", "SAM"}, nullptr},
       {{"--log", "notes.txt"}, nullptr},

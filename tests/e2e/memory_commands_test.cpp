@@ -476,7 +476,7 @@ TEST(MemoryCommands, ForgetOneStatementMovesTheLaterOnesUpAndForgetAllDeletesThe
   EXPECT_EQ(readStatementFile("SAM").records, without(kFour, 1));
   EXPECT_TRUE(readStatementFile("SAM").whole);
   EXPECT_EQ(fs::status("SAM").permissions(), static_cast<fs::perms>(0640)) << "its mode kept";
-  EXPECT_FALSE(fs::exists("SAM.new")) << "no temporary file left";
+  EXPECT_FALSE(fs::exists("SAM.brintle-new")) << "no temporary file left";
 
   for (const char* number : {"0", "4", "x"}) {
     const Outcome refused = brintle({"--forget", "sam", number});
@@ -517,24 +517,64 @@ TEST(MemoryCommands, ALeftOverTemporaryFileIsRemovedByTheNextCommandOrConversati
   for (const Case& c : cases) {
     testing_support::TempDir dir;
     writeFileBytes("SAM", statementFileBytes(kFour));
-    writeFileBytes("SAM.new", statementFileBytes(stale));
+    writeFileBytes("SAM.brintle-new", statementFileBytes(stale));
     const Outcome run =
         brintle(c.arguments,
                 c.label == std::string("a conversation") ? "n\n2\nsam\nBYE.\nQ\n" : "ONE MORE\n");
     EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
-    EXPECT_FALSE(fs::exists("SAM.new")) << c.label;
+    EXPECT_FALSE(fs::exists("SAM.brintle-new")) << c.label;
     EXPECT_EQ(fs::exists("SAM"), c.fileStays) << c.label;
   }
 
   // Without the file it was for, forgetting the name deletes it and says so.
   testing_support::TempDir dir;
-  writeFileBytes("SAM.new", statementFileBytes(stale));
+  writeFileBytes("SAM.brintle-new", statementFileBytes(stale));
   const Outcome forget = brintle({"--forget", "sam"});
   EXPECT_EQ(forget.status, 0) << forget.err;
-  EXPECT_NE(forget.out.find("SAM.new"), std::string::npos) << forget.out;
-  EXPECT_FALSE(fs::exists("SAM.new"));
+  EXPECT_NE(forget.out.find("SAM.brintle-new"), std::string::npos) << forget.out;
+  EXPECT_FALSE(fs::exists("SAM.brintle-new"));
   EXPECT_EQ(brintle({"--list", "sam"}).out, "") << "no file made";
   EXPECT_FALSE(fs::exists("SAM"));
+}
+
+// An earlier version's temporary file, SAM.new, is on a file system that
+// takes capitals and small letters for the same the statement file of the
+// name SAM.NEW: no command and no conversation under SAM removes, renames or
+// writes it, and --check names it in one line.
+TEST(MemoryCommands, AnEarlierVersionsTemporaryFileIsLeftAloneAndCheckNamesIt) {
+  const std::string theirs = statementFileBytes({"THE NOTES OF SAM.NEW"});
+  const std::vector<std::vector<std::string>> runs = {
+      {"--list", "sam"},   {"--export", "sam"},
+      {"--check", "sam"},  {"--repair", "sam"},
+      {"--import", "sam"}, {"--forget", "sam", "1"},
+      {"--forget", "sam"}, {"--plain", "--fast", "--seed", "7"},
+  };
+  for (const std::vector<std::string>& arguments : runs) {
+    testing_support::TempDir dir;
+    writeFileBytes("SAM", statementFileBytes(kFour));
+    writeFileBytes("SAM.new", theirs);
+    const Outcome run =
+        brintle(arguments, arguments[0] == "--plain" ? "n\n2\nsam\nBYE.\nQ\n" : "ONE MORE\n");
+    EXPECT_EQ(run.status, 0) << arguments[0] << ": " << run.err;
+    EXPECT_EQ(fileBytes("SAM.new"), theirs) << arguments[0];
+  }
+
+  testing_support::TempDir dir;
+  writeFileBytes("SAM.new", theirs);
+  for (const bool withFile : {false, true}) {
+    if (withFile) writeFileBytes("SAM", statementFileBytes(kFour));
+    const Outcome check = brintle({"--check", "sam"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    const std::size_t at = check.out.find("SAM.new: ");
+    ASSERT_NE(at, std::string::npos) << check.out;
+    EXPECT_EQ(check.out.substr(at),
+              "SAM.new: left by an earlier version, or the statement file of the name SAM.NEW "
+              "where capitals and small letters are one; it may be deleted once no name "
+              "SAM.NEW is used.\n");
+  }
+  fs::remove("SAM.new");
+  EXPECT_EQ(brintle({"--check", "sam"}).out.find("SAM.new"), std::string::npos)
+      << "nothing said without the file";
 }
 
 // Root rewriting another user's file leaves it that user's, with its group

@@ -1,7 +1,6 @@
 // Directories on POSIX systems.
 #include "platform/directories.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,24 +9,18 @@
 #include <cstdlib>
 
 namespace platform {
+namespace {
 
-Result<void> listDirectory(const std::string& directory,
-                           const std::function<bool(const std::string& name)>& each) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::Read};
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!each(entry->d_name)) break;
-  }
-  ::closedir(listing);
-  return {};
+// `base` without the slashes it ends with (but the root's own), so that a
+// name joined to it gets one slash: "/home/u/data/" and "brintle" are
+// "/home/u/data/brintle".
+std::string joined(std::string base, std::string_view name) {
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base != "/") base += '/';
+  return base + std::string(name);
 }
 
-Result<std::string> currentDirectory() {
-  std::string path(4096, '\0');
-  if (::getcwd(path.data(), path.size()) == nullptr) return Error{errno, Step::Read};
-  path.resize(path.find('\0'));
-  return path;
-}
+}  // namespace
 
 Result<void> changeDirectory(const std::string& path) {
   if (::chdir(path.c_str()) != 0) return Error{errno, Step::Open};
@@ -53,9 +46,9 @@ Result<std::string> userDataDirectory(std::string_view program) {
       home = entry->pw_dir;
     }
     if (home.empty()) return Error{ENOENT, Step::Open, nullptr, Refusal::NoHome};
-    base = home + "/.local/share";
+    base = joined(home, ".local/share");
   }
-  return base + "/" + std::string(program);
+  return joined(base, program);
 }
 
 Result<void> makeDirectories(const std::string& path) {

@@ -408,8 +408,6 @@ void syncDirectoryOf(const std::string& path) {
 
 bool systemTakesName(std::string_view) { return true; }
 
-std::string temporaryNameOf(const std::string& fileName) { return fileName + ".new"; }
-
 Result<void> writeNewFile(const std::string& path,
                           const std::function<void(const BlockSink& write)>& produce,
                           const Ownership& kept) {

@@ -1,4 +1,4 @@
-// Standard input and output on POSIX systems.
+// Standard output and input files on POSIX systems.
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
+#include "platform/shared/input_file.h"
 
 namespace platform {
 
@@ -25,36 +25,13 @@ bool standardOutputNeverWaits() {
          out.st_rdev == null.st_rdev;
 }
 
-Result<void> writeStandardOutput(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
-
-Result<void> writeAndCloseStandardOutput(std::string_view text) {
-  if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
-  // Nothing else goes to standard output; a close interrupted by a signal
-  // has closed the descriptor all the same.
-  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
-  return {};
-}
-
-Result<void> readInput(const std::string* path,
-                       const std::function<bool(std::string_view block)>& take) {
-  int fd = STDIN_FILENO;
-  if (path != nullptr) {
-    do {
-      fd = ::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Error{errno, Step::Open};
-  }
-  char block[65536];
-  int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0 || !take({block, static_cast<std::size_t>(n)})) break;
-  }
-  if (path != nullptr) ::close(fd);
-  if (error != 0) return Error{error, Step::Read};
-  return {};
+Result<int> openInputFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Error{errno, Step::Open};
+  return fd;
 }
 
 }  // namespace platform

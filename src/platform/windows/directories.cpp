@@ -3,9 +3,7 @@
 // system) may open.
 #include "platform/directories.h"
 
-#include <dirent.h>
 #include <shlobj.h>
-#include <unistd.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -13,26 +11,6 @@
 #include "platform/windows/errors.h"
 
 namespace platform {
-
-Result<void> listDirectory(const std::string& directory,
-                           const std::function<bool(const std::string& name)>& each) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Error{errno, Step::Read};
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!each(entry->d_name)) break;
-  }
-  ::closedir(listing);
-  return {};
-}
-
-Result<std::string> currentDirectory() {
-  std::string path(4096, '\0');
-  if (::getcwd(path.data(), static_cast<int>(path.size())) == nullptr) {
-    return Error{errno, Step::Read};
-  }
-  path.resize(path.find('\0'));
-  return path;
-}
 
 Result<void> changeDirectory(const std::string& path) {
   if (!::SetCurrentDirectoryW(windows::wide(path).c_str())) {

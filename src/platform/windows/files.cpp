@@ -433,8 +433,6 @@ Result<void> writeNewFile(const std::string& path,
   return written;
 }
 
-std::string temporaryNameOf(const std::string& fileName) { return fileName + ".brintle-new"; }
-
 Result<void> replace(const std::string& from, const std::string& to) {
   const std::wstring source = wide(from);
   const std::wstring target = wide(to);

@@ -1,4 +1,5 @@
-// The time of day on POSIX systems.
+// The time of day, from the C runtime's clock (POSIX systems' and
+// Windows' alike).
 #include "platform/clock.h"
 
 #include <sys/time.h>
