@@ -688,8 +688,8 @@ CommandResult checkStatements(const StatementStore& store) {
       result.out += damageLines(store, *found);
       result.out += store.fileName + ": " +
                     count(found->damaged.size(), "damaged record", "damaged records") + ", " +
-                    std::to_string(found->records) + " whole; brintle --repair " +
-                    store.fileName + " keeps the whole ones.\n";
+                    std::to_string(found->records) + " whole; brintle --repair " + store.fileName +
+                    " keeps the whole ones.\n";
     }
     result.out += earlierLeftOver(store);
     return result;
