@@ -2,19 +2,15 @@
 #include "devices/terminal/zlib_library.h"
 
 #include <dlfcn.h>
-#include <zlib.h>
+
+#include "devices/terminal/zlib_packing.h"
 
 namespace devices::terminal {
 namespace {
 
-struct Zlib {
-  decltype(&::compressBound) bound = nullptr;
-  decltype(&::compress2) compress = nullptr;
-};
-
 // Both functions, or neither. The library stays loaded to the end.
-Zlib openZlib() {
-  Zlib zlib;
+ZlibFunctions openZlib() {
+  ZlibFunctions zlib;
   void* handle = dlopen(kZlibName, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return zlib;
   zlib.bound = reinterpret_cast<decltype(&::compressBound)>(dlsym(handle, "compressBound"));
@@ -29,17 +25,9 @@ Zlib openZlib() {
 }  // namespace
 
 std::optional<std::string> zlibCompressed(std::string_view bytes) {
-  static const Zlib zlib = openZlib();
+  static const ZlibFunctions zlib = openZlib();
   if (zlib.compress == nullptr) return std::nullopt;
-  std::string packed(zlib.bound(static_cast<uLong>(bytes.size())), '\0');
-  uLongf packedSize = static_cast<uLongf>(packed.size());
-  if (zlib.compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                    reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                    Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return std::nullopt;
-  }
-  packed.resize(packedSize);
-  return packed;
+  return packWith(zlib, bytes);
 }
 
 }  // namespace devices::terminal

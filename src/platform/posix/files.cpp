@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shared/new_file.h"
+
 namespace platform {
 namespace {
 
@@ -420,17 +422,8 @@ Result<void> writeNewFile(const std::string& path,
   Result<void> written = ::fchmod(fd.get(), static_cast<mode_t>(kept.mode)) == 0
                              ? Result<void>()
                              : Result<void>(errorAt(Step::Write));
-  std::int64_t offset = 0;
   try {
-    if (written) {
-      produce([&](std::string_view block) {
-        if (!written) return false;
-        written = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(block.data()),
-                          block.size(), offset);
-        offset += static_cast<std::int64_t>(block.size());
-        return static_cast<bool>(written);
-      });
-    }
+    if (written) written = writeBlocks(fd.get(), produce);
   } catch (...) {
     ::unlink(path.c_str());
     throw;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/shared/new_file.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/file_kind.h"
 
@@ -413,15 +414,8 @@ Result<void> writeNewFile(const std::string& path,
   if (!opened) return opened.error();
   Descriptor fd = opened.take();
   Result<void> written;
-  std::int64_t offset = 0;
   try {
-    produce([&](std::string_view block) {
-      if (!written) return false;
-      written = writeAt(fd.get(), reinterpret_cast<const unsigned char*>(block.data()),
-                        block.size(), offset);
-      offset += static_cast<std::int64_t>(block.size());
-      return static_cast<bool>(written);
-    });
+    written = writeBlocks(fd.get(), produce);
   } catch (...) {
     fd.reset();
     ::DeleteFileW(name.c_str());
