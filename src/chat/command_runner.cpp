@@ -7,6 +7,7 @@
 
 #include "chat/names.h"
 #include "chat/output.h"
+#include "memory/files.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 #include "platform/standard_streams.h"
@@ -67,10 +68,15 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory)
   // Into a file or the null device the records' lines go as they are made,
   // under the file's lock: such a write never waits. Into a pipe or a
   // terminal, whose reader may take its time (a pager), they are written
-  // once the lock is let go, so that no run of the program waits for it.
+  // once the lock is let go, so that no run of the program waits for it;
+  // and into the statement file itself (>> NAME) once it has been read, as
+  // they always were, rather than read back as records.
   std::optional<platform::Error> streamFailure;
   memory::OutputSink sink;
-  if (platform::standardOutputNeverWaits()) {
+  const std::optional<platform::FileIdentity> output = platform::standardOutputFile();
+  const bool intoTheStatementFile =
+      output && output == platform::identityOf(memory::file::pathOf(directory, choice.fileName));
+  if (platform::standardOutputNeverWaits() && !intoTheStatementFile) {
     sink = [&](std::string_view block) {
       if (streamFailure) return;
       if (const platform::Result<void> written = platform::writeStandardOutput(block); !written) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -22,6 +24,9 @@ Result<void> writeAndCloseStandardOutput(std::string_view text);
 // never waits for a reader (a pipe's or a terminal's may wait as long as
 // the reader likes).
 bool standardOutputNeverWaits();
+
+// The file standard output is, when it is a regular file.
+std::optional<FileIdentity> standardOutputFile();
 
 // Writes all of `text` to standard output, unbuffered, leaving it open.
 Result<void> writeStandardOutput(std::string_view text);

@@ -16,6 +16,13 @@ Result<void> standardOutputOpen() {
   return {};
 }
 
+std::optional<FileIdentity> standardOutputFile() {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(out.st_dev),
+                      static_cast<std::uint64_t>(out.st_ino)};
+}
+
 bool standardOutputNeverWaits() {
   struct stat out {};
   if (::fstat(STDOUT_FILENO, &out) != 0) return false;

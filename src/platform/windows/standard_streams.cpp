@@ -19,6 +19,7 @@ Result<void> standardOutputOpen() {
 // Told apart on POSIX systems only: here every output is written once the
 // command is done, as it always was.
 bool standardOutputNeverWaits() { return false; }
+std::optional<FileIdentity> standardOutputFile() { return std::nullopt; }
 
 Result<int> openInputFile(const std::string& path) {
   int fd;
