@@ -165,20 +165,24 @@ bool findStoreDirectory(Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every front end ends by a signal the same way, with the terminal put
-  // back; a file size limit shows as "Disk full".
-  platform::endRunOnSignals();
   chat::CommandLine line = chat::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  switch (line.action) {
-    case chat::CommandLine::Action::Help:
-    case chat::CommandLine::Action::Version:
-      writeOut(stdout, line.text);
-      return line.status;
-    case chat::CommandLine::Action::Misuse:
-      writeOut(stderr, line.text);
-      return line.status;
-    case chat::CommandLine::Action::Run:
-      break;
+  // The help and the version, plain ASCII, have no need of the hundred
+  // system calls that setting up the signals takes.
+  if (line.action == chat::CommandLine::Action::Help ||
+      line.action == chat::CommandLine::Action::Version) {
+    writeOut(stdout, line.text);
+    return line.status;
+  }
+  // Every front end ends by a signal the same way, with the terminal put
+  // back; a file size limit shows as "Disk full", in a memory command too.
+  if (line.action == chat::CommandLine::Action::Run && line.options.command) {
+    platform::endCommandOnSignals();
+  } else {
+    platform::endRunOnSignals();
+  }
+  if (line.action == chat::CommandLine::Action::Misuse) {
+    writeOut(stderr, line.text);
+    return line.status;
   }
   Options& options = line.options;
   if (!findStoreDirectory(options)) return 2;

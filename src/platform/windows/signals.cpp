@@ -43,6 +43,8 @@ void endRunOnSignals() {
   ::SetConsoleCP(CP_UTF8);
 }
 
+void endCommandOnSignals() { endRunOnSignals(); }
+
 void endBySignal(int signal) {
   ::TerminateProcess(::GetCurrentProcess(), 128U + static_cast<UINT>(signal));
   std::_Exit(128 + signal);
