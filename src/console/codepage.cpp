@@ -191,17 +191,27 @@ std::size_t plainAsciiPrefix(std::string_view text) {
 }
 
 void appendUtf8Text(std::string& out, std::string_view codePageText) {
-  while (!codePageText.empty()) {
-    // A run of bytes that are their own UTF-8 in one copy, then one that is
-    // not.
-    const std::size_t run = plainAsciiPrefix(codePageText);
-    out.append(codePageText.substr(0, run));
-    codePageText.remove_prefix(run);
-    if (codePageText.empty()) break;
-    const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(codePageText.front())];
-    codePageText.remove_prefix(1);
-    out.append(form.bytes, form.size);
+  // Room for the longest form of every byte (three bytes), cut to what was
+  // written at the end: each form is copied whole, its three bytes at once.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * codePageText.size());
+  char* to = out.data() + start;
+  const char* at = codePageText.data();
+  const char* const end = at + codePageText.size();
+  while (at < end) {
+    std::uint64_t word;
+    if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), printableAscii(word))) {
+      // Eight bytes that are their own UTF-8.
+      std::memcpy(to, at, sizeof word);
+      to += sizeof word;
+      at += sizeof word;
+      continue;
+    }
+    const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(*at++)];
+    std::memcpy(to, form.bytes, sizeof form.bytes);
+    to += form.size;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string toUtf8(std::string_view codePageText) {
