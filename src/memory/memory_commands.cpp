@@ -53,7 +53,10 @@ constexpr std::size_t kRecordAreaSize = std::size_t{kRecordLimit} * kSlotSize;
 // less a little), never held whole.
 constexpr std::size_t kBlockSize = std::size_t{504} * kSlotSize;
 
-using RecordVisitor = std::function<void(int number, std::string_view text)>;
+// What is done with each whole record (its number, its text): any callable,
+// so that the call per record is inlined; noRecords when only the tally
+// counts.
+constexpr auto noRecords = [](int, std::string_view) {};
 
 // What a reading of the records found beside the records themselves.
 struct Tally {
@@ -66,7 +69,8 @@ struct Tally {
 // The slots in `bytes`, the first of them slot `first`: each whole record
 // to `visit`, each damaged one to the tally. True when the file's end lies
 // in them (a record cut short can only be the last: the file's normal end).
-bool scanSlots(std::string_view bytes, int first, const RecordVisitor& visit, Tally& tally) {
+template <typename Visit>
+bool scanSlots(std::string_view bytes, int first, Visit&& visit, Tally& tally) {
   for (std::size_t offset = 0; offset < bytes.size(); offset += kSlotSize) {
     const int record = first + static_cast<int>(offset / kSlotSize);
     if (offset + kLengthFieldSize > bytes.size()) return true;
@@ -79,7 +83,7 @@ bool scanSlots(std::string_view bytes, int first, const RecordVisitor& visit, Ta
     }
     if (offset + kLengthFieldSize + length > bytes.size()) return true;
     ++tally.records;
-    if (visit) visit(record, bytes.substr(offset + kLengthFieldSize, length));
+    visit(record, bytes.substr(offset + kLengthFieldSize, length));
   }
   return false;
 }
@@ -87,7 +91,8 @@ bool scanSlots(std::string_view bytes, int first, const RecordVisitor& visit, Ta
 // Reads the records of the open file a block at a time, as far as records
 // can reach however large the file is (or grows while it is read), each
 // whole one to `visit`.
-Tally scanOpenFile(int fd, const RecordVisitor& visit) {
+template <typename Visit>
+Tally scanOpenFile(int fd, Visit&& visit) {
   Tally tally;
   const std::int64_t size = std::max<std::int64_t>(file::sizeOf(fd), 0);
   std::string block(kBlockSize, '\0');
@@ -238,7 +243,8 @@ std::string damageLines(const StatementStore& store, const Tally& survey) {
 
 // The name's file read under a shared lock, each whole record to `visit`;
 // nothing when there is no file.
-std::optional<Tally> scanShared(const StatementStore& store, const RecordVisitor& visit) {
+template <typename Visit>
+std::optional<Tally> scanShared(const StatementStore& store, Visit&& visit) {
   const Descriptor fd =
       lockForCommand(store, Access::ReadOrReadOnly, Missing::Absent, file::Lock::Shared);
   if (!fd.valid()) return std::nullopt;
@@ -450,13 +456,11 @@ std::string damagedCopyName(const std::string& fileName, int copy) {
 
 namespace {
 
-// A line of output for each record, as `line` appends it.
-using LineMaker = void (*)(std::string& out, int number, std::string_view text);
-
 // The records of the name's file, read under a shared lock, one line each as
 // `line` makes it, to `sink` a block at a time (without one, into the
 // result); damaged records named on standard error (status 1). No file:
 // nothing.
+template <typename LineMaker>
 CommandResult showRecords(const StatementStore& store, LineMaker line, const OutputSink& sink) {
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
@@ -560,7 +564,7 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
         }
       }
     } madeHere{path, made, fd.get()};
-    const Tally survey = scanOpenFile(fd.get(), nullptr);
+    const Tally survey = scanOpenFile(fd.get(), noRecords);
     if (!survey.whole()) return refuseDamaged(store);
     const std::size_t stored = survey.records;
     if (stored + lines.texts.size() > static_cast<std::size_t>(kRecordLimit)) {
@@ -675,7 +679,7 @@ std::string earlierLeftOver(const StatementStore& store) {
 CommandResult checkStatements(const StatementStore& store) {
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
-    const std::optional<Tally> found = scanShared(store, nullptr);
+    const std::optional<Tally> found = scanShared(store, noRecords);
     if (!found) {
       result.out = store.fileName + ": no statement file; nothing is stored under this name.\n";
     } else if (found->whole()) {
@@ -706,7 +710,7 @@ CommandResult repairStatements(const StatementStore& store) {
       result.out = store.fileName + ": no statement file; nothing to repair.\n";
       return result;
     }
-    const Tally survey = scanOpenFile(fd.get(), nullptr);
+    const Tally survey = scanOpenFile(fd.get(), noRecords);
     if (survey.whole()) {
       result.out = store.fileName + ": " + count(survey.records, "statement", "statements") +
                    "; the file is whole, nothing to repair.\n";
