@@ -48,7 +48,7 @@ Library openLibrary() {
     void* found = dlsym(handle, name);
     if (found == nullptr && library.problem.empty()) {
       library.problem = std::string(kLibraryName) + " is older than SDL2 " + kOldestVersion +
-                        " (it has no " + name + ")";
+                        ": it has no " + name;
     }
     return found;
   };
