@@ -25,7 +25,7 @@ brintle_sources(platform_system_sources ${platform_folder}
   directories.cpp errors.cpp files.cpp log_file.cpp standard_streams.cpp system_words.cpp)
 # What both systems' C runtimes give alike, built for either.
 brintle_sources(platform_shared_sources platform/shared
-  clock.cpp)
+  clock.cpp new_file.cpp)
 set(BRINTLE_PLATFORM_SOURCES ${platform_system_sources} ${platform_shared_sources})
 # What only the desktop's front ends use of it: signals, a quiet standard
 # error.
@@ -49,17 +49,26 @@ brintle_sources(BRINTLE_APP_SOURCES app
   run_log.cpp)
 
 # The front ends, a folder each, and what they share.
+# SDL2 is loaded when first wanted on the desktop (sdl_library.cpp) and
+# linked into the Windows program (sdl_library_linked.cpp).
+if(WIN32)
+  set(sdl_library sdl_library_linked.cpp)
+else()
+  set(sdl_library sdl_library.cpp)
+endif()
 brintle_sources(BRINTLE_DEVICES_SHARED_SOURCES devices/shared
-  sdl_speaker.cpp transcript.cpp)
+  ${sdl_library} sdl_speaker.cpp transcript.cpp)
 brintle_sources(BRINTLE_DEVICES_WINDOW_SOURCES devices/window
   compose.cpp cursor.cpp icon_pixels.cpp render_path.cpp scaler.cpp window.cpp window_size.cpp
   workers.cpp x11_desktop.cpp xsettings.cpp)
 # The Windows build has no terminal front end: terminal_windows.cpp says so
 # in terminal.cpp's place.
+# zlib, too, is loaded when first wanted on the desktop (zlib_library.cpp)
+# and linked into the Windows program (zlib_library_linked.cpp).
 if(WIN32)
-  set(terminal_device terminal_windows.cpp)
+  set(terminal_device terminal_windows.cpp zlib_library_linked.cpp)
 else()
-  set(terminal_device terminal.cpp)
+  set(terminal_device terminal.cpp zlib_library.cpp)
 endif()
 brintle_sources(BRINTLE_DEVICES_TERMINAL_SOURCES devices/terminal
   capabilities.cpp frame_writer.cpp input_splitter.cpp keys.cpp picture_pacer.cpp pictures.cpp

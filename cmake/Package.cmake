@@ -30,8 +30,22 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRINTLE_MAINTAINER}")
-# Depends from the libraries the program links, through dpkg-shlibdeps.
+# Depends from the libraries the program links, through dpkg-shlibdeps,
+# and SDL2, which the program loads when a window or a sound device is
+# first wanted, so that dpkg-shlibdeps does not see it: named here, at the
+# oldest version with every function the program calls (kOldestVersion in
+# devices/shared/sdl_library.h, read from there).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(sdl_library_header ${CMAKE_SOURCE_DIR}/src/devices/shared/sdl_library.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sdl_library_header})
+file(STRINGS ${sdl_library_header} sdl_oldest REGEX "kOldestVersion = \"[0-9.]+\"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" sdl_oldest "${sdl_oldest}")
+if(NOT sdl_oldest)
+  message(FATAL_ERROR "no kOldestVersion in ${sdl_library_header}")
+endif()
+# zlib is loaded so too, for the terminal's compressed pictures (its
+# compress2 and compressBound are as old as zlib 1.0).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= ${sdl_oldest}), zlib1g (>= 1:1.2.0)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

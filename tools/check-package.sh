@@ -23,6 +23,15 @@ set -eu
 
 deb=${1:?usage: $0 PACKAGE.deb}
 [ -f "$deb" ] || { echo "$0: no such file: $deb" >&2; exit 2; }
+# SDL2 is loaded by name when first wanted, so dpkg-shlibdeps cannot see
+# it: the package must name it, at the version the program's table of SDL
+# functions needs.
+sdl_oldest=$(sed -n 's/.*kOldestVersion = "\([0-9.]*\)".*/\1/p' \
+  "$(dirname "$0")/../src/devices/shared/sdl_library.h")
+case ", $(dpkg-deb -f "$deb" Depends), " in
+  *", libsdl2-2.0-0 (>= $sdl_oldest),"*) echo "ok:   Depends names libsdl2-2.0-0 (>= $sdl_oldest)" ;;
+  *) echo "FAIL: Depends lacks libsdl2-2.0-0 (>= $sdl_oldest): $(dpkg-deb -f "$deb" Depends)"; exit 1 ;;
+esac
 [ "$(id -u)" = 0 ] || { echo "$0: debootstrap and chroot need root" >&2; exit 2; }
 command -v debootstrap >/dev/null || { echo "$0: needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
 . /etc/os-release

@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "console/random.h"
 #include "devices/plain/plain.h"
+#include "devices/shared/sdl_library.h"
 #include "devices/shared/sdl_speaker.h"
 #include "devices/shared/transcript.h"
 #include "devices/terminal/terminal.h"
@@ -84,10 +85,19 @@ struct ScreenDevice {
 std::optional<ScreenDevice> openScreen(FrontEnd frontEnd, const Options& options) {
   ScreenDevice screen;
   screen.sound = devices::openSpeaker();
-  if (frontEnd == FrontEnd::Window || frontEnd == FrontEnd::Automatic) {
+  if (frontEnd == FrontEnd::Window ||
+      (frontEnd == FrontEnd::Automatic && devices::displayMayBeHere())) {
     std::unique_ptr<devices::WindowDevice> window = devices::openWindow(*screen.sound);
     if (window) screen.lessMotion = window->desktopAsksForLessMotion();
     screen.device = std::move(window);
+    // Without the library the window is never there; the automatic choice
+    // takes the terminal as it does without a display.
+    if (const std::string& missing = devices::sdl::load();
+        !missing.empty() && frontEnd == FrontEnd::Window) {
+      writeOut(stderr, "brintle: the window needs the SDL2 library, which cannot be loaded (" +
+                           missing + "); try --terminal\n");
+      return std::nullopt;
+    }
     if (!screen.device && frontEnd == FrontEnd::Window) {
       writeOut(stderr, "brintle: no window can be opened here (no display); try --terminal\n");
       return std::nullopt;
@@ -167,20 +177,24 @@ bool findStoreDirectory(Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every front end ends by a signal the same way, with the terminal put
-  // back; a file size limit shows as "Disk full".
-  platform::endRunOnSignals();
   chat::CommandLine line = chat::parseCommandLine(platform::programArguments(argc, argv));
-  switch (line.action) {
-    case chat::CommandLine::Action::Help:
-    case chat::CommandLine::Action::Version:
-      writeOut(stdout, line.text);
-      return line.status;
-    case chat::CommandLine::Action::Misuse:
-      writeOut(stderr, line.text);
-      return line.status;
-    case chat::CommandLine::Action::Run:
-      break;
+  // The help and the version, plain ASCII, have no need of the hundred
+  // system calls that setting up the signals takes.
+  if (line.action == chat::CommandLine::Action::Help ||
+      line.action == chat::CommandLine::Action::Version) {
+    writeOut(stdout, line.text);
+    return line.status;
+  }
+  // Every front end ends by a signal the same way, with the terminal put
+  // back; a file size limit shows as "Disk full", in a memory command too.
+  if (line.action == chat::CommandLine::Action::Run && line.options.command) {
+    platform::endCommandOnSignals();
+  } else {
+    platform::endRunOnSignals();
+  }
+  if (line.action == chat::CommandLine::Action::Misuse) {
+    writeOut(stderr, line.text);
+    return line.status;
   }
   Options& options = line.options;
   if (!findStoreDirectory(options)) return 2;

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "chat/data_directory.h"
 #include "chat/names.h"
 #include "chat/output.h"
+#include "memory/files.h"
 #include "memory/memory_commands.h"
 #include "memory/statement_store.h"
 #include "platform/directories.h"
@@ -118,13 +120,32 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory,
   if (!choice.notice.empty()) writeOut(stderr, "brintle: " + choice.notice + "\n");
   const memory::StatementStore store{choice.fileName, directory};
 
+  // Into a file or the null device the records' lines go as they are made,
+  // under the file's lock: such a write never waits. Into a pipe or a
+  // terminal, whose reader may take its time (a pager), they are written
+  // once the lock is let go, so that no run of the program waits for it;
+  // and into the statement file itself (>> NAME) once it has been read, as
+  // they always were, rather than read back as records.
+  std::optional<platform::Error> streamFailure;
+  memory::OutputSink sink;
+  const std::optional<platform::FileIdentity> output = platform::standardOutputFile();
+  const bool intoTheStatementFile =
+      output && output == platform::identityOf(memory::file::pathOf(directory, choice.fileName));
+  if (platform::standardOutputNeverWaits() && !intoTheStatementFile) {
+    sink = [&](std::string_view block) {
+      if (streamFailure) return;
+      if (const platform::Result<void> written = platform::writeStandardOutput(block); !written) {
+        streamFailure = written.error();
+      }
+    };
+  }
   memory::CommandResult result;
   switch (command.kind) {
     case MemoryCommandKind::List:
-      result = memory::listStatements(store);
+      result = memory::listStatements(store, sink);
       break;
     case MemoryCommandKind::ExportAll:
-      result = memory::exportStatements(store);
+      result = memory::exportStatements(store, sink);
       break;
     case MemoryCommandKind::Import: {
       memory::ImportReader reader;
@@ -160,8 +181,8 @@ int runMemoryCommand(const MemoryCommand& command, const std::string& directory,
   }
   const platform::Result<void> written = platform::writeAndCloseStandardOutput(result.out);
   writeOut(stderr, result.err);
-  if (!written) {
-    writeOut(stderr, outputFailure(written.error()));
+  if (streamFailure || !written) {
+    writeOut(stderr, outputFailure(streamFailure ? *streamFailure : written.error()));
     return 1;
   }
   return result.status;

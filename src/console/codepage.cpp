@@ -1,6 +1,9 @@
 #include "console/codepage.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace console {
@@ -64,6 +67,59 @@ constexpr std::pair<std::uint8_t, std::uint8_t> kAccentedCapitals[] = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// Each byte's UTF-8 form: at most three bytes, the code page lying in the
+// first 65536 code points.
+struct Utf8Form {
+  char bytes[3] = {};
+  std::uint8_t size = 0;
+};
+constexpr std::array<Utf8Form, 256> kUtf8Forms = [] {
+  std::array<Utf8Form, 256> forms{};
+  for (std::size_t b = 0; b < forms.size(); ++b) {
+    const char32_t c = kCodePoints[b];
+    Utf8Form& f = forms[b];
+    if (c < 0x80) {
+      f.bytes[0] = static_cast<char>(c);
+      f.size = 1;
+    } else if (c < 0x800) {
+      f.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      f.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      f.size = 2;
+    } else {
+      f.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      f.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      f.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      f.size = 3;
+    }
+  }
+  return forms;
+}();
+
+// Bytes 1..255 by the code point they show, for the way back.
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 255> kBytesByCodePoint = [] {
+  std::array<std::pair<char32_t, std::uint8_t>, 255> pairs{};
+  for (std::size_t b = 1; b < kCodePoints.size(); ++b) {
+    pairs[b - 1] = {kCodePoints[b], static_cast<std::uint8_t>(b)};
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}();
+
+// The bytes that stand for themselves in UTF-8: printable ASCII (the
+// control bytes and 0x7F show graphics).
+bool printableAscii(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
+
+// Whether all eight bytes of `w` are printable ASCII, all at once: none has
+// its high bit, none is below 0x20, none is 0x7F (the tests for a byte below
+// n and for a zero byte over a whole word, exact for bytes below 0x80).
+bool printableAscii(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::uint64_t below = (w - 0x20 * kOnes) & ~w & kHighs;
+  const std::uint64_t deletes = w ^ (0x7F * kOnes);  // zero where a byte is 0x7F
+  return ((w & kHighs) | below | ((deletes - kOnes) & ~deletes & kHighs)) == 0;
+}
+
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
@@ -108,11 +164,12 @@ std::optional<std::uint8_t> fromUnicode(char32_t c) {
   // rather than turned into the graphic that shares its byte.
   if (c < 0x20 || c == 0x7F) return std::nullopt;
   if (c < 0x7F) return static_cast<std::uint8_t>(c);
-  // Byte 0 is skipped: it only stands in for a blank, which is 0x20.
-  for (std::size_t b = 1; b < kCodePoints.size(); ++b) {
-    if (kCodePoints[b] == c) return static_cast<std::uint8_t>(b);
-  }
-  return std::nullopt;
+  // Byte 0 is skipped: it only stands in for a blank, which is 0x20. Of two
+  // bytes that showed the same code point the lower would be found first.
+  const auto found = std::lower_bound(kBytesByCodePoint.begin(), kBytesByCodePoint.end(),
+                                      std::pair<char32_t, std::uint8_t>{c, 0});
+  if (found == kBytesByCodePoint.end() || found->first != c) return std::nullopt;
+  return found->second;
 }
 
 std::optional<std::uint8_t> typedByte(char32_t c) {
@@ -147,13 +204,20 @@ std::optional<char32_t> takeCharacter(std::string_view& in) {
   return first;
 }
 
-std::uint8_t toUpper(std::uint8_t b) {
-  if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a' + 'A');
-  for (const auto& [small, capital] : kAccentedCapitals) {
-    if (b == small) return capital;
+// Each byte's upper-case form, from the rule above made once.
+constexpr std::array<std::uint8_t, 256> kUpperCase = [] {
+  std::array<std::uint8_t, 256> upper{};
+  for (std::size_t b = 0; b < upper.size(); ++b) {
+    upper[b] = static_cast<std::uint8_t>(b);
+    if (b >= 'a' && b <= 'z') upper[b] = static_cast<std::uint8_t>(b - 'a' + 'A');
+    for (const auto& [small, capital] : kAccentedCapitals) {
+      if (b == small) upper[b] = capital;
+    }
   }
-  return b;
-}
+  return upper;
+}();
+
+std::uint8_t toUpper(std::uint8_t b) { return kUpperCase[b]; }
 
 std::string toUpper(std::string_view text) {
   std::string out(text);
@@ -161,10 +225,46 @@ std::string toUpper(std::string_view text) {
   return out;
 }
 
+std::size_t plainAsciiPrefix(std::string_view text) {
+  const char* const start = text.data();
+  const char* const end = start + text.size();
+  const char* at = start;
+  for (std::uint64_t word; end - at >= 8; at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (!printableAscii(word)) break;
+  }
+  while (at < end && printableAscii(*at)) ++at;
+  return static_cast<std::size_t>(at - start);
+}
+
+void appendUtf8Text(std::string& out, std::string_view codePageText) {
+  // Room for the longest form of every byte (three bytes), cut to what was
+  // written at the end: each form is copied whole, its three bytes at once.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * codePageText.size());
+  char* to = out.data() + start;
+  const char* at = codePageText.data();
+  const char* const end = at + codePageText.size();
+  while (at < end) {
+    std::uint64_t word;
+    if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), printableAscii(word))) {
+      // Eight bytes that are their own UTF-8.
+      std::memcpy(to, at, sizeof word);
+      to += sizeof word;
+      at += sizeof word;
+      continue;
+    }
+    const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(*at++)];
+    std::memcpy(to, form.bytes, sizeof form.bytes);
+    to += form.size;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 std::string toUtf8(std::string_view codePageText) {
   std::string out;
   out.reserve(codePageText.size());
-  for (char c : codePageText) appendUtf8(out, unicodeOf(static_cast<std::uint8_t>(c)));
+  appendUtf8Text(out, codePageText);
   return out;
 }
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "console/codepage.h"
@@ -47,42 +49,117 @@ std::string hex(char32_t c) {
 
 // The most bytes records 1..32700 can occupy: nothing past them is read.
 constexpr std::size_t kRecordAreaSize = std::size_t{kRecordLimit} * kSlotSize;
+// The file is read and written a block of whole slots at a time (64 KiB
+// less a little), never held whole.
+constexpr std::size_t kBlockSize = std::size_t{504} * kSlotSize;
 
-// The bytes of the open file that can be records, never more than the
-// record area however large the file is (or grows while it is read), and
-// how many more bytes it holds past them.
-struct RecordArea {
-  std::string bytes;
-  std::size_t bytesPast = 0;
+// What is done with each whole record (its number, its text): any callable,
+// so that the call per record is inlined; noRecords when only the tally
+// counts.
+constexpr auto noRecords = [](int, std::string_view) {};
+
+// What a reading of the records found beside the records themselves.
+struct Tally {
+  std::size_t records = 0;  // whole records
+  std::vector<DamagedRecord> damaged;
+  std::size_t bytesPastTheLimit = 0;
+  bool whole() const { return damaged.empty(); }
 };
-RecordArea readRecordArea(int fd) {
-  RecordArea area;
-  const std::int64_t size = std::max<std::int64_t>(file::sizeOf(fd), 0);
-  // A file that grows after its size was taken (a program that takes no
-  // lock) is still read to its end or to the limit.
-  area.bytes.resize(kRecordAreaSize);
-  area.bytes.resize(
-      file::readAt(fd, reinterpret_cast<unsigned char*>(area.bytes.data()), kRecordAreaSize, 0));
-  area.bytes.shrink_to_fit();
-  if (static_cast<std::size_t>(size) > kRecordAreaSize) {
-    area.bytesPast = static_cast<std::size_t>(size) - kRecordAreaSize;
+
+// The slots in `bytes`, the first of them slot `first`: each whole record
+// to `visit`, each damaged one to the tally. True when the file's end lies
+// in them (a record cut short can only be the last: the file's normal end).
+template <typename Visit>
+bool scanSlots(std::string_view bytes, int first, Visit&& visit, Tally& tally) {
+  for (std::size_t offset = 0; offset < bytes.size(); offset += kSlotSize) {
+    const int record = first + static_cast<int>(offset / kSlotSize);
+    if (offset + kLengthFieldSize > bytes.size()) return true;
+    const unsigned length =
+        static_cast<unsigned char>(bytes[offset]) |
+        (static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 1])) << 8);
+    if (length > kMaxTextLength) {
+      tally.damaged.push_back({record, length});
+      continue;
+    }
+    if (offset + kLengthFieldSize + length > bytes.size()) return true;
+    ++tally.records;
+    visit(record, bytes.substr(offset + kLengthFieldSize, length));
   }
-  return area;
+  return false;
 }
 
-// What the open file's records hold, read as far as records can reach.
-FileSurvey surveyOpenFile(int fd, std::string* bytes = nullptr) {
-  RecordArea area = readRecordArea(fd);
-  FileSurvey survey = surveyStatementFile(area.bytes);
-  survey.bytesPastTheLimit = area.bytesPast;
-  if (bytes != nullptr) *bytes = std::move(area.bytes);
-  return survey;
+// Reads the records of the open file a block at a time, as far as records
+// can reach however large the file is (or grows while it is read), each
+// whole one to `visit`.
+template <typename Visit>
+Tally scanOpenFile(int fd, Visit&& visit) {
+  Tally tally;
+  const std::int64_t size = std::max<std::int64_t>(file::sizeOf(fd), 0);
+  std::string block(kBlockSize, '\0');
+  for (std::size_t offset = 0; offset < kRecordAreaSize; offset += kBlockSize) {
+    const std::size_t wanted = std::min(kBlockSize, kRecordAreaSize - offset);
+    const std::size_t got = file::readAt(fd, reinterpret_cast<unsigned char*>(block.data()), wanted,
+                                         static_cast<std::int64_t>(offset));
+    const int first = static_cast<int>(offset / kSlotSize) + 1;
+    if (scanSlots(std::string_view(block).substr(0, got), first, visit, tally) || got < wanted) {
+      break;
+    }
+  }
+  if (static_cast<std::size_t>(size) > kRecordAreaSize) {
+    tally.bytesPastTheLimit = static_cast<std::size_t>(size) - kRecordAreaSize;
+  }
+  return tally;
 }
+
+// The bytes of the open file that can be records, a block at a time, to
+// `write` (for a copy of the file as it is).
+void copyRecordArea(int fd, const platform::BlockSink& write) {
+  std::string block(kBlockSize, '\0');
+  for (std::size_t offset = 0; offset < kRecordAreaSize; offset += kBlockSize) {
+    const std::size_t wanted = std::min(kBlockSize, kRecordAreaSize - offset);
+    const std::size_t got = file::readAt(fd, reinterpret_cast<unsigned char*>(block.data()), wanted,
+                                         static_cast<std::int64_t>(offset));
+    if (got > 0 && !write(std::string_view(block).substr(0, got))) return;
+    if (got < wanted) return;
+  }
+}
+
+// A statement file made record by record, as appends write it: each slot
+// padded with zero bytes only where a later record follows, the file ending
+// right after the last text; handed to `write` a block at a time.
+class FileBuilder {
+ public:
+  explicit FileBuilder(const platform::BlockSink& write) : write_(write) {
+    block_.reserve(kBlockSize + kSlotSize);
+  }
+  void add(std::string_view text) {
+    text = text.substr(0, kMaxTextLength);
+    if (any_) block_.resize(slotStart_ + kSlotSize, '\0');
+    any_ = true;
+    if (block_.size() >= kBlockSize) flush();
+    slotStart_ = block_.size();
+    block_ += static_cast<char>(text.size() & 0xFF);
+    block_ += static_cast<char>(text.size() >> 8);
+    block_ += text;
+  }
+  void finish() { flush(); }
+
+ private:
+  void flush() {
+    if (!block_.empty()) write_(block_);
+    block_.clear();
+    slotStart_ = 0;
+  }
+  const platform::BlockSink& write_;
+  std::string block_;
+  std::size_t slotStart_ = 0;  // where the last record's slot begins in block_
+  bool any_ = false;
+};
 
 // The line that says what lies past the records, when anything does; a
 // command that rewrites the file says that they are not in the new one.
 enum class PastTheLimit { Read, Rewritten };
-std::string pastTheLimit(const StatementStore& store, const FileSurvey& survey,
+std::string pastTheLimit(const StatementStore& store, const Tally& survey,
                          PastTheLimit command = PastTheLimit::Read) {
   if (survey.bytesPastTheLimit == 0) return {};
   return store.fileName + ": " + count(survey.bytesPastTheLimit, "byte", "bytes") +
@@ -93,16 +170,17 @@ std::string pastTheLimit(const StatementStore& store, const FileSurvey& survey,
 // Puts `bytes` in place of the store's file while the caller holds the
 // exclusive lock on it: the complete new file beside it, synced once, then
 // renamed over the old one, so that a crash leaves one of the two whole.
-void replaceFile(const StatementStore& store, const std::string& bytes,
+void replaceFile(const StatementStore& store,
+                 const std::function<void(const platform::BlockSink& write)>& produce,
                  const file::Ownership& kept) {
   const std::string path = pathFor(store);
   const std::string temporary = file::pathOf(store.directory, temporaryName(store.fileName));
-  platform::Result<void> written = platform::writeNewFile(temporary, bytes, kept);
+  platform::Result<void> written = platform::writeNewFile(temporary, produce, kept);
   if (!written && written.error().number == EEXIST) {
     // Left by a command that was cut off before its rename; the lock held
     // now says that no command is using it.
     (void)platform::remove(temporary);
-    written = platform::writeNewFile(temporary, bytes, kept);
+    written = platform::writeNewFile(temporary, produce, kept);
   }
   if (!written) {
     const int error = written.error().number;
@@ -154,7 +232,7 @@ CommandResult guarded(const StatementStore& store, Changes changes,
 }
 
 // The damaged records, one line each.
-std::string damageLines(const StatementStore& store, const FileSurvey& survey) {
+std::string damageLines(const StatementStore& store, const Tally& survey) {
   std::string out;
   for (const DamagedRecord& d : survey.damaged) {
     out += store.fileName + ": record " + std::to_string(d.number) +
@@ -163,20 +241,14 @@ std::string damageLines(const StatementStore& store, const FileSurvey& survey) {
   return out;
 }
 
-std::vector<std::string> textsOf(const FileSurvey& survey) {
-  std::vector<std::string> texts;
-  texts.reserve(survey.records.size());
-  for (const StoredRecord& r : survey.records) texts.push_back(r.text);
-  return texts;
-}
-
-// What the name's file holds, read under a shared lock; nothing when there
-// is no file.
-std::optional<FileSurvey> surveyShared(const StatementStore& store) {
+// The name's file read under a shared lock, each whole record to `visit`;
+// nothing when there is no file.
+template <typename Visit>
+std::optional<Tally> scanShared(const StatementStore& store, Visit&& visit) {
   const Descriptor fd =
       lockForCommand(store, Access::ReadOrReadOnly, Missing::Absent, file::Lock::Shared);
   if (!fd.valid()) return std::nullopt;
-  return surveyOpenFile(fd.get());
+  return scanOpenFile(fd.get(), visit);
 }
 
 // A command that changes a damaged file refuses: only repair may drop
@@ -195,35 +267,27 @@ CommandResult refuseDamaged(const StatementStore& store) {
 
 FileSurvey surveyStatementFile(std::string_view bytes) {
   FileSurvey survey;
-  for (int record = 1; record <= kRecordLimit; ++record) {
-    const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotSize;
-    if (offset + kLengthFieldSize > bytes.size()) return survey;
-    const unsigned length =
-        static_cast<unsigned char>(bytes[offset]) |
-        (static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 1])) << 8);
-    if (length > kMaxTextLength) {
-      survey.damaged.push_back({record, length});
-      continue;
-    }
-    // A record cut short can only be the last: the file's normal end.
-    if (offset + kLengthFieldSize + length > bytes.size()) return survey;
-    survey.records.push_back(
-        {record, std::string(bytes.substr(offset + kLengthFieldSize, length))});
-  }
-  const std::size_t limitEnd = std::size_t{kRecordLimit} * kSlotSize;
-  if (bytes.size() > limitEnd) survey.bytesPastTheLimit = bytes.size() - limitEnd;
+  Tally tally;
+  scanSlots(
+      bytes.substr(0, kRecordAreaSize), 1,
+      [&](int number, std::string_view text) {
+        survey.records.push_back({number, std::string(text)});
+      },
+      tally);
+  survey.damaged = std::move(tally.damaged);
+  if (bytes.size() > kRecordAreaSize) survey.bytesPastTheLimit = bytes.size() - kRecordAreaSize;
   return survey;
 }
 
 std::string statementFileBytes(const std::vector<std::string>& texts) {
   std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string_view text = std::string_view(texts[i]).substr(0, kMaxTextLength);
-    if (i > 0) out.resize(i * kSlotSize, '\0');
-    out += static_cast<char>(text.size() & 0xFF);
-    out += static_cast<char>(text.size() >> 8);
-    out += text;
-  }
+  const platform::BlockSink collect = [&](std::string_view block) {
+    out += block;
+    return true;
+  };
+  FileBuilder file(collect);
+  for (const std::string& text : texts) file.add(text);
+  file.finish();
   return out;
 }
 
@@ -240,6 +304,45 @@ constexpr std::size_t kLongestImportLine = std::size_t{kMaxTextLength} * 4 + 1 +
 constexpr std::size_t kLargestImport = std::size_t{kRecordLimit} * (kLongestImportLine + 1);
 
 }  // namespace
+
+void ImportTexts::push_back(std::string_view text) {
+  text = text.substr(0, kMaxTextLength);
+  if (blocks_.empty() || blocks_.back().size() + text.size() > kBlock) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlock);
+  }
+  std::string& block = blocks_.back();
+  starts_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + block.size()));
+  lengths_.push_back(static_cast<std::uint8_t>(text.size()));
+  block += text;
+}
+
+void ImportTexts::clear() {
+  blocks_ = {};
+  starts_ = {};
+  lengths_ = {};
+}
+
+std::string ImportTexts::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("ImportTexts::at");
+  return (*this)[i];
+}
+
+bool operator==(const ImportTexts& a, const ImportTexts& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.view(i) != b.view(i)) return false;
+  }
+  return true;
+}
+
+bool operator==(const ImportTexts& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.view(i) != b[i]) return false;
+  }
+  return true;
+}
 
 bool ImportReader::take(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
@@ -303,11 +406,20 @@ void ImportReader::endLine() {
   } else if (!line.empty()) {
     std::string text;
     std::string problem;
-    // Each character as a typed line's: the stand-in for one the code page
-    // cannot hold, a tab kept. Input that is not UTF-8 at all is most likely
-    // a file in another encoding, which stand-ins would quietly deface: it is
-    // refused, and so is a control character, which no typed line holds.
-    for (std::string_view rest = line; auto c = console::takeCharacter(rest);) {
+    for (std::string_view rest = line;;) {
+      // Printable ASCII is the same in the code page, a run at a time; its
+      // last character is left to takeCharacter, with what may join it.
+      std::size_t plain = console::plainAsciiPrefix(rest);
+      if (plain > 0 && plain < rest.size()) --plain;
+      text += rest.substr(0, plain);
+      rest.remove_prefix(plain);
+      // Each other character as a typed line's: the stand-in for one the
+      // code page cannot hold, a tab kept. Input that is not UTF-8 at all is
+      // most likely a file in another encoding, which stand-ins would
+      // quietly deface: it is refused, and so is a control character, which
+      // no typed line holds.
+      const std::optional<char32_t> c = console::takeCharacter(rest);
+      if (!c) break;
       const std::optional<std::uint8_t> byte = console::lineByte(*c);
       if (!byte || *c == 0xFFFD) {
         problem = *c == 0xFFFD ? "it is not UTF-8 text"
@@ -327,7 +439,10 @@ void ImportReader::endLine() {
     } else {
       ++statements_;
       // Once a line is refused nothing is imported: the texts are not kept.
-      if (lines_.problems.empty()) lines_.texts.push_back(console::toUpper(text));
+      if (lines_.problems.empty()) {
+        for (char& c : text) c = static_cast<char>(console::toUpper(static_cast<std::uint8_t>(c)));
+        lines_.texts.push_back(text);
+      }
     }
   }
   line_.clear();
@@ -349,18 +464,28 @@ std::string damagedCopyName(const std::string& fileName, int copy) {
 namespace {
 
 // The records of the name's file, read under a shared lock, one line each as
-// `line` makes it; damaged records named on standard error (status 1). No
-// file: nothing.
-CommandResult showRecords(const StatementStore& store,
-                          const std::function<std::string(const StoredRecord&)>& line) {
+// `line` makes it, to `sink` a block at a time (without one, into the
+// result); damaged records named on standard error (status 1). No file:
+// nothing.
+template <typename LineMaker>
+CommandResult showRecords(const StatementStore& store, LineMaker line, const OutputSink& sink) {
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
-    const std::optional<FileSurvey> survey = surveyShared(store);
+    std::string& out = result.out;
+    if (sink) out.reserve(kBlockSize + 1024);
+    const std::optional<Tally> survey = scanShared(store, [&](int number, std::string_view text) {
+      line(out, number, text);
+      if (sink && out.size() >= kBlockSize) {
+        sink(out);
+        out.clear();
+      }
+    });
+    if (sink && !out.empty()) sink(out);
+    if (sink) out.clear();
     if (!survey) {
       result.noStatementFile = true;
       return result;
     }
-    for (const StoredRecord& r : survey->records) result.out += line(r) + "\n";
     if (!survey->whole()) {
       result.status = 1;
       result.err = damageLines(store, *survey);
@@ -372,16 +497,33 @@ CommandResult showRecords(const StatementStore& store,
   });
 }
 
-}  // namespace
-
-CommandResult listStatements(const StatementStore& store) {
-  return showRecords(store, [](const StoredRecord& r) {
-    return std::to_string(r.number) + "\t" + console::toUtf8(withoutTrailingSpaces(r.text));
-  });
+void listLine(std::string& out, int number, std::string_view text) {
+  char digits[16];
+  const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, made.ptr);
+  out += '\t';
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  console::appendUtf8Text(out, text);
+  out += '\n';
 }
 
-CommandResult exportStatements(const StatementStore& store) {
-  return showRecords(store, [](const StoredRecord& r) { return console::toUtf8(r.text); });
+void exportLine(std::string& out, int /*number*/, std::string_view text) {
+  console::appendUtf8Text(out, text);
+  out += '\n';
+}
+
+}  // namespace
+
+CommandResult listStatements(const StatementStore& store) { return listStatements(store, {}); }
+
+CommandResult listStatements(const StatementStore& store, const OutputSink& sink) {
+  return showRecords(store, listLine, sink);
+}
+
+CommandResult exportStatements(const StatementStore& store) { return exportStatements(store, {}); }
+
+CommandResult exportStatements(const StatementStore& store, const OutputSink& sink) {
+  return showRecords(store, exportLine, sink);
 }
 
 CommandResult importStatements(const StatementStore& store, std::string_view input) {
@@ -432,9 +574,9 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
         }
       }
     } madeHere{path, made, fd.get()};
-    const FileSurvey survey = surveyOpenFile(fd.get());
+    const Tally survey = scanOpenFile(fd.get(), noRecords);
     if (!survey.whole()) return refuseDamaged(store);
-    const std::size_t stored = survey.records.size();
+    const std::size_t stored = survey.records;
     if (stored + lines.texts.size() > static_cast<std::size_t>(kRecordLimit)) {
       result.err = "brintle: " + store.fileName + " holds " +
                    count(stored, "statement", "statements") + "; " +
@@ -443,13 +585,21 @@ CommandResult importStatements(const StatementStore& store, const ImportLines& l
       result.status = 1;
       return result;
     }
-    std::vector<std::string> texts = textsOf(survey);
-    texts.insert(texts.end(), lines.texts.begin(), lines.texts.end());
-    replaceFile(store, statementFileBytes(texts), file::ownershipOf(fd.get()));
+    // The stored records as they are, then the new ones.
+    replaceFile(
+        store,
+        [&](const platform::BlockSink& write) {
+          FileBuilder file(write);
+          scanOpenFile(fd.get(), [&](int, std::string_view text) { file.add(text); });
+          for (std::size_t i = 0; i < lines.texts.size(); ++i) file.add(lines.texts.view(i));
+          file.finish();
+        },
+        file::ownershipOf(fd.get()));
     madeHere.imported = true;
     result.out = store.fileName + ": imported " +
                  count(lines.texts.size(), "statement", "statements") + skipped +
-                 "; it now holds " + count(texts.size(), "statement", "statements") + ".\n";
+                 "; it now holds " + count(stored + lines.texts.size(), "statement", "statements") +
+                 ".\n";
     return result;
   });
 }
@@ -478,14 +628,18 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
       result.noStatementFile = true;
       return result;
     }
-    const FileSurvey survey = surveyOpenFile(fd.get());
+    // The statement to forget, when one is named: the record-th whole one.
+    std::string forgotten;
+    std::size_t seen = 0;
+    const Tally survey = scanOpenFile(fd.get(), [&](int, std::string_view text) {
+      if (record && ++seen == static_cast<std::size_t>(*record)) forgotten = text;
+    });
     if (!record) {
       if (const platform::Result<void> removed = platform::remove(path); !removed) {
         file::fail(removed.error(), Step::Write);
       }
       file::syncDirectoryOf(path);
-      result.out =
-          store.fileName + ": forgot " + count(survey.records.size(), "statement", "statements");
+      result.out = store.fileName + ": forgot " + count(survey.records, "statement", "statements");
       if (!survey.whole()) {
         result.out += " and " + count(survey.damaged.size(), "damaged record", "damaged records");
       }
@@ -493,7 +647,7 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
       return result;
     }
     if (!survey.whole()) return refuseDamaged(store);
-    const std::size_t stored = survey.records.size();
+    const std::size_t stored = survey.records;
     if (*record < 1 || static_cast<std::size_t>(*record) > stored) {
       result.err = "brintle: " + store.fileName + " holds " +
                    count(stored, "statement", "statements") + "; there is no statement " +
@@ -501,13 +655,21 @@ CommandResult forgetStatements(const StatementStore& store, std::optional<int> r
       result.status = 1;
       return result;
     }
-    std::vector<std::string> texts = textsOf(survey);
-    const std::string forgotten = texts[static_cast<std::size_t>(*record - 1)];
-    texts.erase(texts.begin() + (*record - 1));
-    replaceFile(store, statementFileBytes(texts), file::ownershipOf(fd.get()));
+    // Every record but that one, the later ones moving up.
+    replaceFile(
+        store,
+        [&](const platform::BlockSink& write) {
+          FileBuilder file(write);
+          std::size_t index = 0;
+          scanOpenFile(fd.get(), [&](int, std::string_view text) {
+            if (++index != static_cast<std::size_t>(*record)) file.add(text);
+          });
+          file.finish();
+        },
+        file::ownershipOf(fd.get()));
     result.out = store.fileName + ": forgot statement " + std::to_string(*record) + ", \"" +
                  console::toUtf8(withoutTrailingSpaces(forgotten)) + "\"; " +
-                 count(texts.size(), "statement remains", "statements remain") + ".\n" +
+                 count(stored - 1, "statement remains", "statements remain") + ".\n" +
                  pastTheLimit(store, survey, PastTheLimit::Rewritten);
     return result;
   });
@@ -528,7 +690,7 @@ std::string earlierLeftOver(const StatementStore& store) {
 CommandResult checkStatements(const StatementStore& store) {
   return guarded(store, Changes::Nothing, [&] {
     CommandResult result;
-    const std::optional<FileSurvey> found = surveyShared(store);
+    const std::optional<Tally> found = scanShared(store, noRecords);
     if (!found) {
       result.out = store.fileName + ": no statement file; nothing is stored under this name.\n";
       result.noStatementFile = true;
@@ -538,8 +700,7 @@ CommandResult checkStatements(const StatementStore& store) {
       return result;
     } else if (found->whole()) {
       result.out += pastTheLimit(store, *found);
-      result.out += store.fileName + ": " +
-                    count(found->records.size(), "statement", "statements") +
+      result.out += store.fileName + ": " + count(found->records, "statement", "statements") +
                     "; the file is whole.\n";
     } else {
       result.status = 1;
@@ -547,8 +708,8 @@ CommandResult checkStatements(const StatementStore& store) {
       result.out += damageLines(store, *found);
       result.out += store.fileName + ": " +
                     count(found->damaged.size(), "damaged record", "damaged records") + ", " +
-                    std::to_string(found->records.size()) + " whole; brintle --repair " +
-                    store.fileName + " keeps the whole ones.\n";
+                    std::to_string(found->records) + " whole; brintle --repair " + store.fileName +
+                    " keeps the whole ones.\n";
     }
     result.out += earlierLeftOver(store);
     return result;
@@ -566,10 +727,9 @@ CommandResult repairStatements(const StatementStore& store) {
       result.noStatementFile = true;
       return result;
     }
-    std::string bytes;
-    const FileSurvey survey = surveyOpenFile(fd.get(), &bytes);
+    const Tally survey = scanOpenFile(fd.get(), noRecords);
     if (survey.whole()) {
-      result.out = store.fileName + ": " + count(survey.records.size(), "statement", "statements") +
+      result.out = store.fileName + ": " + count(survey.records, "statement", "statements") +
                    "; the file is whole, nothing to repair.\n";
       return result;
     }
@@ -579,19 +739,28 @@ CommandResult repairStatements(const StatementStore& store) {
     for (int copy = 1;; ++copy) {
       copyName = damagedCopyName(store.fileName, copy);
       const platform::Result<void> written = platform::writeNewFile(
-          file::pathOf(store.directory, copyName), bytes, file::ownershipOf(fd.get()));
+          file::pathOf(store.directory, copyName),
+          [&](const platform::BlockSink& write) { copyRecordArea(fd.get(), write); },
+          file::ownershipOf(fd.get()));
       if (written) break;
       if (written.error().number != EEXIST) file::fail(written.error(), Step::Write);
     }
     try {
-      replaceFile(store, statementFileBytes(textsOf(survey)), file::ownershipOf(fd.get()));
+      replaceFile(
+          store,
+          [&](const platform::BlockSink& write) {
+            FileBuilder file(write);
+            scanOpenFile(fd.get(), [&](int, std::string_view text) { file.add(text); });
+            file.finish();
+          },
+          file::ownershipOf(fd.get()));
     } catch (const StoreError&) {
       // The damaged original is still in its place: the copy of it goes.
       (void)platform::remove(file::pathOf(store.directory, copyName));
       throw;
     }
-    result.out = store.fileName + ": kept " +
-                 count(survey.records.size(), "statement", "statements") + ", dropped ";
+    result.out = store.fileName + ": kept " + count(survey.records, "statement", "statements") +
+                 ", dropped ";
     for (std::size_t i = 0; i < survey.damaged.size(); ++i) {
       if (i > 0) result.out += ", ";
       result.out += "record " + std::to_string(survey.damaged[i].number) + " (length field " +

@@ -19,6 +19,8 @@
 // store operation does, and the guard keeps what a changing command left.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +72,54 @@ std::string statementFileBytes(const std::vector<std::string>& texts);
 // hold). Each line that is not UTF-8, holds a control character other than
 // the tab, or is longer than 128 characters, is one problem naming its line
 // number.
+//
+// The texts are kept in blocks of their bytes alone: a statement costs its
+// characters and five bytes beside, not a string of its own.
+class ImportTexts {
+ public:
+  void push_back(std::string_view text);
+  std::size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  void clear();
+  // Text `i` (from 0), valid while the texts are neither added to nor
+  // cleared.
+  std::string_view view(std::size_t i) const {
+    return {blocks_[starts_[i] / kBlock].data() + starts_[i] % kBlock, lengths_[i]};
+  }
+  std::string operator[](std::size_t i) const { return std::string(view(i)); }
+  // As operator[]; std::out_of_range past the last.
+  std::string at(std::size_t i) const;
+
+  // Each text as a string, in order.
+  class const_iterator {
+   public:
+    const_iterator(const ImportTexts& texts, std::size_t i) : texts_(&texts), i_(i) {}
+    std::string operator*() const { return (*texts_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const ImportTexts* texts_;
+    std::size_t i_;
+  };
+  const_iterator begin() const { return {*this, 0}; }
+  const_iterator end() const { return {*this, size()}; }
+
+  friend bool operator==(const ImportTexts& a, const ImportTexts& b);
+  friend bool operator==(const ImportTexts& a, const std::vector<std::string>& b);
+
+ private:
+  static constexpr std::size_t kBlock = 65536;  // no text lies across two
+  std::vector<std::string> blocks_;
+  std::vector<std::uint32_t> starts_;  // block * kBlock + offset in it
+  std::vector<std::uint8_t> lengths_;  // at most 128
+};
+
 struct ImportLines {
-  std::vector<std::string> texts;     // in the code page, when no problems
+  ImportTexts texts;                  // in the code page, when no problems
   std::vector<std::string> problems;  // "line N: ..."
   int blankLines = 0;                 // lines of blanks alone, skipped
 };
@@ -97,11 +145,11 @@ class ImportReader {
   void endLine();
   void refuse(std::string problem);
 
-  std::string line_;      // the line being read, without its end
-  int number_ = 0;        // lines ended so far
+  std::string line_;          // the line being read, without its end
+  int number_ = 0;            // lines ended so far
   std::size_t consumed_ = 0;  // their bytes, line ends included
-  int statements_ = 0;    // of them, the lines that can be statements
-  bool started_ = false;  // past a byte-order mark at the start, if any
+  int statements_ = 0;        // of them, the lines that can be statements
+  bool started_ = false;      // past a byte-order mark at the start, if any
   bool stopped_ = false;
   ImportLines lines_;
 };
@@ -128,9 +176,16 @@ struct CommandResult {
 // (status 1); the whole ones are still listed.
 CommandResult listStatements(const StatementStore& store);
 
+// Where a command that shows the records puts its standard output as it is
+// made, a block at a time, instead of in CommandResult::out: the file is
+// then read a block at a time and never held whole, nor is the output.
+using OutputSink = std::function<void(std::string_view block)>;
+CommandResult listStatements(const StatementStore& store, const OutputSink& sink);
+
 // The statements alone, one a line, in UTF-8, each record's whole text as
 // stored: the form importStatements reads.
 CommandResult exportStatements(const StatementStore& store);
+CommandResult exportStatements(const StatementStore& store, const OutputSink& sink);
 
 // Every non-empty line of `input` (UTF-8) becomes one statement after the
 // ones stored. Nothing at all is stored when a line is refused or the

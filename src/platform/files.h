@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,7 +185,20 @@ void syncDirectoryOf(const std::string& path);
 // through a link) with the mode, owner and group of `kept` (where this
 // process may give them), and syncs it. On failure nothing is left behind;
 // EEXIST: something is there.
-Result<void> writeNewFile(const std::string& path, const std::string& bytes, const Ownership& kept);
+// The bytes come a block at a time: `produce` is called once and hands
+// each block in order to the function it is given, which returns false once
+// a write has failed (`produce` may stop then). Should `produce` throw, the
+// new file is removed and the exception goes on.
+using BlockSink = std::function<bool(std::string_view block)>;
+Result<void> writeNewFile(const std::string& path,
+                          const std::function<void(const BlockSink& write)>& produce,
+                          const Ownership& kept);
+// The same for bytes made already.
+inline Result<void> writeNewFile(const std::string& path, const std::string& bytes,
+                                 const Ownership& kept) {
+  return writeNewFile(
+      path, [&](const BlockSink& write) { write(bytes); }, kept);
+}
 
 // Renames `from` over `to`, replacing it. On Windows, where a file that is
 // open (as the locked statement file is) cannot be replaced under every

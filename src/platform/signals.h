@@ -28,6 +28,13 @@ namespace platform {
 // nothing more.
 void endRunOnSignals();
 
+// What a command that prints and ends (a memory command) needs of that:
+// SIGXFSZ ignored, and on Windows the same as endRunOnSignals(). The other
+// signals keep their default actions, which end a process that changed
+// nothing on the terminal just as the handlers would, without the hundred
+// system calls that installing them takes.
+void endCommandOnSignals();
+
 // What to put back on the terminal when a signal ends the run: `leave` is
 // written to `outFd`, then `saved` is set on `inFd`. `leave` must stay valid
 // (a string literal) until clearTerminalRestore(). The terminal front end sets

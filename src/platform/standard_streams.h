@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -23,6 +25,17 @@ Result<void> standardOutputOpen();
 // that a full disk, a closed descriptor or an error the file system keeps
 // until the close is seen. Nothing else may go to standard output after.
 Result<void> writeAndCloseStandardOutput(std::string_view text);
+
+// Whether standard output is a file or the null device, where a write
+// never waits for a reader (a pipe's or a terminal's may wait as long as
+// the reader likes).
+bool standardOutputNeverWaits();
+
+// The file standard output is, when it is a regular file.
+std::optional<FileIdentity> standardOutputFile();
+
+// Writes all of `text` to standard output, unbuffered, leaving it open.
+Result<void> writeStandardOutput(std::string_view text);
 
 // Standard input (`path` null), or the file `*path` of any kind (a pipe or
 // a process substitution too; never taken as a controlling terminal, never

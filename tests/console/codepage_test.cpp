@@ -34,6 +34,25 @@ TEST(CodePageTest, EveryByteRoundTripsThroughUtf8) {
   }
 }
 
+// Text is converted eight bytes at a time while they are plain ASCII: every
+// byte, at every place in a run of letters longer than a word, comes out as
+// the same byte alone does, and so does the rest of the run around it.
+TEST(CodePageTest, EveryByteAtEveryPlaceInARunConvertsAsItDoesAlone) {
+  constexpr std::size_t kRun = 19;  // two words and a little
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at < kRun; ++at) {
+      std::string text(kRun, 'A');
+      text[at] = static_cast<char>(b);
+      const std::string want =
+          std::string(at, 'A') + toUtf8(byteText(b)) + std::string(kRun - at - 1, 'A');
+      EXPECT_EQ(toUtf8(text), want) << "byte " << b << " at " << at;
+      std::string appended = "x";
+      appendUtf8Text(appended, text);
+      EXPECT_EQ(appended, "x" + want) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 // The round trip cannot see a table that is shifted or whose rows are
 // swapped; a few fixed points across it can.
 TEST(CodePageTest, BytesShowTheirClassicCodePoints) {

@@ -82,9 +82,13 @@ class DebianPackage(unittest.TestCase):
         summary, *long = self.field("Description").split("\n")
         self.assertTrue(summary and len(summary) <= 80, summary)
         self.assertGreaterEqual(len(long), 3, "a long description")
-        # Depends names exactly the packages of the libraries the program links.
-        depends = {d.split()[0] for d in self.field("Depends").split(", ")}
+        # Depends names exactly the packages of the libraries the program links,
+        # and SDL2's, which it loads when first wanted (dpkg-shlibdeps cannot
+        # see that one), at the version its table of SDL functions needs.
+        entries = self.field("Depends").split(", ")
+        depends = {d.split()[0] for d in entries}
         self.assertEqual(depends, {"libc6", "libgcc-s1", "libsdl2-2.0-0", "libstdc++6", "zlib1g"})
+        self.assertIn("libsdl2-2.0-0 (>= 2.26.0)", entries)
 
     def test_files_owners_and_modes(self):
         listing = run("dpkg-deb", "--contents", self.deb).splitlines()

@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "devices/shared/sdl_library.h"
 #include "devices/shared/steady_clock.h"
 #include "platform/quiet_stderr.h"
 
@@ -131,8 +132,8 @@ struct Oscillator {
   }
 };
 
-// The SDL2 speaker opens its sound device only when it is first wanted (a
-// tone, or prepare()), never at start: finding a sound server or a card can
+// The SDL2 speaker opens its sound device (and loads SDL2) only when it is
+// first wanted (a tone, or prepare()), never at start: finding a sound server or a card can
 // take SDL a tenth of a second and more where there is none. It opens it on a
 // thread of its own, the keeper, so that neither the start nor a tone ever
 // waits for that; the tones handed over meanwhile sound from the moment the
@@ -271,7 +272,7 @@ class SdlSpeaker final : public SoundOut {
     }
     // SDL keeps per-thread data (its error text) for a thread it did not
     // make until that thread lets it go.
-    SDL_TLSCleanup();
+    if (sdl::loaded()) SDL_TLSCleanup();
   }
 
   // Opens the device (starting SDL audio the first time) with `lock`
@@ -288,7 +289,9 @@ class SdlSpeaker final : public SoundOut {
     {
       // An opening happens in the middle of the run, over the terminal too.
       platform::QuietStandardError quiet;
-      if (initialised_ || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      // The library is loaded here, at the first opening, on the keeper:
+      // where it cannot be, no device opens.
+      if (initialised_ || (sdl::load().empty() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {
         initialised_ = true;
         SDL_AudioSpec want{};
         want.freq = kSampleRate;

@@ -1,8 +1,9 @@
 #include "devices/terminal/pictures.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <optional>
+
+#include "devices/terminal/zlib_library.h"
 
 namespace devices::terminal {
 
@@ -157,13 +158,9 @@ void appendKitty(const Picture& picture, const Colours& colours, std::uint32_t i
     rgb += static_cast<char>(c.g);
     rgb += static_cast<char>(c.b);
   }
-  std::string packed(compressBound(static_cast<uLong>(rgb.size())), '\0');
-  uLongf packedSize = static_cast<uLongf>(packed.size());
-  bool compressed = compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                              reinterpret_cast<const Bytef*>(rgb.data()),
-                              static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION) == Z_OK;
-  std::string payload =
-      compressed ? base64(std::string_view(packed).substr(0, packedSize)) : base64(rgb);
+  const std::optional<std::string> packed = zlibCompressed(rgb);
+  const bool compressed = packed.has_value();
+  std::string payload = compressed ? base64(*packed) : base64(rgb);
   // The protocol takes the data in chunks of at most 4096 bytes.
   constexpr std::size_t kChunk = 4096;
   std::string control = "a=T,f=24,";

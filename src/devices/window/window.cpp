@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "console/codepage.h"
 #include "console/keys.h"
 #include "console/paste.h"
+#include "devices/shared/sdl_library.h"
 #include "devices/shared/steady_clock.h"
 #include "devices/shared/title.h"
 #include "devices/window/compose.h"
@@ -877,7 +879,25 @@ class Window final : public WindowDevice {
 
 }  // namespace
 
+bool displayMayBeHere() {
+#ifdef _WIN32
+  return true;
+#else
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  // Without WAYLAND_DISPLAY a Wayland client tries the compositor's first
+  // socket.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code unknown;
+  return runtime != nullptr && *runtime == '/' &&
+         std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", unknown);
+#endif
+}
+
 std::unique_ptr<WindowDevice> openWindow(SoundOut& sound) {
+  if (!sdl::load().empty()) return nullptr;
   auto window = std::make_unique<Window>(sound);
   if (!window->open()) return nullptr;
   return window;

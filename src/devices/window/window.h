@@ -38,8 +38,9 @@ class WindowDevice : public console::Device {
   virtual bool desktopAsksForLessMotion() = 0;
 };
 
-// An SDL2 window titled "Brintle", or nullptr when there is no display or
-// SDL video cannot start (the caller then falls back to the terminal).
+// An SDL2 window titled "Brintle", or nullptr when the SDL2 library cannot
+// be loaded (sdl::load() says why), there is no display or SDL video cannot
+// start (the caller then falls back to the terminal).
 //
 // The window opens at the largest 4:3 size that fits the display's usable
 // area with its title bar and frame, wholly on it (window::firstWindowPlace),
@@ -80,6 +81,13 @@ class WindowDevice : public console::Device {
 // early without an event, so that the console looks at the sound clock
 // again. `sound` must outlive the window.
 std::unique_ptr<WindowDevice> openWindow(SoundOut& sound);
+
+// Whether the environment names a display that a window could open on (a
+// driver SDL_VIDEODRIVER names, DISPLAY, WAYLAND_DISPLAY, or a Wayland
+// compositor's socket), asked without loading SDL2: the automatic choice of
+// the front end asks it first, so that a terminal without a display never
+// loads the library.
+bool displayMayBeHere();
 
 // The code of the SDL user event that wakes a waiting window.
 inline constexpr std::int32_t kSoundWakeCode = 0x53574B45;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shared/new_file.h"
+
 namespace platform {
 namespace {
 
@@ -432,7 +434,8 @@ void syncDirectoryOf(const std::string& path) {
 
 bool systemTakesName(std::string_view) { return true; }
 
-Result<void> writeNewFile(const std::string& path, const std::string& bytes,
+Result<void> writeNewFile(const std::string& path,
+                          const std::function<void(const BlockSink& write)>& produce,
                           const Ownership& kept) {
   Descriptor fd(
       openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -443,9 +446,11 @@ Result<void> writeNewFile(const std::string& path, const std::string& bytes,
   Result<void> written = ::fchmod(fd.get(), static_cast<mode_t>(kept.mode)) == 0
                              ? Result<void>()
                              : Result<void>(errorAt(Step::Write));
-  if (written) {
-    written =
-        writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  try {
+    if (written) written = writeBlocks(fd.get(), produce);
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
   }
   if (written) written = sync(fd.get());
   if (!written) ::unlink(path.c_str());

@@ -98,14 +98,18 @@ void install(int signal) {
 
 }  // namespace
 
-void endRunOnSignals() {
-  if (installed.exchange(true)) return;
+void endCommandOnSignals() {
   // A file size limit must show as "Disk full", not kill the program with
   // the statement file half written.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void endRunOnSignals() {
+  if (installed.exchange(true)) return;
+  endCommandOnSignals();
   for (int signal : kEndingSignals) install(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal);
 }

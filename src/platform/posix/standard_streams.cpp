@@ -2,10 +2,12 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,24 @@ Result<void> standardOutputOpen() {
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return Error{errno, Step::Write};
   return {};
 }
+
+std::optional<FileIdentity> standardOutputFile() {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(out.st_dev),
+                      static_cast<std::uint64_t>(out.st_ino)};
+}
+
+bool standardOutputNeverWaits() {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0) return false;
+  if (S_ISREG(out.st_mode)) return true;
+  struct stat null {};
+  return S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         out.st_rdev == null.st_rdev;
+}
+
+Result<void> writeStandardOutput(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
 
 Result<void> writeAndCloseStandardOutput(std::string_view text) {
   if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shared/new_file.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/file_kind.h"
 #include "platform/windows/rewrite_tiers.h"
@@ -636,15 +637,23 @@ bool systemTakesName(std::string_view name) {
   return !isDeviceName(name);
 }
 
-Result<void> writeNewFile(const std::string& path, const std::string& bytes, const Ownership&) {
+Result<void> writeNewFile(const std::string& path,
+                          const std::function<void(const BlockSink& write)>& produce,
+                          const Ownership&) {
   const std::wstring name = wide(path);
   OwnedHandle handle(openName(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
   if (!handle.valid()) return lastError(Step::Open);
   Result<Descriptor> opened = descriptorOf(handle, true);
   if (!opened) return opened.error();
   Descriptor fd = opened.take();
-  Result<void> written =
-      writeAt(fd.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  Result<void> written;
+  try {
+    written = writeBlocks(fd.get(), produce);
+  } catch (...) {
+    fd.reset();
+    ::DeleteFileW(name.c_str());
+    throw;
+  }
   if (written) written = sync(fd.get());
   fd.reset();
   if (!written) ::DeleteFileW(name.c_str());

@@ -50,6 +50,8 @@ void endRunOnSignals() {
   ::_setmode(STDIN_FILENO, _O_BINARY);
 }
 
+void endCommandOnSignals() { endRunOnSignals(); }
+
 void endBySignal(int signal) {
   ::TerminateProcess(::GetCurrentProcess(), 128U + static_cast<UINT>(signal));
   std::_Exit(128 + signal);

@@ -31,6 +31,13 @@ Result<void> standardOutputOpen() {
   return Error{EBADF, Step::Write};
 }
 
+// Told apart on POSIX systems only: here every output is written once the
+// command is done, as it always was.
+bool standardOutputNeverWaits() { return false; }
+std::optional<FileIdentity> standardOutputFile() { return std::nullopt; }
+
+Result<void> writeStandardOutput(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
+
 Result<void> writeAndCloseStandardOutput(std::string_view text) {
   if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
   if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
