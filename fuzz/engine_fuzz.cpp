@@ -21,9 +21,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,8 +243,9 @@ std::vector<std::string_view> recordsOf(std::string_view bytes) {
   std::vector<std::string_view> records;
   for (std::size_t offset = 0; offset + memory::kLengthFieldSize <= bytes.size();
        offset += memory::kSlotSize) {
-    const std::size_t length = static_cast<unsigned char>(bytes[offset]) |
-                               static_cast<std::size_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
+    const std::size_t length =
+        static_cast<unsigned char>(bytes[offset]) |
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
     if (length > static_cast<std::size_t>(memory::kMaxTextLength) ||
         offset + memory::kLengthFieldSize + length > bytes.size()) {
       break;
@@ -312,8 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     typeLine(rig.device, line);
     const std::size_t clicks = clicksOf(rig.device);
     const bool accepted = engine::acceptInput(rig.services, rig.context, utterance);
-    require(clicksOf(rig.device) == clicks + 1, "every line is followed by its click",
-            line);
+    require(clicksOf(rig.device) == clicks + 1, "every line is followed by its click", line);
     const std::string refusal = expectedRefusal(typedLine(line));
     require(accepted == refusal.empty(), "a line is accepted exactly when no check fails", line);
     if (!accepted) {
@@ -353,8 +353,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto records = recordsOf(after);
     require(after.compare(0, stored.size(), stored) == 0,
             "a reply leaves the stored records as they were", line);
-    require(records.size() == storedCount + 1, "a reply stores at most one statement, a whole record",
-            line);
+    require(records.size() == storedCount + 1,
+            "a reply stores at most one statement, a whole record", line);
     require(trimmedRecord(records.back()) == trimmedRecord(utterance.statement),
             "the stored record is the reflected statement", line);
     stored = std::move(after);

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   Options& options = line.options;
   if (!findStoreDirectory(options)) return 2;
   if (options.command) {
-    const chat::StatementPlace place = options.userData            ? chat::StatementPlace::UserData
+    const chat::StatementPlace place = options.userData        ? chat::StatementPlace::UserData
                                        : options.dataDirectory ? chat::StatementPlace::Given
                                                                : chat::StatementPlace::Current;
     return chat::runMemoryCommand(*options.command, options.run.dataDirectory, place);

@@ -97,7 +97,8 @@ std::string statementFileThatIs(const std::string& directory,
     std::string statementName = name;
     const std::string rewriteSuffix = memory::temporaryName("");
     if (name.size() > rewriteSuffix.size() &&
-        name.compare(name.size() - rewriteSuffix.size(), rewriteSuffix.size(), rewriteSuffix) == 0) {
+        name.compare(name.size() - rewriteSuffix.size(), rewriteSuffix.size(), rewriteSuffix) ==
+            0) {
       statementName.resize(name.size() - rewriteSuffix.size());
     }
     const NameCheck check = checkUtf8Name(statementName, directory);

@@ -50,8 +50,11 @@ TEST(Log, AnythingButARegularFileIsRefusedBeforeTheRunWithoutBlocking) {
     const char* kind;
   };
   const Case cases[] = {
-      {"fifo", "a FIFO"},        {"link-to-fifo", "a FIFO"}, {"/dev/null", "a device"},
-      {"/dev/full", "a device"}, {"socket", "a socket"},
+      {"fifo", "a FIFO"},
+      {"link-to-fifo", "a FIFO"},
+      {"/dev/null", "a device"},
+      {"/dev/full", "a device"},
+      {"socket", "a socket"},
       // Followed, it would make a file where it points (here a statement
       // file's name) before any refusal.
       {"link-to-nothing", "a link to a file that does not exist"},

@@ -113,7 +113,7 @@ class InputSplitter {
   std::size_t at_ = 0;
   double lastByte_ = 0.0;
   Mode mode_ = Mode::Keys;
-  std::string pasted_;            // the paste under way, so far
+  std::string pasted_;  // the paste under way, so far
   // Where in bytes_ a Ctrl+C typed during a paste stands: one that came
   // alone after a pause, as a key does, not in the paste's own burst.
   std::optional<std::size_t> typedInterrupt_;

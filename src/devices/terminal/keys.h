@@ -32,12 +32,12 @@ struct ParsedInput {
 
 // Parses one key from the front of `bytes` (not empty), as a terminal in raw
 // mode sends it: UTF-8 text mapped to the code page (console::typedByte: the
-// stand-in for a character it cannot hold, Refused for a control byte), CR or LF as Enter, DEL or BS as Backspace, Tab as a Key, Ctrl+C as
-// Quit with console::keys::kInterruptStatus, Ctrl+Z as suspend, the escape sequences of cursor,
-// editing and function keys as Key events (F8 as toggleMute instead), unknown sequences ignored
-// (one longer than any key as a runaway, however it ends). An
-// ESC that no sequence follows is the Escape key once `noMoreComing` says that no more bytes
-// arrived in time.
+// stand-in for a character it cannot hold, Refused for a control byte), CR or LF as Enter, DEL or
+// BS as Backspace, Tab as a Key, Ctrl+C as Quit with console::keys::kInterruptStatus, Ctrl+Z as
+// suspend, the escape sequences of cursor, editing and function keys as Key events (F8 as
+// toggleMute instead), unknown sequences ignored (one longer than any key as a runaway, however it
+// ends). An ESC that no sequence follows is the Escape key once `noMoreComing` says that no more
+// bytes arrived in time.
 ParsedInput parseInput(std::string_view bytes, bool noMoreComing);
 
 }  // namespace devices::terminal
