@@ -31,11 +31,13 @@ PACKAGE_PACKAGES="dpkg-dev"
 # the checkout for the test of the build in a path with blanks; exfatprogs
 # and exfat-fuse make and mount the case-insensitive file system that the
 # statement files' test of rewrites runs on.
+# clang-format and clang-tidy (14 on Debian 12) check the format and lint
+# the sources (tools/lint.sh, the format and tidy tests).
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev fortunes-min
   $PACKAGE_PACKAGES python3 desktop-file-utils appstream lintian
   xvfb xterm tmux xdotool xclip x11-utils imagemagick fonts-dejavu-core openbox xsettingsd
   emscripten brotli chromium chromium-driver python3-selenium
-  git exfatprogs exfat-fuse"
+  git exfatprogs exfat-fuse clang-format clang-tidy"
 
 # The Windows edition: Debian's mingw-w64 cross compiler (the posix thread
 # model, for std::thread) and its zlib, wine64 to run what it builds, zip for

@@ -33,10 +33,10 @@ constexpr double kCalmInterval = 0.35;
 
 // Every cell blank: copied over the cells in one go, where filling them a
 // cell at a time costs a call for each under the sanitizers.
-constexpr std::array<Cell, kTextRows * kTextColumns> kBlankCells{};
+constexpr std::array<Cell, std::size_t{kTextRows} * kTextColumns> kBlankCells{};
 
 std::size_t cellIndex(int row, int column) {
-  return static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1));
+  return static_cast<std::size_t>(row - 1) * kTextColumns + static_cast<std::size_t>(column - 1);
 }
 
 }  // namespace
@@ -84,7 +84,8 @@ void Console::paintCell(int row, int column, std::uint8_t ch, std::uint8_t attri
   int y0 = (row - 1) * kCellHeight;
   for (int y = 0; y < kCellHeight; ++y) {
     std::uint8_t bits = glyph[static_cast<std::size_t>(y)];
-    std::uint8_t* line = &screen_.pixels[static_cast<std::size_t>((y0 + y) * kScreenWidth + x0)];
+    std::uint8_t* line = &screen_.pixels[static_cast<std::size_t>(y0 + y) * kScreenWidth +
+                                         static_cast<std::size_t>(x0)];
     for (int x = 0; x < kCellWidth; ++x) {
       line[x] = ((bits >> (7 - x)) & 1) ? attribute : 0;
     }
@@ -95,8 +96,8 @@ void Console::clearRowCells(int row) {
   std::copy_n(kBlankCells.begin(), kTextColumns, &screen_.cells[cellIndex(row, 1)]);
   markRow(row);
   if (!settings_.drawPixels) return;
-  std::memset(&screen_.pixels[static_cast<std::size_t>((row - 1) * kCellHeight * kScreenWidth)], 0,
-              static_cast<std::size_t>(kCellHeight * kScreenWidth));
+  std::memset(&screen_.pixels[static_cast<std::size_t>(row - 1) * kCellHeight * kScreenWidth], 0,
+              std::size_t{kCellHeight} * kScreenWidth);
 }
 
 std::string Console::currentRowText() const {
@@ -161,7 +162,7 @@ void Console::scrollWindow() {
     std::copy_n(&screen_.cells[cellIndex(r + 1, 1)], kTextColumns, &screen_.cells[cellIndex(r, 1)]);
     markRow(r);
   }
-  std::size_t band = static_cast<std::size_t>(kCellHeight * kScreenWidth);
+  std::size_t band = std::size_t{kCellHeight} * kScreenWidth;
   if (settings_.drawPixels && windowBottom_ > windowTop_) {
     std::memmove(&screen_.pixels[static_cast<std::size_t>(windowTop_ - 1) * band],
                  &screen_.pixels[static_cast<std::size_t>(windowTop_) * band],
@@ -263,7 +264,9 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int attribute) {
   int lastHalf = -1;
   for (;;) {
     if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
-      if (settings_.drawPixels) screen_.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = a;
+      if (settings_.drawPixels)
+        screen_.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] =
+            a;
       int row = y / kCellHeight + 1;
       int column = x / kCellWidth + 1;
       int half = (x % kCellWidth) / (kCellWidth / 2);

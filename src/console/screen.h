@@ -72,7 +72,7 @@ struct Screen {
   // console that draws no pixels.
   std::vector<std::uint8_t> pixels =
       std::vector<std::uint8_t>(static_cast<std::size_t>(kScreenWidth * kScreenHeight));
-  std::array<Cell, kTextRows * kTextColumns> cells{};
+  std::array<Cell, std::size_t{kTextRows} * kTextColumns> cells{};
   // Colour codes 0..63 of attributes 0..15. `palette` colours every pixel
   // but one kind: the glyphs (the non-zero pixels) of text rows 19..25,
   // which take `textPalette`. The two differ only in a calm run, where the
@@ -93,10 +93,11 @@ struct Screen {
   std::uint64_t cursorVersion = 0;
 
   const Cell& cell(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1))];
+    return cells[static_cast<std::size_t>(row - 1) * kTextColumns +
+                 static_cast<std::size_t>(column - 1)];
   }
   std::uint8_t pixel(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+    return pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
   }
 };
 

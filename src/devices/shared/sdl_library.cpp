@@ -18,6 +18,7 @@ namespace {
 
 // A pointer for each of SDL's functions, of the type of its declaration.
 struct Functions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a declaration, not an expression
 #define BRINTLE_SDL_POINTER(result, name, parameters, arguments) decltype(&::name) name = nullptr;
   BRINTLE_SDL_FUNCTIONS(BRINTLE_SDL_POINTER)
 #undef BRINTLE_SDL_POINTER

@@ -218,7 +218,7 @@ class SdlSpeaker final : public SoundOut {
   }
   bool muted() const override { return muted_.load(); }
 
-  void setWake(std::function<void()> wake) override {
+  void setWake(const std::function<void()>& wake) override {
     // The callback runs with the device locked, so once the lock is ours no
     // call is under way; a closed device calls nothing, and one opened later
     // finds the function already in place (mutex_ is held over both). An
@@ -228,7 +228,7 @@ class SdlSpeaker final : public SoundOut {
     std::unique_lock<std::mutex> lock(mutex_);
     settled_.wait(lock, [this] { return !opening_ && !wantOpen_; });
     if (device_ != 0) SDL_LockAudioDevice(device_);
-    wake_ = std::move(wake);
+    wake_ = wake;
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
   }
 

@@ -22,7 +22,7 @@ class SoundOut : public console::Speaker {
   // then returns when no call is under way, and no further one follows. A
   // speaker whose clock a sleeping device can follow on its own (the silent
   // timer) never calls it.
-  virtual void setWake(std::function<void()> wake) { (void)wake; }
+  virtual void setWake(const std::function<void()>& /*wake*/) {}
 
   // Waits up to `seconds` for an opening of the sound device that was asked
   // for (by prepare(), a tone or unmuting) to end; true when the device is

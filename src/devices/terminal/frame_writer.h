@@ -114,7 +114,7 @@ struct Shown {
   std::uint64_t clears = 0;     // how many times the whole terminal was cleared
   RowLayout layout;             // the rows the cells below were written in
   // By the grid's rows on the terminal, as the layout lays them out.
-  std::array<ShownCell, console::kTextRows * console::kTextColumns> cells{};
+  std::array<ShownCell, std::size_t{console::kTextRows} * console::kTextColumns> cells{};
   // By the screen's text rows: the version of each that has been seen
   // (shown, or left out by the layout).
   std::array<std::uint64_t, console::kTextRows> rowVersion{};

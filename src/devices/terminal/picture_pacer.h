@@ -13,8 +13,8 @@
 namespace devices::terminal {
 
 // The image bytes of one batch, at the most and at the least.
-inline constexpr std::size_t kPictureBudgetMost = 32 * 1024;
-inline constexpr std::size_t kPictureBudgetLeast = 2 * 1024;
+inline constexpr std::size_t kPictureBudgetMost = std::size_t{32} * 1024;
+inline constexpr std::size_t kPictureBudgetLeast = std::size_t{2} * 1024;
 // A write that takes longer than this waited for the terminal.
 inline constexpr double kPictureWriteWait = 0.002;
 // A terminal that does not answer a batch within this time gets the next

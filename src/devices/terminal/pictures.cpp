@@ -109,8 +109,8 @@ void appendSixel(const Picture& picture, const Colours& colours, std::string& ou
       int x = 0;
       while (x < end) {
         int run = 1;
-        while (x + run < end &&
-               bits[static_cast<std::size_t>(x + run)] == bits[static_cast<std::size_t>(x)]) {
+        while (x + run < end && bits[static_cast<std::size_t>(x) + static_cast<std::size_t>(run)] ==
+                                    bits[static_cast<std::size_t>(x)]) {
           ++run;
         }
         appendRun(out, sixelOf(bits[static_cast<std::size_t>(x)]), run);
@@ -223,10 +223,10 @@ bool columnChanged(const console::Screen& screen, const PictureShown& shown, con
   auto c = static_cast<std::size_t>(column - 1);
   int x0 = (column - 1) * console::kCellWidth;
   for (int y = 0; y < kPictureHeight; ++y) {
-    const std::uint8_t* now =
-        &screen.pixels[static_cast<std::size_t>(y * console::kScreenWidth + x0)];
-    const std::uint8_t* sent =
-        &shown.pixels[static_cast<std::size_t>(y * console::kScreenWidth + x0)];
+    const std::uint8_t* now = &screen.pixels[static_cast<std::size_t>(y) * console::kScreenWidth +
+                                             static_cast<std::size_t>(x0)];
+    const std::uint8_t* sent = &shown.pixels[static_cast<std::size_t>(y) * console::kScreenWidth +
+                                             static_cast<std::size_t>(x0)];
     for (int x = 0; x < console::kCellWidth; ++x) {
       // Where no image lies, the cells show the background.
       if (shown.covered[c] ? now[x] != sent[x] : now[x] != 0) return true;
@@ -242,7 +242,7 @@ void noteSent(const console::Screen& screen, PictureShown& shown, const Colours&
   shown.colours[c] = colours;
   int x0 = (column - 1) * console::kCellWidth;
   for (int y = 0; y < kPictureHeight; ++y) {
-    auto at = static_cast<std::size_t>(y * console::kScreenWidth + x0);
+    auto at = static_cast<std::size_t>(y) * console::kScreenWidth + static_cast<std::size_t>(x0);
     std::copy_n(&screen.pixels[at], console::kCellWidth, &shown.pixels[at]);
   }
 }

@@ -80,7 +80,7 @@ struct PictureShown {
   std::array<bool, console::kTextColumns> covered{};     // an image lies over the column
   std::array<Colours, console::kTextColumns> colours{};  // the palette it was sent in
   std::vector<std::uint8_t> pixels =
-      std::vector<std::uint8_t>(console::kScreenWidth * kPictureHeight);  // as sent
+      std::vector<std::uint8_t>(std::size_t{console::kScreenWidth} * kPictureHeight);  // as sent
 };
 
 // Where and how big the images are drawn.

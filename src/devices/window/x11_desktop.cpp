@@ -19,7 +19,7 @@ namespace devices::window {
 namespace {
 
 // The longest property read: the settings of a desktop are a few kilobytes.
-constexpr long kLongestProperty = 256 * 1024;
+constexpr long kLongestProperty = 256L * 1024;
 
 // Xlib hands an error to a handler without any context of ours: this flag,
 // set only between a request and the XSync after it on the thread that

@@ -139,7 +139,7 @@ class NotingSpeaker final : public devices::SoundOut {
   void silence() override { inner_->silence(); }
   void toggleMute() override { inner_->toggleMute(); }
   bool muted() const override { return inner_->muted(); }
-  void setWake(std::function<void()> wake) override { inner_->setWake(std::move(wake)); }
+  void setWake(const std::function<void()>& wake) override { inner_->setWake(wake); }
   void prepare() override { inner_->prepare(); }
   bool awaitDevice(double seconds) override { return inner_->awaitDevice(seconds); }
 
