@@ -4,8 +4,8 @@
 # the programs' resources (pe_resources.py), the end-to-end comparison with
 # the Linux program (same_as_linux.sh), the names, folders and inputs a
 # user gives (faults_under_wine.sh), the window's test on a virtual X
-# server (window_under_wine.sh) and at 150 % (dpi_under_wine.sh), the ways
-# it is started
+# server (window_under_wine.sh), at 150 % (dpi_under_wine.sh) and calm where
+# Windows' animations are off (calm_under_wine.sh), the ways it is started
 # (console_under_wine.sh) and the installer (installer_under_wine.sh).
 #
 #   run_under_wine.sh WINDOWS_BUILD LINUX_BRINTLE
@@ -67,11 +67,12 @@ wine wineboot >/dev/null 2>&1 </dev/null
 ctest --test-dir "$WINDOWS_BUILD" -j 4 --output-on-failure </dev/null || status=1
 sh "$HERE/same_as_linux.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
 sh "$HERE/faults_under_wine.sh" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null || status=1
-for script in window_under_wine.sh dpi_under_wine.sh console_under_wine.sh \
-  installer_under_wine.sh; do
+for script in window_under_wine.sh dpi_under_wine.sh calm_under_wine.sh \
+  console_under_wine.sh installer_under_wine.sh; do
   case $script in
     window_under_wine.sh | dpi_under_wine.sh)
       sh "$HERE/$script" "$WINDOWS_BUILD/brintle.exe" "$LINUX_BRINTLE" </dev/null ;;
+    calm_under_wine.sh) sh "$HERE/$script" "$WINDOWS_BUILD" </dev/null ;;
     *) sh "$HERE/$script" "$WINDOWS_BUILD" "$LINUX_BRINTLE" </dev/null ;;
   esac
   case $? in
