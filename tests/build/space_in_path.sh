@@ -93,10 +93,11 @@ FrontEndChoice|LogInTmux|TitleInTmux|PasteInWindow|WindowOnX|package|metainfo|\
 icon_files_current|windows_edition)'"
 
 # make run: a conversation piped in (plain mode), the data directory a
-# folder of this test's.
+# folder of this test's; seeded, as one unseeded run in seven answers the
+# statement without storing it.
 printf 'n\n2\nzed\nI LIKE TEA VERY MUCH.\nBYE.\nQ\n' > "$work/script"
 started=$(date +%s)
-if (cd "$clone" && XDG_DATA_HOME="$work/data" make run RUN_ARGS=--fast JOBS="$JOBS" \
+if (cd "$clone" && XDG_DATA_HOME="$work/data" make run RUN_ARGS="--fast --seed 1" JOBS="$JOBS" \
       < "$work/script") > "$work/run.log" 2> "$work/run.err"; then
   pass "make run ($(($(date +%s) - started)) s)"
 else
