@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/shared/read_blocks.h"
 
 namespace platform {
 namespace {
@@ -72,17 +73,9 @@ Result<void> readInput(const std::string* path,
     if (!opened) return opened.error();
     fd = opened.value();
   }
-  char block[65536];
-  int error = 0;
-  for (;;) {
-    const auto n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0 || !take({block, static_cast<std::size_t>(n)})) break;
-  }
+  const Result<void> read = readBlocks(fd, take);
   if (path != nullptr) ::close(fd);
-  if (error != 0) return Error{error, Step::Read};
-  return {};
+  return read;
 }
 
 }  // namespace platform
