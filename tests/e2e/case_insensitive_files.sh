@@ -84,6 +84,6 @@ done
 # --check names the file that an earlier version may have left, in one line.
 setup
 said=$("$BRINTLE" --data-dir "$D" --check sam 2>&1)
-echo "$said" | grep -q '^SAM.new: .* it may be deleted once no name SAM.NEW is used\.$' ||
+printf "%s\n" "$said" | grep -q '^SAM.new: .* it may be deleted once no name SAM.NEW is used\.$' ||
   fail "--check sam does not name SAM.new: $said"
 echo "every statement file of another name stays on exFAT"

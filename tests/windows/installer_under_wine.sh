@@ -84,7 +84,8 @@ uninstall_entry() {
   for root in HKCU HKLM; do
     entry=$(wine reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code" \
       2>/dev/null | tr -d '\r')
-    case $entry in *DisplayName*) echo "$entry" && return 0 ;; esac
+    # printf, not echo: a path in it (Z:\tmp\ci...) holds what dash takes for escapes.
+    case $entry in *DisplayName*) printf "%s\n" "$entry" && return 0 ;; esac
   done
   return 1
 }
