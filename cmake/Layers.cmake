@@ -25,7 +25,7 @@ brintle_sources(platform_system_sources ${platform_folder}
   directories.cpp errors.cpp files.cpp log_file.cpp standard_streams.cpp system_words.cpp)
 # What both systems' C runtimes give alike, built for either.
 brintle_sources(platform_shared_sources platform/shared
-  clock.cpp new_file.cpp read_blocks.cpp)
+  clock.cpp new_file.cpp read_blocks.cpp standard_output.cpp)
 set(BRINTLE_PLATFORM_SOURCES ${platform_system_sources} ${platform_shared_sources})
 # What only the desktop's front ends use of it: signals, a quiet standard
 # error.

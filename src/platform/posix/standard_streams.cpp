@@ -55,16 +55,6 @@ bool standardOutputNeverWaits() {
          out.st_rdev == null.st_rdev;
 }
 
-Result<void> writeStandardOutput(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
-
-Result<void> writeAndCloseStandardOutput(std::string_view text) {
-  if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
-  // Nothing else goes to standard output; a close interrupted by a signal
-  // has closed the descriptor all the same.
-  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
-  return {};
-}
-
 Result<void> readInput(const std::string* path,
                        const std::function<bool(std::string_view block)>& take) {
   int fd = STDIN_FILENO;

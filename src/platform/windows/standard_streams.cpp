@@ -37,14 +37,6 @@ Result<void> standardOutputOpen() {
 bool standardOutputNeverWaits() { return false; }
 std::optional<FileIdentity> standardOutputFile() { return std::nullopt; }
 
-Result<void> writeStandardOutput(std::string_view text) { return writeAll(STDOUT_FILENO, text); }
-
-Result<void> writeAndCloseStandardOutput(std::string_view text) {
-  if (Result<void> written = writeAll(STDOUT_FILENO, text); !written) return written;
-  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return Error{errno, Step::Write};
-  return {};
-}
-
 Result<void> readInput(const std::string* path,
                        const std::function<bool(std::string_view block)>& take) {
   int fd = STDIN_FILENO;
