@@ -36,16 +36,7 @@ trap cleanup EXIT
 mkdir -p "$FOLDER"
 cp "$BUILD/brintle.exe" "$BUILD/brintle.com" "$FOLDER/"
 export SDL_AUDIODRIVER=dummy
-passed=0
-failed=0
-check() {
-  what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
+. "$(cd "$(dirname "$0")" && pwd)/checks.sh"
 
 # The wine processes of this prefix whose command line has PATTERN.
 prefix_processes() {
@@ -143,5 +134,4 @@ check "--list printed in the console" [ "$(screen | grep -c '^1[[:space:]]*YOU L
 check "--list's status 0" screen | grep -qx 'listed 0'
 type_line 'exit'
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done

@@ -22,16 +22,7 @@ EXE=$(realpath "${1:?usage: $0 BRINTLE_EXE LINUX_BRINTLE}")
 LINUX=$(realpath "${2:?usage: $0 BRINTLE_EXE LINUX_BRINTLE}")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-check() {
-  what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
+. "$HERE/checks.sh"
 # A run's words with Windows' line ends made Linux's.
 lf() { tr -d '\r' <"$1"; }
 talk() { printf 'N\n2\n%s\nI LIKE CATS.\nBYE.\n' "$1"; }
@@ -152,5 +143,4 @@ mkdir -p "$WORK/a-directory"
 (cd "$WORK" && wine "$EXE" --import zed a-directory >/dev/null 2>"$WORK/dir.err")
 check "--import of a directory says it is one" grep -q 'Is a directory' "$WORK/dir.err"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done

@@ -26,16 +26,7 @@ trap 'rm -rf "$WORK"' EXIT
 # folder it is started in (for a per-user package): here, a folder of its
 # own.
 cd "$WORK" || exit 1
-passed=0
-failed=0
-check() {
-  what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
+. "$HERE/checks.sh"
 version=$("$LINUX" --version | sed -n '1s/^brintle //p')
 check "the installer is named by the version ($version)" \
   [ "$(basename "$MSI")" = "brintle-$version-windows-x86_64.msi" ]
@@ -169,5 +160,4 @@ else
   echo "note: no wixl or no msi folder in $BUILD; the upgrade is not tried"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done
